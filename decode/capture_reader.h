@@ -1,0 +1,74 @@
+#pragma once
+
+#include "frame_buffer.h"
+#include "io_error.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qav1 {
+
+enum class StepKind { FrameRead, BytesSkipped, EndReached };
+
+struct StepOutcome {
+    StepKind kind = StepKind::EndReached;
+    std::int64_t byteCount = 0;  // FrameRead: slots the frame used, closing FEND included
+    bool closed = false;         // FrameRead: the frame ended with a FEND read from the file
+};
+
+// Splits a capture into KISS frames, one frame (or one run of skipped bytes) per step,
+// unescaping each frame into the shared FrameBuffer. Only a FEND read as the first byte
+// of a step opens a frame; the escape flag carries from one frame into the next and is
+// cleared only when a capture is opened. One reader serves one decode run.
+class CaptureReader {
+public:
+    explicit CaptureReader(FrameBuffer& buffer);
+
+    // Opens the capture file and clears the escape flag. A folder or a file that cannot
+    // be opened fails with the platform's error number and description.
+    std::optional<IoError> OpenCapture(const std::string& path);
+
+    // Reads a capture held in memory instead of a file (tests, fuzzing); the bytes must
+    // outlive the reader's use of them. Clears the escape flag.
+    void OpenBytes(std::span<const std::uint8_t> bytes);
+
+    StepOutcome ReadStep();
+
+    // True once a read has found no byte left, or a read has failed (see ReadError).
+    bool AtEnd() const { return atEnd_; }
+
+    // Set when a read failed for another reason than the end of the file; the reader
+    // then stands at its end.
+    const std::optional<IoError>& ReadError() const { return readError_; }
+
+    // Bytes consumed from the capture so far (for progress reports).
+    std::uint64_t BytesConsumed() const;
+
+    void CloseCapture();
+
+    bool EscapeFlag() const { return escape_; }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    bool Refill();
+
+    FrameBuffer& buffer_;
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::vector<std::uint8_t> block_;        // read-ahead block of the file
+    const std::uint8_t* next_ = nullptr;     // next unread byte
+    const std::uint8_t* limit_ = nullptr;    // end of the bytes at hand
+    std::uint64_t consumedBeforeBlock_ = 0;  // bytes of earlier blocks
+    bool escape_ = false;
+    bool atEnd_ = false;
+    std::optional<IoError> readError_;
+};
+
+}  // namespace qav1

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "capture_reader.h"
+#include "frame_buffer.h"
+#include "io_error.h"
+#include "record_model.h"
+#include "user_message.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qav1 {
+
+// The process-wide decoding state, created once at start-up and passed down: the frame
+// buffer and the record table outlive every run.
+struct DecoderState {
+    FrameBuffer frameBuffer;
+    RecordTable records;
+    bool runInProgress = false;       // a run is between its start and its return
+    std::uint64_t bytesConsumed = 0;  // of the capture being read, updated before each yield
+};
+
+// What the caller of a run answers after each reader step.
+enum class YieldAnswer { Continue, Abandon };
+
+// Called after every reader step: the window processes its pending events there. The
+// answer Abandon ends the run at once (the program is closing): the capture is closed and
+// no export is written.
+using YieldToWindow = std::function<YieldAnswer()>;
+
+// Outcome of writing the export at the end of a run.
+struct ExportOutcome {
+    bool written = false;
+    std::string path;    // where it was (or would have been) written
+    std::string reason;  // why it was not written; empty when written
+};
+
+// Writes the export of the records 1..count; supplied by the output layer.
+using ExportStep = std::function<ExportOutcome(const std::string& capturePath, const RecordTable&)>;
+
+enum class RunOutcome { Completed, OpenFailed, Abandoned };
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::Completed;
+    std::uint32_t recordCount = 0;
+    bool continueOnFailure = false;   // on once a frame was accepted
+    std::uint64_t framesRead = 0;     // reader steps that read a frame
+    std::uint64_t steps = 0;          // reader steps (one yield after each)
+    std::optional<IoError> readError; // a read failed before the end of the file
+    ExportOutcome exportOutcome;      // meaningful for Completed
+};
+
+// Decodes a whole capture into state.records and writes its export: reads the capture
+// step by step, decodes every accepted beacon frame into the next slot, yields after
+// every step, then closes the capture and calls exportStep. A capture that cannot be
+// opened shows the "Open Error" message through notify.
+RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
+                    const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
+                    const MessageSink& notify);
+
+}  // namespace qav1

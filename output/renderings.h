@@ -1,0 +1,36 @@
+#pragma once
+
+#include "render_locale.h"
+#include "record_model.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace qav1 {
+
+// The texts made of decoded values. Pure functions of their arguments and the locale.
+// A value that is not a finite number ("no value") renders as the empty text.
+
+// Date and time of a satellite clock reading (seconds since 1970-01-01 00:00:00, read as a
+// calendar time in no zone): short date, a blank, long time; the date alone at midnight.
+QString SatelliteTimeText(double seconds, const RenderLocale& locale);
+
+// Days and clock of a plain count of seconds: "1d 01:01:01", "-1d 23:59:59".
+QString ElapsedText(std::int32_t seconds);
+
+// Whole number, halves to even: 12.5 gives "12", -0.5 gives "0".
+QString CountText(double value);
+
+// "TRUE" when the value rounds (halves to even) to 1, else "FALSE".
+QString FlagText(double value);
+
+// Fixed point with two decimals and the locale's decimal separator, no grouping.
+QString Fixed2Text(double value, const RenderLocale& locale);
+
+// The text of entry k (1..148) of a record by its display class.
+QString EntryText(const TelemetryRecord& record, int entry, const RenderLocale& locale);
+
+// The text followed by spaces up to width characters; a longer text is never cut.
+QString PadRight(const QString& text, int width);
+
+}  // namespace qav1
