@@ -1,1 +1,102 @@
 #include "decode_run.h"
+
+#include "beacon_filter.h"
+#include "frame_layout.h"
+
+#include <exception>
+#include <string>
+
+namespace qav1 {
+
+namespace {
+
+// Keeps state.runInProgress set from the start of a run to its return, however it returns.
+class RunInProgress {
+public:
+    explicit RunInProgress(DecoderState& state) : state_(state) { state_.runInProgress = true; }
+    ~RunInProgress() { state_.runInProgress = false; }
+    RunInProgress(const RunInProgress&) = delete;
+    RunInProgress& operator=(const RunInProgress&) = delete;
+
+private:
+    DecoderState& state_;
+};
+
+UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error)
+{
+    return UserMessage{
+        .icon = UserMessage::Icon::Critical,
+        .caption = "Open Error",
+        .text = "The following error with " + capturePath + " occured: " + "\r\n" + "Error # " +
+                std::to_string(error.number) + "\r\n" + error.description,
+    };
+}
+
+ExportOutcome RunExport(const ExportStep& exportStep, const std::string& capturePath,
+                        const RecordTable& records)
+{
+    if (!exportStep) return ExportOutcome{.written = false, .path = {}, .reason = "no export was asked for"};
+    try {
+        return exportStep(capturePath, records);
+    } catch (const std::exception& failure) {
+        // The records stay decoded; the failure is reported, never taken for success.
+        return ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
+    }
+}
+
+}  // namespace
+
+RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
+                    const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
+                    const MessageSink& notify)
+{
+    RunInProgress inProgress(state);
+    RunResult result;
+    state.records.Reset();
+    state.bytesConsumed = 0;
+
+    CaptureReader reader(state.frameBuffer);
+    if (auto openError = reader.OpenCapture(capturePath)) {
+        if (notify) notify(OpenErrorMessage(capturePath, *openError));
+        result.outcome = RunOutcome::OpenFailed;
+        return result;
+    }
+
+    const BeaconFilter filter(state.frameBuffer);
+    bool tableFull = false;
+    for (;;) {
+        const StepOutcome step = reader.ReadStep();
+        ++result.steps;
+        if (step.kind == StepKind::FrameRead) {
+            ++result.framesRead;
+            if (filter.Accepts(step.byteCount, step.closed)) {
+                TelemetryRecord* slot = tableFull ? nullptr : state.records.NextSlot();
+                if (slot == nullptr) {
+                    tableFull = true;
+                    ++result.beaconFramesLost;
+                } else {
+                    // The count is raised and the mode armed before the frame is decoded.
+                    result.continueOnFailure = true;
+                    DecodeFrame(state.frameBuffer, *slot);
+                }
+            }
+        }
+        state.bytesConsumed = reader.BytesConsumed();
+        if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) {
+            reader.CloseCapture();
+            result.outcome = RunOutcome::Abandoned;
+            result.recordCount = state.records.Count();
+            return result;
+        }
+        if (reader.AtEnd()) break;
+    }
+    reader.CloseCapture();
+    result.readError = reader.ReadError();
+    result.recordCount = state.records.Count();
+
+    result.exportOutcome = RunExport(exportStep, capturePath, state.records);
+    result.outcome = RunOutcome::Completed;
+    return result;
+}
+
+}  // namespace qav1

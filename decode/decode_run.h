@@ -49,6 +49,9 @@ struct RunResult {
     std::uint64_t framesRead = 0;     // reader steps that read a frame
     std::uint64_t steps = 0;          // reader steps (one yield after each)
     std::optional<IoError> readError; // a read failed before the end of the file
+    // Accepted beacon frames that got no record because memory for a new slot ran out;
+    // from the first of them on the run decodes no further frame but reads to the end.
+    std::uint64_t beaconFramesLost = 0;
     ExportOutcome exportOutcome;      // meaningful for Completed
 };
 

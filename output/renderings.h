@@ -4,7 +4,10 @@
 #include "record_model.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace qav1 {
 
@@ -18,7 +21,8 @@ QString SatelliteTimeText(double seconds, const RenderLocale& locale);
 // Days and clock of a plain count of seconds: "1d 01:01:01", "-1d 23:59:59".
 QString ElapsedText(std::int32_t seconds);
 
-// Whole number, halves to even: 12.5 gives "12", -0.5 gives "0".
+// Whole number, halves to even: 12.5 gives "12", -0.5 gives "0". A whole number outside
+// the signed 32-bit range is written with all its digits.
 QString CountText(double value);
 
 // "TRUE" when the value rounds (halves to even) to 1, else "FALSE".
@@ -32,5 +36,18 @@ QString EntryText(const TelemetryRecord& record, int entry, const RenderLocale& 
 
 // The text followed by spaces up to width characters; a longer text is never cut.
 QString PadRight(const QString& text, int width);
+
+// Room for the longest Fixed2 text of any double: 309 integer digits, sign, point, two decimals.
+inline constexpr std::size_t kFixed2MaxChars = 320;
+
+// The Fixed2 text with "." as decimal point into out (room for kFixed2MaxChars); returns
+// its length, 0 for a value that is not finite. The digits are those std::to_chars gives
+// with two decimals (exact, ties to even), found with integer arithmetic, except that
+// negative zero is written "0.00".
+std::size_t Fixed2Chars(double value, char* out);
+
+// The Fixed2 text appended to out as 8-bit text, decimalPoint being the locale's separator
+// in the file's code page: the CSV export's hot path, free of per-value allocations.
+void AppendFixed2(std::string& out, double value, std::string_view decimalPoint);
 
 }  // namespace qav1
