@@ -1,1 +1,194 @@
 #include "capture_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace qav1 {
+namespace {
+
+constexpr std::uint8_t kFend = 0xC0;
+constexpr std::uint8_t kFesc = 0xDB;
+constexpr std::uint8_t kTfend = 0xDC;
+constexpr std::uint8_t kTfesc = 0xDD;
+
+// Large enough that reading costs little per byte, small enough to stay in cache.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+IoError ErrorOf(int number)
+{
+    return IoError{number, std::strerror(number)};
+}
+
+// Bytes of a word that equal the byte repeated in pattern get their top bit set in the
+// result. Only the lowest flagged byte is reliable, which is all FirstSpecial needs.
+constexpr std::uint64_t MatchingBytes(std::uint64_t word, std::uint64_t pattern)
+{
+    constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const std::uint64_t x = word ^ pattern;
+    return (x - kLow) & ~x & kHigh;
+}
+
+// The first FEND or FESC in [from, to), or to. With the escape flag clear these are the
+// only bytes inside a frame that are not stored as they stand.
+const std::uint8_t* FirstSpecial(const std::uint8_t* from, const std::uint8_t* to)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kFends = 0xC0C0C0C0C0C0C0C0ULL;
+        constexpr std::uint64_t kFescs = 0xDBDBDBDBDBDBDBDBULL;
+        while (to - from >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, sizeof word);
+            const std::uint64_t found = MatchingBytes(word, kFends) | MatchingBytes(word, kFescs);
+            if (found != 0) return from + std::countr_zero(found) / 8;
+            from += 8;
+        }
+    }
+    while (from != to && *from != kFend && *from != kFesc) ++from;
+    return from;
+}
+
+}  // namespace
+
+CaptureReader::CaptureReader(FrameBuffer& buffer) : buffer_(buffer) {}
+
+std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
+{
+    Detach();
+    consumedBeforeBlock_ = 0;
+    escape_ = false;
+    atEnd_ = false;
+    readError_.reset();
+
+    // A folder opens for reading on some platforms and only fails on the first read.
+    std::error_code folderCheck;
+    if (std::filesystem::is_directory(path, folderCheck)) {
+        atEnd_ = true;
+        return ErrorOf(EISDIR);
+    }
+    errno = 0;
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!file_) {
+        atEnd_ = true;
+        return ErrorOf(errno != 0 ? errno : ENOENT);
+    }
+    block_.resize(kBlockBytes);
+    return std::nullopt;
+}
+
+void CaptureReader::OpenBytes(std::span<const std::uint8_t> bytes)
+{
+    Detach();
+    consumedBeforeBlock_ = 0;
+    escape_ = false;
+    atEnd_ = false;
+    readError_.reset();
+    blockStart_ = next_ = bytes.data();
+    limit_ = bytes.data() + bytes.size();
+}
+
+void CaptureReader::CloseCapture()
+{
+    Detach();
+}
+
+void CaptureReader::Detach()
+{
+    consumedBeforeBlock_ = BytesConsumed();
+    file_.reset();
+    blockStart_ = next_ = limit_ = nullptr;
+}
+
+std::uint64_t CaptureReader::BytesConsumed() const
+{
+    return consumedBeforeBlock_ + static_cast<std::uint64_t>(next_ - blockStart_);
+}
+
+bool CaptureReader::Refill()
+{
+    consumedBeforeBlock_ = BytesConsumed();
+    blockStart_ = next_ = limit_;
+    if (file_ && !atEnd_) {
+        const std::size_t got = std::fread(block_.data(), 1, block_.size(), file_.get());
+        blockStart_ = next_ = block_.data();
+        limit_ = next_ + got;
+        if (got > 0) return true;
+        if (std::ferror(file_.get())) readError_ = ErrorOf(errno != 0 ? errno : EIO);
+    }
+    atEnd_ = true;
+    return false;
+}
+
+StepOutcome CaptureReader::ReadStep()
+{
+    if (atEnd_ || !ByteAvailable()) return StepOutcome{StepKind::EndReached, 0, false};
+    const std::uint8_t first = *next_++;
+    if (first == kFend) return ReadFrame();
+    SkipThroughFend();
+    return StepOutcome{StepKind::BytesSkipped, 0, false};
+}
+
+void CaptureReader::SkipThroughFend()
+{
+    while (ByteAvailable()) {
+        const auto* fend = static_cast<const std::uint8_t*>(
+            std::memchr(next_, kFend, static_cast<std::size_t>(limit_ - next_)));
+        if (fend != nullptr) {
+            next_ = fend + 1;
+            return;
+        }
+        next_ = limit_;
+    }
+}
+
+StepOutcome CaptureReader::ReadFrame()
+{
+    std::int64_t count = 0;  // slots used so far; wide enough never to wrap
+    std::uint8_t* const slots = buffer_.Slots();
+    for (;;) {
+        if (!ByteAvailable()) return StepOutcome{StepKind::FrameRead, count, false};
+        if (!escape_) {
+            // A run of bytes stored as they stand, copied in one go; stores past the last
+            // slot are dropped while the count goes on.
+            const std::uint8_t* const stop = FirstSpecial(next_, limit_);
+            const std::int64_t run = stop - next_;
+            if (count < FrameBuffer::kLastSlot) {
+                const std::int64_t stored = std::min<std::int64_t>(run, FrameBuffer::kLastSlot - count);
+                std::memcpy(slots + count + 1, next_, static_cast<std::size_t>(stored));
+            }
+            count += run;
+            next_ = stop;
+            if (next_ == limit_) continue;
+        }
+        const std::uint8_t byte = *next_++;
+        ++count;
+        switch (byte) {
+        case kFesc:
+            // Nothing is stored: the slot counted for it keeps its content.
+            escape_ = true;
+            break;
+        case kTfesc:
+        case kTfend: {
+            const std::uint8_t plain = byte == kTfesc ? kFesc : kFend;
+            if (escape_) {
+                --count;
+                buffer_.Store(count, plain);
+                escape_ = false;
+            } else {
+                buffer_.Store(count, byte);
+            }
+            break;
+        }
+        default:
+            buffer_.Store(count, byte);
+            if (byte == kFend) return StepOutcome{StepKind::FrameRead, count, true};
+            break;
+        }
+    }
+}
+
+}  // namespace qav1

@@ -58,11 +58,18 @@ private:
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
 
+    // Makes the next byte available, reading the next block when the one at hand is
+    // used up; false (and the reader at its end) when no byte is left.
     bool Refill();
+    bool ByteAvailable() { return next_ != limit_ || Refill(); }
+    StepOutcome ReadFrame();
+    void SkipThroughFend();
+    void Detach();
 
     FrameBuffer& buffer_;
     std::unique_ptr<std::FILE, FileCloser> file_;
     std::vector<std::uint8_t> block_;        // read-ahead block of the file
+    const std::uint8_t* blockStart_ = nullptr;  // first byte of the bytes at hand
     const std::uint8_t* next_ = nullptr;     // next unread byte
     const std::uint8_t* limit_ = nullptr;    // end of the bytes at hand
     std::uint64_t consumedBeforeBlock_ = 0;  // bytes of earlier blocks

@@ -1,1 +1,38 @@
 #include "record_model.h"
+
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace qav1 {
+
+double EntryValue(const TelemetryRecord& record, int entry)
+{
+    switch (entry) {
+    case 1: return record.fcpuRtcSeconds;
+    case 2: return record.ptbRtcSeconds;
+    case 3: return record.resetCount;
+    default:
+        if (entry >= 4 && entry <= kLastEntry) return record.values[static_cast<std::size_t>(entry)];
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+TelemetryRecord* RecordTable::NextSlot()
+{
+    if (count_ == std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    const std::uint32_t next = count_ + 1;
+    if (next > SlotsCreated()) {
+        try {
+            slots_.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        } catch (const std::length_error&) {
+            return nullptr;
+        }
+    }
+    count_ = next;
+    return &slots_[next - 1];
+}
+
+}  // namespace qav1
