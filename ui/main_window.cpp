@@ -1,1 +1,307 @@
+#include "main_window.h"
 
+#include "entry_catalogue.h"
+#include "entry_chart.h"
+#include "renderings.h"
+#include "window_rows.h"
+#include "window_style.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <map>
+
+namespace qav1 {
+
+namespace {
+
+const QString kCaption = QStringLiteral("QAV-1 Telemetry Decoder");
+constexpr int kClientWidth = 12030, kClientHeight = 11865;
+constexpr double kFontPoints = 8.25;
+constexpr double kSatelliteTimePoints = 12.0;
+constexpr double kChartCaptionPoints = 9.75;
+constexpr int kFirstRenderedEntry = 1, kLastRenderedEntry = 148;
+constexpr int kFirstChartedEntry = 4;
+constexpr int kSatelliteTimeEntry = 1;
+constexpr int kLastHighlightedBox = 148;
+
+const QColor kWhite(255, 255, 255);
+const QColor kLightYellow(255, 255, 192);
+const QColor kStatusGrey(128, 128, 128);
+
+QString ControlName(const char* array, int index)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
+}
+
+QString Text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(role, colour);
+    widget.setPalette(palette);
+}
+
+// A read-only text box without a border on the window's face colour.
+QLineEdit* CreateBorderlessBox(QWidget* parent, const QString& name, const QColor& textColour)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFrame(false);
+    SetColour(*box, QPalette::Base, parent->palette().color(QPalette::Window));
+    SetColour(*box, QPalette::Text, textColour);
+    return box;
+}
+
+}  // namespace
+
+Form1::Form1(const RecordTable& records, RenderLocale locale, QWidget* parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                      Qt::MSWindowsFixedSizeDialogHint),
+      records_(records), locale_(std::move(locale))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/qav1/qav1-icon.svg")));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFont(FormFont(kFontPoints));
+    client->setFixedSize(Px(kClientWidth), Px(kClientHeight));
+    setCentralWidget(client);
+
+    CreateMenus();
+    CreateEntryControls(client);
+    CreateChartAndStatus(client);
+    ConnectEvents();
+
+    // The client area fixes the window's size: it cannot be resized.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void Form1::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+
+    mnuFile_ = bar->addMenu(QStringLiteral("File"));
+    mnuFile_->setObjectName(QStringLiteral("MnuFile"));
+    menuFileOpen_ = mnuFile_->addAction(QStringLiteral("Open"));
+    menuFileOpen_->setObjectName(QStringLiteral("MenuFileOpen"));
+    menuFileExit_ = mnuFile_->addAction(QStringLiteral("Exit"));
+    menuFileExit_->setObjectName(QStringLiteral("MenuFileExit"));
+
+    mnuSettings_ = bar->addMenu(QStringLiteral("TLM File"));
+    mnuSettings_->setObjectName(QStringLiteral("MnuSettings"));
+    writeTlmFile_ = mnuSettings_->addAction(QStringLiteral("Write TLM File"));
+    writeTlmFile_->setObjectName(QStringLiteral("WriteTLMFile"));
+
+    // These two act directly from the menu bar, without a drop-down menu.
+    mnuLayout_ = bar->addAction(QStringLiteral("Board Layout"));
+    mnuLayout_->setObjectName(QStringLiteral("MnuLayout"));
+    mnuInfo_ = bar->addAction(QStringLiteral("Info"));
+    mnuInfo_->setObjectName(QStringLiteral("MnuInfo"));
+}
+
+void Form1::CreateEntryControls(QWidget* client)
+{
+    line1_ = new QFrame(client);
+    line1_->setObjectName(QStringLiteral("Line1"));
+    line1_->setFrameShape(QFrame::HLine);
+    line1_->setFrameShadow(QFrame::Plain);
+    line1_->setLineWidth(1);
+    // From (0, 120) to (13560, 120): it runs on past the right edge of the client area.
+    line1_->setGeometry(0, Px(120), Px(13560), 1);
+
+    std::map<WindowGroup, QGroupBox*> boxes;
+    std::map<WindowGroup, QButtonGroup*> choiceGroups;
+    const QFont captionFont = FormFont(kFontPoints, true);
+    for (const GroupBoxLayout& layout : GroupBoxes()) {
+        auto* box = new QGroupBox(Text(layout.caption), client);
+        box->setObjectName(Text(layout.name));
+        box->setFont(captionFont);
+        box->setGeometry(TwipsRect(layout.left, layout.top, layout.width, layout.height));
+        boxes[layout.group] = box;
+        // Choices are exclusive within one group box only.
+        auto* choices = new QButtonGroup(this);
+        choices->setObjectName(QStringLiteral("Choices_%1").arg(Text(layout.name)));
+        choices->setExclusive(true);
+        choiceGroups[layout.group] = choices;
+    }
+
+    std::array<const WindowRow*, kLastIndex + 1> rowOf{};
+    for (const WindowRow& row : WindowRows()) rowOf.at(Index(row.entry)) = &row;
+
+    // The entries without a row keep their texts in controls that are never shown.
+    auto* held = new QWidget(client);
+    held->setObjectName(QStringLiteral("HeldEntries"));
+    held->hide();
+
+    const QFont regular = FormFont(kFontPoints);
+    for (int i = kFirstIndex; i <= kLastIndex; ++i) {
+        const WindowRow* row = rowOf.at(Index(i));
+        QWidget* parent = row ? static_cast<QWidget*>(boxes.at(row->group)) : held;
+
+        auto* option = new QRadioButton(parent);
+        auto* label = new QLabel(parent);
+        // Entry 1 shows only as the large satellite-time box.
+        auto* value = new QLineEdit(i == kSatelliteTimeEntry ? boxes.at(kSatelliteTimeGroup) : parent);
+        auto* unit = new QLabel(parent);
+        option->setObjectName(ControlName("Option1", i));
+        label->setObjectName(ControlName("Label1", i));
+        value->setObjectName(ControlName("Text1", i));
+        unit->setObjectName(ControlName("Label2", i));
+        for (QWidget* control : {static_cast<QWidget*>(option), static_cast<QWidget*>(label),
+                                 static_cast<QWidget*>(value), static_cast<QWidget*>(unit)})
+            control->setFont(regular);
+        label->setTextFormat(Qt::PlainText);
+        unit->setTextFormat(Qt::PlainText);
+        value->setReadOnly(true);
+        // Boxes 1..77 start with the toolkit's default background, the others white.
+        if (i == 0 || i >= 78) SetColour(*value, QPalette::Base, kWhite);
+
+        option1_.at(Index(i)) = option;
+        label1_.at(Index(i)) = label;
+        text1_.at(Index(i)) = value;
+        label2_.at(Index(i)) = unit;
+
+        if (row == nullptr) {
+            option->setAutoExclusive(false);
+            continue;
+        }
+        const GroupBoxLayout& layout = *std::ranges::find(GroupBoxes(), row->group, &GroupBoxLayout::group);
+        const RowColumn& column = layout.columns.at(static_cast<std::size_t>(row->column));
+        option->setGeometry(TwipsRect(column.button, row->top, kButtonWidth, kButtonHeight));
+        label->setGeometry(TwipsRect(column.label, row->top, kLabelWidth, kLabelHeight));
+        value->setGeometry(TwipsRect(column.value, row->top, kValueWidth, kValueHeight));
+        unit->setGeometry(TwipsRect(column.unit, row->top, UnitWidth(i), kUnitHeight));
+        choiceGroups.at(row->group)->addButton(option, i);
+    }
+
+    QLineEdit* satelliteTime = text1_.at(kSatelliteTimeEntry);
+    satelliteTime->setFont(FormFont(kSatelliteTimePoints, true));
+    satelliteTime->setGeometry(
+        TwipsRect(kSatelliteTimeLeft, kSatelliteTimeTop, kSatelliteTimeWidth, kSatelliteTimeHeight));
+}
+
+void Form1::CreateChartAndStatus(QWidget* client)
+{
+    frame1_ = new QGroupBox(client);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame1_->setFont(FormFont(kChartCaptionPoints, true));
+    frame1_->setGeometry(TwipsRect(120, 6840, 11775, 4455));
+
+    chart_ = new EntryChart(frame1_);
+    chart_->setFont(FormFont(kFontPoints));
+    chart_->setGeometry(TwipsRect(120, 240, 11535, 4095));
+
+    text4_ = CreateBorderlessBox(client, QStringLiteral("Text4"), kStatusGrey);
+    text4_->setGeometry(TwipsRect(120, 11400, 9255, 285));
+
+    text2_ = CreateBorderlessBox(client, QStringLiteral("Text2"), palette().color(QPalette::WindowText));
+    text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    text2_->setGeometry(TwipsRect(9480, 11400, 975, 285));
+
+    hScroll1_ = new QScrollBar(Qt::Horizontal, client);
+    hScroll1_->setObjectName(QStringLiteral("HScroll1"));
+    hScroll1_->setGeometry(TwipsRect(10560, 11400, 1335, 375));
+    hScroll1_->setRange(1, 1);
+    hScroll1_->setValue(1);
+    hScroll1_->setSingleStep(1);
+    hScroll1_->setPageStep(1);
+    // A drag counts when the thumb is released, not while it moves.
+    hScroll1_->setTracking(false);
+    hScroll1_->setEnabled(false);
+}
+
+void Form1::ConnectEvents()
+{
+    for (int i = kFirstIndex; i <= kLastIndex; ++i)
+        connect(option1_.at(Index(i)), &QRadioButton::clicked, this, [this, i] { SelectEntry(i); });
+    connect(hScroll1_, &QScrollBar::valueChanged, this, &Form1::NavigatorChanged);
+}
+
+void Form1::ApplyCatalogueCaptions()
+{
+    const auto& catalogue = EntryCatalogue();
+    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i)
+        label1_.at(Index(i))->setText(Text(catalogue.at(Index(i)).label));
+    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i)
+        label2_.at(Index(i))->setText(Text(catalogue.at(Index(i)).unit));
+}
+
+void Form1::ClearValueTexts()
+{
+    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i) text1_.at(Index(i))->clear();
+}
+
+void Form1::ShowRecord(int k)
+{
+    const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
+    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i)
+        text1_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
+}
+
+void Form1::WriteCounter(int position)
+{
+    text2_->setText(QStringLiteral("#%1 / %2").arg(position).arg(records_.Count()));
+}
+
+void Form1::NavigatorChanged()
+{
+    const int position = hScroll1_->value();
+    WriteCounter(position);
+    if (position > 0) ShowRecord(position);
+}
+
+void Form1::SelectEntry(int i)
+{
+    if (i < kFirstIndex || i > kLastIndex) return;
+    frame1_->setTitle(LabelText(i));
+    for (int j = kFirstIndex; j <= kLastHighlightedBox; ++j)
+        if (j != i) SetColour(*text1_.at(Index(j)), QPalette::Base, kWhite);
+    if (i > kLastHighlightedBox) return;
+    SetColour(*text1_.at(Index(i)), QPalette::Base, kLightYellow);
+    PlotEntry(i);
+}
+
+void Form1::ChooseEntry(int i)
+{
+    if (i < kFirstIndex || i > kLastIndex) return;
+    option1_.at(Index(i))->setChecked(true);
+    SelectEntry(i);
+}
+
+void Form1::PlotEntry(int i)
+{
+    if (i < kFirstChartedEntry || i > kLastRenderedEntry) return;
+    const std::uint32_t count = records_.Count();
+    std::vector<double> values;
+    values.reserve(count);
+    for (std::uint32_t r = 1; r <= count; ++r) values.push_back(records_.Slot(r).values[Index(i)]);
+    chart_->SetRows(std::move(values));
+}
+
+void Form1::SetStatusText(const QString& text) { text4_->setText(text); }
+
+QString Form1::LabelText(int i) const { return Label1(i)->text(); }
+QString Form1::ValueText(int i) const { return Text1(i)->text(); }
+QString Form1::UnitText(int i) const { return Label2(i)->text(); }
+
+}  // namespace qav1

@@ -1,1 +1,124 @@
 #pragma once
+
+#include "render_locale.h"
+#include "record_model.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+
+class QAction;
+class QButtonGroup;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QScrollBar;
+
+namespace qav1 {
+
+class EntryChart;
+
+// Form1, the main window: one record of the table at a time in four group boxes, the
+// chart of one chosen entry across all records, the status line, the record counter, the
+// navigator and the menu bar. The window holds a label, value and unit text for every
+// entry index 0..149; the entries without a row on screen keep theirs in hidden controls.
+// It reads the record table by reference and never copies records.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kFirstIndex = 0;
+    static constexpr int kLastIndex = 149;
+
+    Form1(const RecordTable& records, RenderLocale locale, QWidget* parent = nullptr);
+
+    // Label1(i) := catalogue label, then Label2(i) := catalogue unit, for i = 1..148.
+    void ApplyCatalogueCaptions();
+
+    // Text1(i) := the empty text for i = 1..148.
+    void ClearValueTexts();
+
+    // Text1(i) := the rendering of entry i of record slot k, i = 1..148; a slot that does
+    // not exist yet gives empty texts.
+    void ShowRecord(int k);
+
+    // The navigator's change: the counter for its position p, then ShowRecord(p) if p > 0.
+    void NavigatorChanged();
+
+    // Text2 := "#<position> / <record count>".
+    void WriteCounter(int position);
+
+    // Chart caption := Label1(i); every value box 0..148 white but i; for i <= 148 box i
+    // light yellow and PlotEntry(i).
+    void SelectEntry(int i);
+
+    // Chooses entry i as the user would: Option1(i) becomes its group's chosen button and
+    // SelectEntry(i) runs.
+    void ChooseEntry(int i);
+
+    // Charts value i of records 1..count; entries below 4 are never charted.
+    void PlotEntry(int i);
+
+    // Text4 := text.
+    void SetStatusText(const QString& text);
+
+    QString LabelText(int i) const;
+    QString ValueText(int i) const;
+    QString UnitText(int i) const;
+
+    // The controls, by the names the window gives them.
+    QLabel* Label1(int i) const { return label1_.at(Index(i)); }
+    QLineEdit* Text1(int i) const { return text1_.at(Index(i)); }
+    QLabel* Label2(int i) const { return label2_.at(Index(i)); }
+    QRadioButton* Option1(int i) const { return option1_.at(Index(i)); }
+    QGroupBox* Frame1() const { return frame1_; }
+    EntryChart* MSChart1() const { return chart_; }
+    QLineEdit* Text2() const { return text2_; }
+    QLineEdit* Text4() const { return text4_; }
+    QScrollBar* HScroll1() const { return hScroll1_; }
+
+    // The menu commands; their handlers are connected by the commands that own them.
+    QAction* MenuFileOpen() const { return menuFileOpen_; }
+    QAction* MenuFileExit() const { return menuFileExit_; }
+    QAction* WriteTLMFile() const { return writeTlmFile_; }
+    QAction* MnuLayout() const { return mnuLayout_; }
+    QAction* MnuInfo() const { return mnuInfo_; }
+
+private:
+    static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+
+    void CreateMenus();
+    void CreateEntryControls(QWidget* client);
+    void CreateGroupBoxes(QWidget* client);
+    void CreateChartAndStatus(QWidget* client);
+    void ConnectEvents();
+
+    const RecordTable& records_;
+    const RenderLocale locale_;
+
+    std::array<QLabel*, kLastIndex + 1> label1_{};
+    std::array<QLineEdit*, kLastIndex + 1> text1_{};
+    std::array<QLabel*, kLastIndex + 1> label2_{};
+    std::array<QRadioButton*, kLastIndex + 1> option1_{};
+
+    QGroupBox* frame1_ = nullptr;
+    EntryChart* chart_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QLineEdit* text4_ = nullptr;
+    QScrollBar* hScroll1_ = nullptr;
+    QFrame* line1_ = nullptr;
+
+    QMenu* mnuFile_ = nullptr;
+    QMenu* mnuSettings_ = nullptr;
+    QAction* menuFileOpen_ = nullptr;
+    QAction* menuFileExit_ = nullptr;
+    QAction* writeTlmFile_ = nullptr;
+    QAction* mnuLayout_ = nullptr;
+    QAction* mnuInfo_ = nullptr;
+};
+
+}  // namespace qav1

@@ -1,0 +1,99 @@
+#include "info_window.h"
+
+#include "svg_picture.h"
+#include "window_style.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+
+namespace qav1 {
+namespace {
+
+const QColor kBackground(224, 224, 224);
+const QColor kLinkColour(0, 0, 255);
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& where)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(where);
+    return label;
+}
+
+// Looks like a link and does nothing when clicked.
+void StyleAsLink(QLabel* label)
+{
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kLinkColour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Info"));
+    setWindowTitle(QStringLiteral("Info"));
+    setFont(FormFont(8.25));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    resize(Px(5205), Px(2730));
+
+    CreateTexts();
+    CreateVersionBox();
+    CreatePicture();
+
+    // The window's load: its only behaviour.
+    label2_->setText(VersionText());
+}
+
+QString InfoWindow::VersionText()
+{
+    return QStringLiteral("Version ") + QStringLiteral("1.0.1 BETA") + QStringLiteral("    (")
+         + QStringLiteral("December 19, 2010") + QStringLiteral(")");
+}
+
+void InfoWindow::CreateTexts()
+{
+    AddLabel(this, "Label1", QStringLiteral("QAV-1 Telemetry Decoder"), TwipsRect(120, 120, 4695, 375))
+        ->setFont(FormFont(13.5));
+    AddLabel(this, "Label3", QStringLiteral("QAV-1 ground-station tools"), TwipsRect(120, 600, 3015, 255));
+
+    QLabel* shortLine = AddLabel(this, "Label8", QStringLiteral("Freeware"), TwipsRect(120, 960, 735, 255));
+    shortLine->setFont(FormFont(8.25, true));
+    QPalette black = shortLine->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    shortLine->setPalette(black);
+
+    AddLabel(this, "Label6", QStringLiteral("Homepage:"), TwipsRect(120, 2160, 855, 255));
+    StyleAsLink(AddLabel(this, "Label4", QStringLiteral("see the README"), TwipsRect(1080, 2160, 1815, 255)));
+    AddLabel(this, "Label7", QStringLiteral("e-mail:"), TwipsRect(120, 2400, 615, 255));
+    StyleAsLink(AddLabel(this, "Label5", QStringLiteral("qav1@example.org"), TwipsRect(1080, 2400, 1815, 255)));
+}
+
+void InfoWindow::CreateVersionBox()
+{
+    frame1_ = new QGroupBox(this);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame1_->setGeometry(TwipsRect(120, 1320, 3375, 615));
+    label2_ = AddLabel(frame1_, "Label2", QString(), TwipsRect(120, 240, 3135, 255));
+    label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+void InfoWindow::CreatePicture()
+{
+    // The renderer fills the widget, so the picture is stretched to the element.
+    auto* picture = new SvgPicture(QStringLiteral(":/qav1/secondary/satellite.svg"), this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setGeometry(TwipsRect(3480, 120, 1905, 2490));
+}
+
+}  // namespace qav1
