@@ -1,1 +1,157 @@
-int main() { return 0; }
+// qav1-decode: decodes captures and writes their CSV exports as "File" > "Open" does,
+// without a window.
+
+#include "command_line.h"
+#include "csv_export.h"
+#include "decode_run.h"
+#include "progress_bar.h"
+#include "render_locale.h"
+
+#include <QFile>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace qav1;
+
+constexpr int kAllExported = 0;
+constexpr int kSomeNotExported = 1;
+constexpr int kWrongUsage = 2;
+constexpr const char* kVersion = "1.0.1 BETA";
+
+// The message box texts end lines with CR LF; a terminal wants LF.
+std::string TerminalText(std::string text)
+{
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
+void PrintMessage(const UserMessage& message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "qav1-decode: %s%s%s\n", message.caption.c_str(), message.caption.empty() ? "" : ": ",
+                 TerminalText(message.text).c_str());
+}
+
+ExportOutcome ExportToStandardOutput(const RecordTable& table, const RenderLocale& locale)
+{
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return ExportOutcome{.written = false, .path = "-", .reason = out.errorString().toStdString()};
+    }
+    if (!WriteCsvExport(out, table, locale)) {
+        return ExportOutcome{.written = false, .path = "-", .reason = out.errorString().toStdString()};
+    }
+    return ExportOutcome{.written = true, .path = "-", .reason = {}};
+}
+
+ExportStep ExportStepFor(const std::optional<std::string>& output, const RenderLocale& locale)
+{
+    if (!output) return MakeCsvExportStep(locale);
+    if (*output == "-") {
+        return [locale](const std::string&, const RecordTable& table) { return ExportToStandardOutput(table, locale); };
+    }
+    const QString file = QFile::decodeName(QByteArray::fromStdString(*output));
+    return [file, locale](const std::string& capturePath, const RecordTable& table) {
+        return WriteCsvExportFile(file, QFile::decodeName(QByteArray::fromStdString(capturePath)), table, locale);
+    };
+}
+
+std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)
+{
+    if (isatty(STDERR_FILENO) == 0) return nullptr;
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::file_size(capturePath, error);
+    if (error || size == 0) return nullptr;
+    return std::make_unique<ProgressBar>(stderr, std::filesystem::path(capturePath).filename().string(), size);
+}
+
+// One line per capture: what was read, what was decoded, where the export went.
+std::string Summary(const std::string& capturePath, const RunResult& result)
+{
+    if (result.outcome == RunOutcome::OpenFailed) return capturePath + ": not decoded: the capture could not be opened";
+    std::string line = capturePath + ": " + std::to_string(result.framesRead) + " frames read, " +
+                       std::to_string(result.recordCount) + " beacon frames decoded";
+    if (result.beaconFramesLost > 0) {
+        line += ", " + std::to_string(result.beaconFramesLost) + " beacon frames not decoded: out of memory";
+    }
+    if (result.readError) line += ", reading stopped early: " + result.readError->description;
+    const ExportOutcome& exported = result.exportOutcome;
+    if (exported.written) return line + ", export written to " + exported.path;
+    line += ", export not written";
+    if (!exported.path.empty()) line += " to " + exported.path;
+    return line + ": " + exported.reason;
+}
+
+bool FullySucceeded(const RunResult& result)
+{
+    return result.outcome == RunOutcome::Completed && !result.readError && result.beaconFramesLost == 0 &&
+           result.exportOutcome.written;
+}
+
+int DecodeAll(const CommandLine& command)
+{
+    const RenderLocale locale = RenderLocale::System();
+    const ExportStep exportStep = ExportStepFor(command.output, locale);
+    // With the export on standard output, the summaries go to standard error.
+    std::FILE* summaries = command.output == "-" ? stderr : stdout;
+    auto state = std::make_unique<DecoderState>();
+
+    int status = kAllExported;
+    for (const std::string& capture : command.captures) {
+        const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture);
+        const DecoderState& observed = *state;
+        const YieldToWindow yield = [&progress, &observed] {
+            if (progress) progress->Update(observed.bytesConsumed);
+            return YieldAnswer::Continue;
+        };
+        const RunResult result = DecodeRun(*state, capture, yield, exportStep, PrintMessage);
+        if (progress) progress->Clear();
+
+        if (result.readError) {
+            std::fprintf(stderr, "qav1-decode: error reading %s: Error # %d: %s\n", capture.c_str(),
+                         result.readError->number, result.readError->description.c_str());
+        }
+        if (result.outcome == RunOutcome::Completed && !result.exportOutcome.written) {
+            std::fprintf(stderr, "qav1-decode: export of %s not written: %s\n", capture.c_str(),
+                         result.exportOutcome.reason.c_str());
+        }
+        std::fprintf(summaries, "%s\n", Summary(capture, result).c_str());
+        std::fflush(summaries);
+        if (!FullySucceeded(result)) status = kSomeNotExported;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto parsed = ParseCommandLine(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::fprintf(stderr, "qav1-decode: %s\nTry 'qav1-decode --help' for more information.\n",
+                     error->message.c_str());
+        return kWrongUsage;
+    }
+    const CommandLine& command = std::get<CommandLine>(parsed);
+    switch (command.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(HelpText().c_str(), stdout);
+        return kAllExported;
+    case CommandLine::Action::ShowVersion:
+        std::printf("qav1-decode %s\n", kVersion);
+        return kAllExported;
+    case CommandLine::Action::Decode:
+        break;
+    }
+    return DecodeAll(command);
+}
