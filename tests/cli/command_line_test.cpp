@@ -1,0 +1,70 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qav1 {
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    CommandLine::Action action;
+    std::optional<std::string> output;
+    std::vector<std::string> captures;
+};
+
+class ParseCommandLineTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLineTest, ReadsOptionsAndCaptures)
+{
+    const ParseCase& c = GetParam();
+    const auto parsed = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+    const CommandLine& command = std::get<CommandLine>(parsed);
+    EXPECT_EQ(command.action, c.action);
+    EXPECT_EQ(command.output, c.output);
+    EXPECT_EQ(command.captures, c.captures);
+}
+
+using Action = CommandLine::Action;
+
+INSTANTIATE_TEST_SUITE_P(
+    Valid, ParseCommandLineTest,
+    testing::Values(ParseCase{"Captures", {"a.kss", "b.kss"}, Action::Decode, std::nullopt, {"a.kss", "b.kss"}},
+                    ParseCase{"ShortOutput", {"-o", "x.csv", "a.kss"}, Action::Decode, "x.csv", {"a.kss"}},
+                    ParseCase{"LongOutput", {"a.kss", "--output", "-"}, Action::Decode, "-", {"a.kss"}},
+                    ParseCase{"OutputWithEquals", {"--output=x.csv", "a.kss"}, Action::Decode, "x.csv", {"a.kss"}},
+                    ParseCase{"DashDash", {"--", "-o.kss"}, Action::Decode, std::nullopt, {"-o.kss"}},
+                    ParseCase{"Help", {"--help", "a.kss"}, Action::ShowHelp, std::nullopt, {"a.kss"}},
+                    ParseCase{"HelpWinsOverVersion", {"-v", "-h"}, Action::ShowHelp, std::nullopt, {}},
+                    ParseCase{"Version", {"--version"}, Action::ShowVersion, std::nullopt, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+};
+
+class UsageErrorTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, IsRefused)
+{
+    const auto parsed = ParseCommandLine(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+    EXPECT_FALSE(std::get<UsageError>(parsed).message.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Invalid, UsageErrorTest,
+                         testing::Values(UsageCase{"NoCapture", {}}, UsageCase{"OnlyOutput", {"-o", "x.csv"}},
+                                         UsageCase{"OutputWithoutFile", {"a.kss", "--output"}},
+                                         UsageCase{"EmptyOutput", {"--output=", "a.kss"}},
+                                         UsageCase{"OutputTwice", {"-o", "x", "-o", "y", "a.kss"}},
+                                         UsageCase{"OutputForTwoCaptures", {"-o", "x.csv", "a.kss", "b.kss"}},
+                                         UsageCase{"UnknownOption", {"--frobnicate", "a.kss"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qav1
