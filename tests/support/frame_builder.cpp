@@ -117,4 +117,10 @@ BeaconFrameBuilder& BeaconFrameBuilder::Fill(int firstSlot, int lastSlot, std::u
     return *this;
 }
 
+void BeaconFrameBuilder::LoadInto(FrameBuffer& buffer) const
+{
+    for (int slot = 1; slot <= kContentBytes; ++slot) buffer.Store(slot, At(slot));
+    buffer.Store(kContentBytes + 1, kFend);
+}
+
 }  // namespace qav1::testsupport

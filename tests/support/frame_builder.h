@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame_buffer.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -50,6 +52,10 @@ public:
     // The unescaped content: slot k is element k - 1.
     const std::vector<std::uint8_t>& Content() const { return content_; }
     std::uint8_t At(int slot) const { return content_.at(static_cast<std::size_t>(slot - 1)); }
+
+    // Puts the frame into the buffer as the reader leaves an accepted frame: the content
+    // in slots 1..252 and the closing FEND in slot 253.
+    void LoadInto(FrameBuffer& buffer) const;
 
     // The content KISS-escaped between two FENDs.
     std::vector<std::uint8_t> Kiss() const { return KissFrame(content_); }

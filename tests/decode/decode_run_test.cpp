@@ -1,0 +1,214 @@
+#include "decode_run.h"
+
+#include "capture_generator.h"
+#include "frame_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace qav1 {
+namespace {
+
+using testsupport::BeaconFrameBuilder;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Join(std::initializer_list<Bytes> pieces)
+{
+    Bytes joined;
+    for (const Bytes& piece : pieces) testsupport::Append(joined, piece);
+    return joined;
+}
+
+// Records what the run hands to its callbacks.
+struct RunProbe {
+    int yields = 0;
+    int yieldsInProgress = 0;  // yields that saw state.runInProgress set
+    std::vector<std::uint64_t> bytesAtYield;
+    std::vector<std::string> exportedCaptures;
+    std::vector<std::uint32_t> countsAtExport;
+    std::vector<UserMessage> messages;
+};
+
+class DecodeRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("decode_run_test_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string WriteCapture(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = (dir_ / name).string();
+        std::ofstream file(path, std::ios::binary);
+        file.write(std::string(bytes.begin(), bytes.end()).data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    RunResult Run(const std::string& path, YieldAnswer answer = YieldAnswer::Continue, int abandonAtYield = 0)
+    {
+        const YieldToWindow yield = [this, answer, abandonAtYield] {
+            ++probe_.yields;
+            if (state_.runInProgress) ++probe_.yieldsInProgress;
+            probe_.bytesAtYield.push_back(state_.bytesConsumed);
+            return probe_.yields == abandonAtYield ? answer : YieldAnswer::Continue;
+        };
+        const ExportStep exportStep = [this](const std::string& capture, const RecordTable& table) {
+            probe_.exportedCaptures.push_back(capture);
+            probe_.countsAtExport.push_back(table.Count());
+            return ExportOutcome{.written = true, .path = capture + ".out", .reason = {}};
+        };
+        const MessageSink notify = [this](const UserMessage& message) { probe_.messages.push_back(message); };
+        return DecodeRun(state_, path, yield, exportStep, notify);
+    }
+
+    std::filesystem::path dir_;
+    DecoderState state_;
+    RunProbe probe_;
+};
+
+struct StepCase {
+    const char* name;
+    Bytes capture;
+    std::uint64_t steps;
+    std::uint64_t framesRead;
+    std::uint32_t records;
+};
+
+class DecodeRunStepTest : public DecodeRunTest, public testing::WithParamInterface<StepCase> {};
+
+TEST_P(DecodeRunStepTest, YieldsOnceAfterEveryReaderStep)
+{
+    const StepCase& c = GetParam();
+    const RunResult result = Run(WriteCapture("capture.kss", c.capture));
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(result.steps, c.steps);
+    EXPECT_EQ(probe_.yields, static_cast<int>(c.steps));
+    EXPECT_EQ(probe_.yieldsInProgress, probe_.yields);
+    EXPECT_EQ(result.framesRead, c.framesRead);
+    EXPECT_EQ(result.recordCount, c.records);
+    EXPECT_EQ(result.continueOnFailure, c.records > 0);
+    EXPECT_FALSE(state_.runInProgress);
+    // The export is written once, whatever the count, after the last yield.
+    EXPECT_EQ(probe_.exportedCaptures.size(), 1u);
+    EXPECT_EQ(probe_.countsAtExport, std::vector<std::uint32_t>{c.records});
+    EXPECT_TRUE(result.exportOutcome.written);
+    // Progress is known at every yield and reaches the whole file.
+    ASSERT_FALSE(probe_.bytesAtYield.empty());
+    EXPECT_EQ(probe_.bytesAtYield.back(), c.capture.size());
+}
+
+const Bytes kBeacon = BeaconFrameBuilder().Kiss();
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, DecodeRunStepTest,
+    testing::Values(StepCase{.name = "OneBeacon", .capture = kBeacon, .steps = 2, .framesRead = 1, .records = 1},
+                    StepCase{.name = "SkipThenBeacon",
+                             .capture = Join({{0x11, 0x22, 0xC0}, kBeacon}),
+                             .steps = 3,
+                             .framesRead = 1,
+                             .records = 1},
+                    StepCase{.name = "SharedFend",  // the second beacon is skipped through its FEND
+                             .capture = Join({kBeacon, Bytes(kBeacon.begin() + 1, kBeacon.end())}),
+                             .steps = 3,
+                             .framesRead = 1,
+                             .records = 1},
+                    StepCase{.name = "RejectedOnly",
+                             .capture = BeaconFrameBuilder().Type(9).Kiss(),
+                             .steps = 2,
+                             .framesRead = 1,
+                             .records = 0},
+                    StepCase{.name = "EmptyFile", .capture = {}, .steps = 1, .framesRead = 0, .records = 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DecodeRunTest, RecordsFollowFileOrder)
+{
+    const std::string path = WriteCapture(
+        "three.kss", Join({BeaconFrameBuilder().S32(29, 100).Kiss(), BeaconFrameBuilder().Type(9).S32(29, 999).Kiss(),
+                           BeaconFrameBuilder().S32(29, 200).Kiss(), BeaconFrameBuilder().S32(29, 300).Kiss()}));
+    const RunResult result = Run(path);
+    ASSERT_EQ(result.recordCount, 3u);
+    EXPECT_EQ(result.framesRead, 4u);
+    EXPECT_EQ(state_.records.Slot(1).fcpuRtcSeconds, 100);
+    EXPECT_EQ(state_.records.Slot(2).fcpuRtcSeconds, 200);
+    EXPECT_EQ(state_.records.Slot(3).fcpuRtcSeconds, 300);
+}
+
+TEST_F(DecodeRunTest, MissingCaptureShowsTheOpenErrorAndExportsNothing)
+{
+    Run(WriteCapture("earlier.kss", kBeacon));  // a count from an earlier run
+    probe_ = {};
+    const std::string missing = (dir_ / "missing.kss").string();
+    const RunResult result = Run(missing);
+
+    EXPECT_EQ(result.outcome, RunOutcome::OpenFailed);
+    EXPECT_EQ(result.recordCount, 0u);
+    EXPECT_EQ(state_.records.Count(), 0u);
+    EXPECT_FALSE(result.continueOnFailure);
+    EXPECT_EQ(probe_.yields, 0);
+    EXPECT_TRUE(probe_.exportedCaptures.empty());
+    ASSERT_EQ(probe_.messages.size(), 1u);
+    EXPECT_EQ(probe_.messages[0].icon, UserMessage::Icon::Critical);
+    EXPECT_EQ(probe_.messages[0].caption, "Open Error");
+    EXPECT_EQ(probe_.messages[0].text, "The following error with " + missing + " occured: \r\nError # " +
+                                           std::to_string(ENOENT) + "\r\n" + std::strerror(ENOENT));
+    EXPECT_FALSE(state_.runInProgress);
+}
+
+TEST_F(DecodeRunTest, AbandonedRunClosesWithoutExport)
+{
+    const std::string path = WriteCapture("two.kss", Join({kBeacon, kBeacon, kBeacon}));
+    const RunResult result = Run(path, YieldAnswer::Abandon, 2);
+    EXPECT_EQ(result.outcome, RunOutcome::Abandoned);
+    EXPECT_EQ(probe_.yields, 2);
+    EXPECT_EQ(result.recordCount, 2u);
+    EXPECT_TRUE(probe_.exportedCaptures.empty());
+    EXPECT_FALSE(state_.runInProgress);
+}
+
+TEST_F(DecodeRunTest, FailingExportIsReportedAndTheRecordsStay)
+{
+    const std::string path = WriteCapture("one.kss", kBeacon);
+    const RunResult result = DecodeRun(
+        state_, path, {},
+        [](const std::string&, const RecordTable&) -> ExportOutcome { throw std::runtime_error("disk on fire"); },
+        {});
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(result.recordCount, 1u);
+    EXPECT_FALSE(result.exportOutcome.written);
+    EXPECT_EQ(result.exportOutcome.reason, "disk on fire");
+}
+
+TEST_F(DecodeRunTest, ReadFailureEndsTheRunAndIsReported)
+{
+    // Reading the process's own memory from address 0 fails with EIO after a good open.
+    const RunResult result = Run("/proc/self/mem");
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    ASSERT_TRUE(result.readError.has_value());
+    EXPECT_EQ(result.readError->number, EIO);
+    EXPECT_EQ(probe_.exportedCaptures.size(), 1u);
+}
+
+TEST_F(DecodeRunTest, MoreThanAThousandBeaconsAreAllKept)
+{
+    const std::string path = WriteCapture("long.kss", testsupport::SampleCapture(1500, 11));
+    const RunResult result = Run(path);
+    ASSERT_EQ(result.recordCount, 1500u);
+    EXPECT_EQ(result.beaconFramesLost, 0u);
+    // The sample's clock advances 30 s a beacon.
+    EXPECT_EQ(state_.records.Slot(1500).fcpuRtcSeconds - state_.records.Slot(1001).fcpuRtcSeconds, 499 * 30);
+}
+
+}  // namespace
+}  // namespace qav1
