@@ -1,7 +1,9 @@
 // Start-up: creates the process-wide state, loads the main window with the catalogue's
 // captions and shows it centred. Everything after that happens in the window's events.
 #include "decode_run.h"
+#include "file_chooser.h"
 #include "main_window.h"
+#include "program_commands.h"
 #include "render_locale.h"
 #include "window_style.h"
 
@@ -20,6 +22,8 @@ int main(int argc, char* argv[])
 
     qav1::Form1 form1(decoder.records, qav1::RenderLocale::System());
     form1.ApplyCatalogueCaptions();
+    qav1::DialogFileChooser fileDialog;
+    qav1::ProgramCommands commands(form1, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System());
     qav1::CentreOnScreen(form1);
     form1.show();
 

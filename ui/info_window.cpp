@@ -40,6 +40,9 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Info"));
     setWindowTitle(QStringLiteral("Info"));
+    // The program's icon, the same as the main window's.
+    if (parent != nullptr)
+        setWindowIcon(parent->windowIcon());
     setFont(FormFont(8.25));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackground);

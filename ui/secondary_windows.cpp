@@ -2,12 +2,24 @@
 
 #include "info_window.h"
 #include "layout_window.h"
-#include "window_style.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace qav1 {
 namespace {
+
+// Centres a window of the size it was given on the owner's screen.
+void CentreOnScreen(QWidget& window, const QWidget* owner)
+{
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
 
 // Shows the window held in slot, creating and centring it first when there is none.
 template <typename Window>
@@ -16,7 +28,7 @@ Window* ShowOne(QPointer<Window>& slot, QWidget* owner)
     if (slot.isNull()) {
         slot = new Window(owner);
         slot->setAttribute(Qt::WA_DeleteOnClose);
-        CentreOnScreen(*slot);
+        CentreOnScreen(*slot, owner);
     }
     slot->show();
     slot->raise();
@@ -29,6 +41,10 @@ Window* ShowOne(QPointer<Window>& slot, QWidget* owner)
 InfoWindow* SecondaryWindows::ShowInfo() { return ShowOne(info_, owner_); }
 
 LayoutWindow* SecondaryWindows::ShowLayout() { return ShowOne(layout_, owner_); }
+
+InfoWindow* SecondaryWindows::Info() const { return info_; }
+
+LayoutWindow* SecondaryWindows::Layout() const { return layout_; }
 
 void SecondaryWindows::CloseAll()
 {

@@ -23,8 +23,9 @@ public:
     // Closes whichever windows are open (the program is ending).
     void CloseAll();
 
-    InfoWindow* Info() const { return info_; }
-    LayoutWindow* Layout() const { return layout_; }
+    // The open windows, or nullptr.
+    InfoWindow* Info() const;
+    LayoutWindow* Layout() const;
 
 private:
     QWidget* owner_;

@@ -1,0 +1,239 @@
+#include "info_window.h"
+#include "layout_window.h"
+#include "secondary_windows.h"
+#include "svg_picture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+namespace qav1 {
+
+class SecondaryWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void infoWindowHasItsCaptionSizeAndButtons();
+    void infoVersionLineIsCentredInItsBox();
+    void infoElementsStayPutWhenResized();
+    void infoBackgroundIsLightGrey();
+    void infoLinksLookLikeLinks();
+    void infoCarriesTheProgramIconAndOpensCentred();
+    void infoIsOneWindowAndFreshAfterClosing();
+    void layoutIsFixedWhiteAndIconless();
+    void layoutShowsTheBoardsAtNaturalSize();
+    void bothWindowsOpenTogetherAndCloseAll();
+
+private:
+    QWidget* owner_ = nullptr;
+    SecondaryWindows* windows_ = nullptr;
+};
+
+namespace {
+
+QColor PixelAt(QWidget& window, QPoint where)
+{
+    return window.grab().toImage().pixelColor(where * window.devicePixelRatio());
+}
+
+QIcon ProgramIcon()
+{
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    return QIcon(red);
+}
+
+}  // namespace
+
+void SecondaryWindowsTest::init()
+{
+    QApplication::setWindowIcon(ProgramIcon());
+    owner_ = new QWidget;
+    windows_ = new SecondaryWindows(owner_);
+}
+
+void SecondaryWindowsTest::cleanup()
+{
+    delete windows_;
+    delete owner_;  // takes the secondary windows with it
+}
+
+void SecondaryWindowsTest::infoWindowHasItsCaptionSizeAndButtons()
+{
+    InfoWindow* info = windows_->ShowInfo();
+    QCOMPARE(info->windowTitle(), QStringLiteral("Info"));
+    QCOMPARE(info->size(), QSize(347, 182));
+    QVERIFY(info->isWindow());
+    QVERIFY(info->minimumSize() != info->maximumSize());
+    QVERIFY(info->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(info->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!info->isModal());
+}
+
+void SecondaryWindowsTest::infoVersionLineIsCentredInItsBox()
+{
+    InfoWindow* info = windows_->ShowInfo();
+    QLabel* line = info->findChild<QLabel*>(QStringLiteral("Label2"));
+    auto* box = info->findChild<QGroupBox*>(QStringLiteral("Frame1"));
+    QVERIFY(line != nullptr && box != nullptr);
+    QCOMPARE(line->text(), QStringLiteral("Version 1.0.1 BETA    (December 19, 2010)"));
+    QCOMPARE(line->parentWidget(), box);
+    QVERIFY(box->title().isEmpty());
+    QCOMPARE(box->geometry(), QRect(8, 88, 225, 41));
+    QCOMPARE(line->geometry(), QRect(8, 16, 209, 17));
+    QVERIFY(line->alignment().testFlag(Qt::AlignHCenter));
+
+    // The drawn text stands in the middle of the label: as much blank on either side.
+    QImage drawn = line->grab().toImage();
+    const QColor blank = drawn.pixelColor(0, 0);
+    int first = drawn.width();
+    int last = -1;
+    for (int x = 0; x < drawn.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            if (drawn.pixelColor(x, y) != blank) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    QVERIFY(last > first);
+    QVERIFY2(std::abs(first - (drawn.width() - 1 - last)) <= 2 * line->devicePixelRatio(),
+             qPrintable(QStringLiteral("text spans %1..%2 of %3").arg(first).arg(last).arg(drawn.width())));
+}
+
+void SecondaryWindowsTest::infoElementsStayPutWhenResized()
+{
+    InfoWindow* info = windows_->ShowInfo();
+    const QList<QWidget*> elements = info->findChildren<QWidget*>();
+    QVERIFY(elements.size() >= 10);
+    QList<QRect> before;
+    for (QWidget* element : elements)
+        before << element->geometry();
+
+    info->resize(700, 450);
+    QCOMPARE(info->size(), QSize(700, 450));
+    for (int n = 0; n < elements.size(); ++n)
+        QCOMPARE(elements[n]->geometry(), before[n]);
+    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Label1"))->geometry(), QRect(8, 8, 313, 25));
+    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Label5"))->geometry(), QRect(72, 160, 121, 17));
+    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Image1"))->geometry(), QRect(232, 8, 127, 166));
+}
+
+void SecondaryWindowsTest::infoBackgroundIsLightGrey()
+{
+    InfoWindow* info = windows_->ShowInfo();
+    const QColor grey(224, 224, 224);
+    QCOMPARE(PixelAt(*info, QPoint(300, 178)), grey);  // below the picture
+    QCOMPARE(PixelAt(*info, QPoint(205, 45)), grey);   // the blank end of the credit line
+    QCOMPARE(PixelAt(*info, QPoint(215, 146)), grey);  // beside the homepage text
+}
+
+void SecondaryWindowsTest::infoLinksLookLikeLinks()
+{
+    InfoWindow* info = windows_->ShowInfo();
+    for (const char* name : {"Label4", "Label5"}) {
+        auto* link = info->findChild<QLabel*>(QString::fromLatin1(name));
+        QVERIFY(link != nullptr);
+        QVERIFY(!link->text().isEmpty());
+        QVERIFY(link->font().underline());
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(!link->openExternalLinks());
+        QCOMPARE(link->textFormat(), Qt::PlainText);
+    }
+    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label6"))->text(), QStringLiteral("Homepage:"));
+    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label7"))->text(), QStringLiteral("e-mail:"));
+    QVERIFY(info->findChild<QLabel*>(QStringLiteral("Label8"))->font().bold());
+    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("QAV-1 Telemetry Decoder"));
+    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label1"))->font().pointSizeF(), 13.5);
+}
+
+void SecondaryWindowsTest::infoCarriesTheProgramIconAndOpensCentred()
+{
+    InfoWindow* info = windows_->ShowInfo();
+    QCOMPARE(info->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    const QPoint screenCentre = info->screen()->availableGeometry().center();
+    const QPoint offset = info->frameGeometry().center() - screenCentre;
+    // Centred before it is shown, when its frame is not yet known: off by the frame's width at most.
+    QVERIFY2(std::abs(offset.x()) <= 4 && std::abs(offset.y()) <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()
+{
+    InfoWindow* first = windows_->ShowInfo();
+    first->findChild<QLabel*>(QStringLiteral("Label2"))->setText(QStringLiteral("changed"));
+    first->move(first->pos() + QPoint(30, 20));
+    const QPoint moved = first->pos();
+    QCOMPARE(windows_->ShowInfo(), first);
+    QCOMPARE(first->pos(), moved);
+    QCOMPARE(owner_->findChildren<InfoWindow*>().size(), 1);
+
+    QVERIFY(first->close());
+    QTRY_VERIFY(windows_->Info() == nullptr);
+    QCOMPARE(owner_->findChildren<InfoWindow*>().size(), 0);
+
+    InfoWindow* second = windows_->ShowInfo();
+    QVERIFY(second->isVisible());
+    QCOMPARE(second->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+             QStringLiteral("Version 1.0.1 BETA    (December 19, 2010)"));
+}
+
+void SecondaryWindowsTest::layoutIsFixedWhiteAndIconless()
+{
+    LayoutWindow* layout = windows_->ShowLayout();
+    QCOMPARE(layout->windowTitle(), QStringLiteral("Board Layout"));
+    QCOMPARE(layout->size(), QSize(816, 381));
+    QCOMPARE(layout->minimumSize(), QSize(816, 381));
+    QCOMPARE(layout->maximumSize(), QSize(816, 381));
+    layout->resize(900, 500);
+    QCOMPARE(layout->size(), QSize(816, 381));
+    QVERIFY(!layout->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!layout->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(layout->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QCOMPARE(PixelAt(*layout, QPoint(3, 3)), QColor(Qt::white));
+    QCOMPARE(PixelAt(*layout, QPoint(812, 377)), QColor(Qt::white));
+    const QImage icon = layout->windowIcon().pixmap(16).toImage();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixelColor(8, 8).alpha(), 0);
+}
+
+void SecondaryWindowsTest::layoutShowsTheBoardsAtNaturalSize()
+{
+    LayoutWindow* layout = windows_->ShowLayout();
+    auto* picture = layout->findChild<SvgPicture*>(QStringLiteral("Image1"));
+    QVERIFY(picture != nullptr);
+    QVERIFY(picture->IsLoaded());
+    QCOMPARE(picture->sizeHint(), QSize(800, 367));
+    QCOMPARE(picture->geometry(), QRect(8, 8, 800, 367));
+
+    auto* satellite = windows_->ShowInfo()->findChild<SvgPicture*>(QStringLiteral("Image1"));
+    QVERIFY(satellite != nullptr);
+    QVERIFY(satellite->IsLoaded());
+    QCOMPARE(satellite->sizeHint(), QSize(243, 386));
+    // Stretched to the element: its corners are drawn, not left in the window's grey.
+    const QImage drawn = satellite->grab().toImage();
+    QVERIFY(drawn.pixelColor(1, 1) != QColor(224, 224, 224));
+    QVERIFY(drawn.pixelColor(drawn.width() - 2, drawn.height() - 2) != QColor(224, 224, 224));
+}
+
+void SecondaryWindowsTest::bothWindowsOpenTogetherAndCloseAll()
+{
+    owner_->show();
+    InfoWindow* info = windows_->ShowInfo();
+    LayoutWindow* layout = windows_->ShowLayout();
+    QVERIFY(info->isVisible() && layout->isVisible() && owner_->isVisible());
+    QCOMPARE(windows_->ShowLayout(), layout);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+    windows_->CloseAll();
+    QTRY_VERIFY(windows_->Info() == nullptr && windows_->Layout() == nullptr);
+    QVERIFY(owner_->isVisible());
+}
+
+}  // namespace qav1
+
+QTEST_MAIN(qav1::SecondaryWindowsTest)
+#include "secondary_windows_test.moc"

@@ -1,0 +1,54 @@
+#include "program_commands.h"
+
+#include "main_window.h"
+
+#include <QAction>
+#include <QEvent>
+
+#include <array>
+
+namespace qav1 {
+
+ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& chosenCapturePath,
+                                 FileChooser& chooser, RenderLocale locale)
+    : window_(window), chosenCapturePath_(chosenCapturePath),
+      open_(window, decoder, chosenCapturePath, chooser, std::move(locale)), windows_(&window)
+{
+    connect(window.MenuFileOpen(), &QAction::triggered, this, [this] { open_.Run(); });
+    connect(window.MenuFileExit(), &QAction::triggered, this, &ProgramCommands::Exit);
+    connect(window.WriteTLMFile(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
+    connect(window.MnuLayout(), &QAction::triggered, this, [this] { windows_.ShowLayout(); });
+    connect(window.MnuInfo(), &QAction::triggered, this, [this] { windows_.ShowInfo(); });
+    window.installEventFilter(this);
+}
+
+TlmOutcome ProgramCommands::WriteTlmFile()
+{
+    constexpr int kIndexes = kTlmLastIndex + 1;
+    std::array<QString, kIndexes> labels;
+    std::array<QString, kIndexes> values;
+    std::array<QString, kIndexes> units;
+    for (int i = 0; i < kIndexes; ++i) {
+        labels.at(static_cast<std::size_t>(i)) = window_.LabelText(i);
+        values.at(static_cast<std::size_t>(i)) = window_.ValueText(i);
+        units.at(static_cast<std::size_t>(i)) = window_.UnitText(i);
+    }
+    const TlmOutcome outcome = TlmReport(
+        chosenCapturePath_,
+        {.satelliteTime = window_.ValueText(1), .labels = labels, .values = values, .units = units});
+    window_.SetStatusText(outcome.StatusText());
+    return outcome;
+}
+
+void ProgramCommands::Exit() { window_.close(); }
+
+bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &window_ && event->type() == QEvent::Close) {
+        open_.Abandon();
+        windows_.CloseAll();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace qav1
