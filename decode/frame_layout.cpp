@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace qav1 {
 namespace {
@@ -145,62 +146,70 @@ constexpr bool EntriesInDecodeOrder()
 }
 static_assert(EntriesInDecodeOrder(), "one row per entry, in ascending entry order");
 
-// The raw value of a row's field, or no value when its reader fails.
-std::optional<double> ReadRaw(const FrameBuffer& buffer, const LayoutRow& row)
+// DecodeFrame walks the table at compile time: every row becomes its own few
+// instructions, with its slots and constants fixed, in table order.
+
+// The raw value of row I's field. Every field of the layout lies inside the buffer, which
+// the fixed-slot readers check at compile time, so no read can fail.
+template <std::size_t I>
+double ReadRaw(const FrameBuffer& buffer)
 {
-    switch (row.reader) {
-    case S32:
-        if (const auto r = ReadS32(buffer, row.firstByte)) return *r;
-        return std::nullopt;
-    case S16:
-        if (const auto r = ReadS16(buffer, row.firstByte)) return *r;
-        return std::nullopt;
-    case U16:
-        if (const auto r = ReadU16(buffer, row.firstByte)) return *r;
-        return std::nullopt;
-    case U32:
-        if (const auto r = ReadU32(buffer, row.firstByte)) return *r;
-        return std::nullopt;
-    case F32: return static_cast<double>(ReadF32(buffer, row.firstByte));
-    case Byte:
-        if (!FrameBuffer::Holds(row.firstByte)) return std::nullopt;
+    constexpr LayoutRow row = kFrameLayout[I];
+    if constexpr (row.reader == S16) {
+        return ReadS16At<row.firstByte>(buffer);
+    } else if constexpr (row.reader == U16) {
+        return ReadU16At<row.firstByte>(buffer);
+    } else if constexpr (row.reader == U32) {
+        return ReadU32At<row.firstByte>(buffer);
+    } else if constexpr (row.reader == F32) {
+        return static_cast<double>(ReadF32At<row.firstByte>(buffer));
+    } else if constexpr (row.reader == Byte) {
+        static_assert(FrameBuffer::Holds(row.firstByte));
         return buffer.At(row.firstByte);
-    case Bit: {
-        if (!FrameBuffer::Holds(row.firstByte)) return std::nullopt;
-        const int mask = 1 << row.bit;
+    } else {
+        static_assert(row.reader == Bit && FrameBuffer::Holds(row.firstByte));
+        constexpr int mask = 1 << row.bit;
         return static_cast<double>(buffer.At(row.firstByte) & mask) / mask;
     }
-    }
-    return std::nullopt;
 }
 
-// Applies the row's operations one at a time, in order.
-std::optional<double> Calibrate(double value, const LayoutRow& row)
+// Applies operation S of row I to the value; the LM20 function may leave no value.
+template <std::size_t I, std::size_t S>
+void ApplyStep(double& value, bool& hasValue)
 {
-    for (int k = 0; k < row.stepCount; ++k) {
-        const CalibrationStep& step = row.steps[static_cast<std::size_t>(k)];
-        switch (step.op) {
-        case CalibrationOp::Add: value = value + step.constant; break;
-        case CalibrationOp::Subtract: value = value - step.constant; break;
-        case CalibrationOp::Multiply: value = value * step.constant; break;
-        case CalibrationOp::Divide: value = value / step.constant; break;
-        case CalibrationOp::Lm20: {
-            const auto celsius = Lm20Celsius(value);
-            if (!celsius) return std::nullopt;
-            value = *celsius;
-            break;
-        }
-        }
+    constexpr CalibrationStep step = kFrameLayout[I].steps[S];
+    if constexpr (step.op == CalibrationOp::Add) {
+        value = value + step.constant;
+    } else if constexpr (step.op == CalibrationOp::Subtract) {
+        value = value - step.constant;
+    } else if constexpr (step.op == CalibrationOp::Multiply) {
+        value = value * step.constant;
+    } else if constexpr (step.op == CalibrationOp::Divide) {
+        value = value / step.constant;
+    } else {
+        const auto celsius = Lm20Celsius(value);
+        hasValue = hasValue && celsius.has_value();
+        value = celsius.value_or(0);
     }
-    return value;
 }
 
-void StoreIntegerField(TelemetryRecord& record, int entry, std::int32_t value)
+// One entry: read, calibrate, store. Entries 1..3 keep the reader's 32-bit result.
+template <std::size_t I>
+void DecodeEntry(const FrameBuffer& buffer, TelemetryRecord& record)
 {
-    switch (entry) {
-    case 1: record.fcpuRtcSeconds = value; break;
-    case 2: record.ptbRtcSeconds = value; break;
-    default: record.resetCount = value; break;
+    constexpr LayoutRow row = kFrameLayout[I];
+    if constexpr (row.reader == S32) {
+        const std::int32_t r = ReadS32At<row.firstByte>(buffer);
+        if constexpr (row.entry == 1) record.fcpuRtcSeconds = r;
+        else if constexpr (row.entry == 2) record.ptbRtcSeconds = r;
+        else record.resetCount = r;
+    } else {
+        double value = ReadRaw<I>(buffer);
+        bool hasValue = true;
+        [&]<std::size_t... S>(std::index_sequence<S...>) {
+            (ApplyStep<I, S>(value, hasValue), ...);
+        }(std::make_index_sequence<static_cast<std::size_t>(row.stepCount)>{});
+        record.values[static_cast<std::size_t>(row.entry)] = hasValue ? value : std::numeric_limits<double>::quiet_NaN();
     }
 }
 
@@ -223,16 +232,9 @@ std::span<const LayoutRow> FrameLayout()
 
 void DecodeFrame(const FrameBuffer& buffer, TelemetryRecord& record)
 {
-    for (const LayoutRow& row : kFrameLayout) {
-        if (row.reader == S32) {
-            // Entries 1..3 keep the reader's 32-bit result itself.
-            if (const auto r = ReadS32(buffer, row.firstByte)) StoreIntegerField(record, row.entry, *r);
-            continue;
-        }
-        const auto raw = ReadRaw(buffer, row);
-        const auto value = raw ? Calibrate(*raw, row) : std::nullopt;
-        record.values[static_cast<std::size_t>(row.entry)] = value.value_or(std::numeric_limits<double>::quiet_NaN());
-    }
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (DecodeEntry<I>(buffer, record), ...);
+    }(std::make_index_sequence<kFrameLayout.size()>{});
 }
 
 }  // namespace qav1
