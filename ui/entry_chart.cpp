@@ -60,7 +60,7 @@ void EntryChart::SetRows(std::vector<double> values)
 int EntryChart::PixelColumns() const
 {
     const int plotWidth = static_cast<int>(chart()->plotArea().width());
-    return std::max(plotWidth > 0 ? plotWidth : viewport()->width(), 1);
+    return std::max(plotWidth > 0 ? plotWidth : width(), 1);
 }
 
 void EntryChart::Redraw()

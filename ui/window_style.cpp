@@ -9,21 +9,23 @@ namespace qav1 {
 
 namespace {
 
-QString FormFontFamily()
+const QString kPreferredFamily = QStringLiteral("MS Sans Serif");
+
+bool HasPreferredFamily()
 {
-    static const QString family = [] {
-        const QString preferred = QStringLiteral("MS Sans Serif");
-        if (QFontDatabase::families().contains(preferred)) return preferred;
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
-    return family;
+    static const bool has = QFontDatabase::families().contains(kPreferredFamily);
+    return has;
 }
 
 }  // namespace
 
 QFont FormFont(double pointSize, bool bold)
 {
-    QFont font(FormFontFamily());
+    QFont font = HasPreferredFamily() ? QFont(kPreferredFamily)
+                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // The layout's label widths suit a narrow face; the ordinary sans-serifs of other
+    // systems are wider, so they are set semi-condensed to keep the captions whole.
+    if (!HasPreferredFamily()) font.setStretch(QFont::SemiCondensed);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

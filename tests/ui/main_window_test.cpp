@@ -1,0 +1,507 @@
+// The main window: its layout, captions, record browsing and entry choice.
+#include "main_window.h"
+
+#include "entry_catalogue.h"
+#include "entry_chart.h"
+#include "renderings.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace qav1;
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kLightYellow(255, 255, 192);
+
+RenderLocale FixedLocale(QChar decimalPoint = u'.')
+{
+    RenderLocale locale;
+    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
+    locale.decimalPoint = decimalPoint;
+    return locale;
+}
+
+QColor Background(const QLineEdit* box) { return box->palette().color(QPalette::Base); }
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// Record r of a small table: value k of record r is k + r / 10, the clocks and the reset
+// count grow with r.
+void FillRecord(TelemetryRecord& record, int r)
+{
+    record.fcpuRtcSeconds = 1292769192 + r;
+    record.ptbRtcSeconds = 90060 + r;
+    record.resetCount = 6 + r;
+    for (int k = 4; k <= 148; ++k) record.values[std::size_t(k)] = k + r / 10.0;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    void AddRecords(int n)
+    {
+        for (int r = 1; r <= n; ++r) {
+            TelemetryRecord& record = *records_.NextSlot();
+            FillRecord(record, int(records_.Count()));
+        }
+    }
+
+    template <typename T>
+    T* Find(const QString& name) const
+    {
+        T* widget = form_->findChild<T*>(name);
+        if (widget == nullptr) qFatal("no control %s", qPrintable(name));
+        return widget;
+    }
+
+    RecordTable records_;
+    std::unique_ptr<Form1> form_;
+
+private slots:
+    void init()
+    {
+        records_ = RecordTable();
+        form_ = std::make_unique<Form1>(records_, FixedLocale());
+        form_->ApplyCatalogueCaptions();
+    }
+
+    void cleanup() { form_.reset(); }
+
+    void windowIsFixedSizeWithCaptionIconAndCloseButtonOnly()
+    {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("QAV-1 Telemetry Decoder"));
+        QCOMPARE(form_->centralWidget()->size(), QSize(802, 791));
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        QCOMPARE(form_->size().height(), 791 + form_->menuBar()->height());
+        const Qt::WindowFlags flags = form_->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!form_->windowIcon().pixmap(32, 32).isNull());
+    }
+
+    void controlsSitWhereTheLayoutPutsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("Frame2 ADB") << "Frame2" << "ClientArea" << QRect(8, 16, 785, 145);
+        QTest::newRow("Frame3 Communication") << "Frame3" << "ClientArea" << QRect(8, 168, 249, 281);
+        QTest::newRow("Frame4 EPS") << "Frame4" << "ClientArea" << QRect(264, 168, 265, 281);
+        QTest::newRow("Frame5 FCPU") << "Frame5" << "ClientArea" << QRect(536, 168, 257, 281);
+        QTest::newRow("Frame1 chart area") << "Frame1" << "ClientArea" << QRect(8, 456, 785, 297);
+        QTest::newRow("MSChart1") << "MSChart1" << "Frame1" << QRect(8, 16, 769, 273);
+        QTest::newRow("Text4 status") << "Text4" << "ClientArea" << QRect(8, 760, 617, 19);
+        QTest::newRow("Text2 counter") << "Text2" << "ClientArea" << QRect(632, 760, 65, 19);
+        QTest::newRow("HScroll1") << "HScroll1" << "ClientArea" << QRect(704, 760, 89, 25);
+        QTest::newRow("Line1 past the right edge") << "Line1" << "ClientArea" << QRect(0, 8, 904, 1);
+        QTest::newRow("satellite time box") << "Text1_1" << "Frame5" << QRect(8, 240, 241, 26);
+        // ADB: left, middle and right column, first and last row.
+        QTest::newRow("ADB 38 button") << "Option1_38" << "Frame2" << QRect(8, 24, 17, 17);
+        QTest::newRow("ADB 38 label") << "Label1_38" << "Frame2" << QRect(32, 24, 97, 17);
+        QTest::newRow("ADB 38 value") << "Text1_38" << "Frame2" << QRect(136, 24, 49, 19);
+        QTest::newRow("ADB 38 unit") << "Label2_38" << "Frame2" << QRect(192, 24, 41, 17);
+        QTest::newRow("ADB 39 middle value") << "Text1_39" << "Frame2" << QRect(400, 24, 49, 19);
+        QTest::newRow("ADB 40 wide unit") << "Label2_40" << "Frame2" << QRect(720, 24, 49, 17);
+        QTest::newRow("ADB 56 after the gap") << "Text1_56" << "Frame2" << QRect(136, 96, 49, 19);
+        QTest::newRow("ADB 76 last row right") << "Option1_76" << "Frame2" << QRect(536, 112, 17, 17);
+        QTest::newRow("Communication 31 first") << "Text1_31" << "Frame3" << QRect(136, 24, 49, 19);
+        QTest::newRow("Communication 34 wide unit") << "Label2_34" << "Frame3" << QRect(192, 72, 49, 17);
+        QTest::newRow("Communication 121 after gap") << "Label1_121" << "Frame3" << QRect(32, 152, 97, 17);
+        QTest::newRow("Communication 122 last") << "Text1_122" << "Frame3" << QRect(136, 248, 49, 19);
+        QTest::newRow("EPS 10 button") << "Option1_10" << "Frame4" << QRect(16, 24, 17, 17);
+        QTest::newRow("EPS 12 narrow unit") << "Label2_12" << "Frame4" << QRect(200, 40, 33, 17);
+        QTest::newRow("EPS 114 last value") << "Text1_114" << "Frame4" << QRect(144, 248, 49, 19);
+        QTest::newRow("FCPU 27 first") << "Text1_27" << "Frame5" << QRect(136, 24, 49, 19);
+        QTest::newRow("FCPU 129 after gap") << "Label1_129" << "Frame5" << QRect(32, 72, 97, 17);
+        QTest::newRow("FCPU 5 last") << "Label2_5" << "Frame5" << QRect(192, 200, 41, 17);
+    }
+
+    void controlsSitWhereTheLayoutPutsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        const QWidget* widget = Find<QWidget>(name);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    void groupBoxesCarryTheirCaptionsInBold()
+    {
+        const QStringList names{"Frame2", "Frame3", "Frame4", "Frame5"};
+        const QStringList captions{"ADB", "Communication", "EPS", "FCPU / IDPU / PIM"};
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const auto* box = Find<QGroupBox>(names[i]);
+            QCOMPARE(box->title(), captions[i]);
+            QVERIFY(box->font().bold());
+            QCOMPARE(box->font().pointSizeF(), 8.25);
+        }
+        QVERIFY(form_->Frame1()->font().bold());
+        QCOMPARE(form_->Frame1()->font().pointSizeF(), 9.75);
+        QVERIFY(!form_->Label1(38)->font().bold());
+        QCOMPARE(form_->Label1(38)->font().pointSizeF(), 8.25);
+        QVERIFY(!form_->Text1(38)->font().bold());
+        QVERIFY(form_->Text1(1)->font().bold());
+        QCOMPARE(form_->Text1(1)->font().pointSizeF(), 12.0);
+    }
+
+    void onlyTheRowsAndTheSatelliteTimeAreOnScreen()
+    {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        int visibleValues = 0, visibleLabels = 0, visibleButtons = 0, visibleUnits = 0;
+        for (int i = Form1::kFirstIndex; i <= Form1::kLastIndex; ++i) {
+            visibleValues += form_->Text1(i)->isVisible();
+            visibleLabels += form_->Label1(i)->isVisible();
+            visibleButtons += form_->Option1(i)->isVisible();
+            visibleUnits += form_->Label2(i)->isVisible();
+            QCOMPARE(form_->Text1(i)->objectName(), QStringLiteral("Text1_%1").arg(i));
+        }
+        QCOMPARE(visibleValues, 56);
+        QCOMPARE(visibleLabels, 55);
+        QCOMPARE(visibleButtons, 55);
+        QCOMPARE(visibleUnits, 55);
+        QVERIFY(form_->Text1(1)->isVisible());
+        QVERIFY(!form_->Label1(1)->isVisible());
+        QVERIFY(!form_->Text1(2)->isVisible());
+        QVERIFY(!form_->Text1(3)->isVisible());
+        QVERIFY(!form_->Text1(0)->isVisible());
+        QVERIFY(!form_->Text1(149)->isVisible());
+        // A held entry's text is written and read like any other.
+        AddRecords(1);
+        form_->ShowRecord(1);
+        QCOMPARE(form_->ValueText(2), QStringLiteral("1d 01:01:01"));
+        QCOMPARE(form_->LabelText(2), QStringLiteral("PTB RTC Time       "));
+    }
+
+    void menuBarHoldsTheCommandsInOrder()
+    {
+        const QList<QAction*> top = form_->menuBar()->actions();
+        QStringList texts;
+        for (const QAction* action : top) texts << action->text();
+        QCOMPARE(texts, (QStringList{"File", "TLM File", "Board Layout", "Info"}));
+        QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("MnuFile"));
+        QCOMPARE(top[1]->menu()->objectName(), QStringLiteral("MnuSettings"));
+        QCOMPARE(top[0]->menu()->actions(), (QList<QAction*>{form_->MenuFileOpen(), form_->MenuFileExit()}));
+        QCOMPARE(top[1]->menu()->actions(), QList<QAction*>{form_->WriteTLMFile()});
+        QCOMPARE(form_->MenuFileOpen()->text(), QStringLiteral("Open"));
+        QCOMPARE(form_->MenuFileExit()->text(), QStringLiteral("Exit"));
+        QCOMPARE(form_->WriteTLMFile()->text(), QStringLiteral("Write TLM File"));
+        // Board Layout and Info act directly from the bar.
+        QCOMPARE(top[2], form_->MnuLayout());
+        QCOMPARE(top[3], form_->MnuInfo());
+        QVERIFY(form_->MnuLayout()->menu() == nullptr);
+        QVERIFY(form_->MnuInfo()->menu() == nullptr);
+        for (const QAction* action : {form_->MenuFileOpen(), form_->MenuFileExit(), form_->WriteTLMFile(),
+                                      form_->MnuLayout(), form_->MnuInfo()})
+            QVERIFY(action->shortcut().isEmpty());
+    }
+
+    void windowOpensEmptyWithTheNavigatorDisabled()
+    {
+        for (int i = Form1::kFirstIndex; i <= Form1::kLastIndex; ++i) {
+            QVERIFY(form_->ValueText(i).isEmpty());
+            QVERIFY(!form_->Option1(i)->isChecked());
+            QCOMPARE(Background(form_->Text1(i)), kWhite);
+            QVERIFY(form_->Text1(i)->isReadOnly());
+        }
+        QVERIFY(form_->Text4()->text().isEmpty());
+        QVERIFY(form_->Text2()->text().isEmpty());
+        QVERIFY(form_->Frame1()->title().isEmpty());
+        QCOMPARE(form_->MSChart1()->RowCount(), 0);
+        QCOMPARE(form_->MSChart1()->toolTip(), QStringLiteral("graphical value"));
+        const QScrollBar* navigator = form_->HScroll1();
+        QVERIFY(!navigator->isEnabled());
+        QCOMPARE(navigator->minimum(), 1);
+        QCOMPARE(navigator->value(), 1);
+        QCOMPARE(navigator->singleStep(), 1);
+        QCOMPARE(navigator->pageStep(), 1);
+        QCOMPARE(navigator->orientation(), Qt::Horizontal);
+    }
+
+    void statusLineAndCounterAreBorderlessReadOnlyText()
+    {
+        form_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
+        QCOMPARE(form_->Text4()->text(), QStringLiteral("/tmp/pass.kss"));
+        QCOMPARE(form_->Text4()->palette().color(QPalette::Text), QColor(128, 128, 128));
+        for (const QLineEdit* box : {form_->Text4(), form_->Text2()}) {
+            QVERIFY(box->isReadOnly());
+            QVERIFY(!box->hasFrame());
+            QCOMPARE(box->palette().color(QPalette::Base), form_->palette().color(QPalette::Window));
+        }
+        QVERIFY(form_->Text2()->alignment().testFlag(Qt::AlignRight));
+    }
+
+    void captionsComeFromTheCatalogue()
+    {
+        const auto& catalogue = EntryCatalogue();
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            for (int i = 1; i <= 148; ++i) {
+                QCOMPARE(form_->LabelText(i), Utf8(catalogue[std::size_t(i)].label));
+                QCOMPARE(form_->UnitText(i), Utf8(catalogue[std::size_t(i)].unit));
+            }
+            form_->ApplyCatalogueCaptions();
+        }
+        QCOMPARE(form_->LabelText(38), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(form_->LabelText(49), QStringLiteral("Accel Z"));
+        QCOMPARE(form_->UnitText(135), QStringLiteral("C"));
+        QCOMPARE(form_->UnitText(4), QString());
+        QCOMPARE(form_->UnitText(1), QStringLiteral("s"));
+        for (int placeholder : {0, 149}) {
+            QVERIFY(form_->LabelText(placeholder).isEmpty());
+            QVERIFY(form_->UnitText(placeholder).isEmpty());
+        }
+        // The visible controls are the ones that hold the texts.
+        QCOMPARE(Find<QLabel>("Label1_121")->text(), QStringLiteral("UHF Board Temp     "));
+        QCOMPARE(Find<QLabel>("Label2_36")->text(), QStringLiteral("bytes"));
+    }
+
+    void showRecordRendersEachDisplayClass_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1 satellite time") << 1 << "19.12.2010 14:33:12";
+        QTest::newRow("2 elapsed") << 2 << "1d 01:01:01";
+        QTest::newRow("3 reset count") << 3 << "7";
+        QTest::newRow("4 count") << 4 << "4";
+        QTest::newRow("27 count rounds halves to even") << 27 << "12";
+        QTest::newRow("31 count") << 31 << "31";
+        QTest::newRow("148 count, last entry") << 148 << "148";
+        QTest::newRow("6 fixed2") << 6 << "6.25";
+        QTest::newRow("38 fixed2 negative") << 38 << "-3.14";
+        QTest::newRow("147 fixed2") << 147 << "147.25";
+        QTest::newRow("80 flag set") << 80 << "TRUE";
+        QTest::newRow("81 flag clear") << 81 << "FALSE";
+        QTest::newRow("99 flag 99.25") << 99 << "FALSE";
+    }
+
+    void showRecordRendersEachDisplayClass()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, text);
+        TelemetryRecord& record = *records_.NextSlot();
+        record.fcpuRtcSeconds = 1292769192;
+        record.ptbRtcSeconds = 90061;
+        record.resetCount = 7;
+        for (int k = 4; k <= 148; ++k) record.values[std::size_t(k)] = k + 0.25;
+        record.values[27] = 12.5;
+        record.values[38] = -3.14159;
+        record.values[80] = 1.0;
+        record.values[81] = 0.0;
+
+        form_->ShowRecord(1);
+        QCOMPARE(form_->ValueText(entry), text);
+        // Every box 1..148 gets its own entry's text; the placeholders stay empty.
+        for (int i = 1; i <= 148; ++i) {
+            QVERIFY2(!form_->ValueText(i).isEmpty(), qPrintable(QString::number(i)));
+            QCOMPARE(form_->ValueText(i), EntryText(record, i, FixedLocale()));
+        }
+        QVERIFY(form_->ValueText(0).isEmpty());
+        QVERIFY(form_->ValueText(149).isEmpty());
+    }
+
+    void showRecordUsesTheWindowsLocale()
+    {
+        Form1 comma(records_, FixedLocale(u','));
+        FillRecord(*records_.NextSlot(), 1);
+        comma.ShowRecord(1);
+        QCOMPARE(comma.ValueText(6), QStringLiteral("6,10"));
+    }
+
+    void showRecordReadsTheSlotWhateverTheCount()
+    {
+        AddRecords(2);
+        records_.Reset();  // a new run that has accepted nothing yet
+        form_->ShowRecord(2);
+        QCOMPARE(form_->ValueText(3), QStringLiteral("8"));
+        QCOMPARE(form_->ValueText(38), QStringLiteral("38.20"));
+        // A slot that no run has made yet reads as empty texts.
+        form_->ShowRecord(3);
+        for (int i = 1; i <= 148; ++i) QVERIFY(form_->ValueText(i).isEmpty());
+    }
+
+    void clearValueTextsEmptiesBoxesOneTo148()
+    {
+        AddRecords(1);
+        form_->ShowRecord(1);
+        form_->ClearValueTexts();
+        for (int i = 1; i <= 148; ++i) QVERIFY(form_->ValueText(i).isEmpty());
+        QCOMPARE(form_->LabelText(38), QStringLiteral("PNI Mag X          "));
+    }
+
+    void navigatorWritesTheCounterAndShowsTheRecord()
+    {
+        AddRecords(25);
+        QScrollBar* navigator = form_->HScroll1();
+        navigator->setEnabled(true);
+        navigator->setMaximum(25);
+        form_->SelectEntry(38);
+        navigator->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(form_->Text2()->text(), QStringLiteral("#2 / 25"));
+        QCOMPARE(form_->ValueText(3), QStringLiteral("8"));
+        navigator->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(form_->Text2()->text(), QStringLiteral("#3 / 25"));
+        QCOMPARE(form_->ValueText(38), QStringLiteral("38.30"));
+        navigator->setValue(25);
+        QCOMPARE(form_->Text2()->text(), QStringLiteral("#25 / 25"));
+        QCOMPARE(form_->ValueText(3), QStringLiteral("31"));
+        // Browsing leaves the highlight and the chart alone.
+        QCOMPARE(Background(form_->Text1(38)), kLightYellow);
+        QCOMPARE(form_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(form_->MSChart1()->RowCount(), 25);
+    }
+
+    void navigatorAtPositionZeroShowsNoRecord()
+    {
+        AddRecords(1);
+        form_->ShowRecord(1);
+        records_.Reset();  // a capture without beacon frames
+        QScrollBar* navigator = form_->HScroll1();
+        navigator->setEnabled(true);
+        navigator->setMaximum(0);
+        QCOMPARE(navigator->value(), 0);
+        QCOMPARE(form_->Text2()->text(), QStringLiteral("#0 / 0"));
+        QCOMPARE(form_->ValueText(3), QStringLiteral("7"));
+    }
+
+    void draggingTheThumbChangesNothingUntilItIsReleased()
+    {
+        AddRecords(5);
+        QScrollBar* navigator = form_->HScroll1();
+        navigator->setEnabled(true);
+        navigator->setMaximum(5);
+        navigator->setSliderDown(true);
+        navigator->setSliderPosition(4);
+        QVERIFY(form_->Text2()->text().isEmpty());
+        QVERIFY(form_->ValueText(3).isEmpty());
+        navigator->setSliderDown(false);
+        QCOMPARE(form_->Text2()->text(), QStringLiteral("#4 / 5"));
+        QCOMPARE(form_->ValueText(3), QStringLiteral("10"));
+    }
+
+    void writeCounterUsesTheRecordCount()
+    {
+        AddRecords(3);
+        form_->WriteCounter(7);
+        QCOMPARE(form_->Text2()->text(), QStringLiteral("#7 / 3"));
+    }
+
+    void selectEntrySetsCaptionHighlightAndChart_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("charted");
+        QTest::newRow("38 in ADB") << 38 << "PNI Mag X          " << true;
+        QTest::newRow("27 count entry") << 27 << "FCPU Temperature   " << true;
+        QTest::newRow("148 last entry") << 148 << "Command Queue      " << true;
+        QTest::newRow("4 first charted") << 4 << "Error Status       " << true;
+        QTest::newRow("1 satellite time, never charted") << 1 << "FCPU RTC Time      " << false;
+        QTest::newRow("3 reset count, never charted") << 3 << "ResetCount         " << false;
+        QTest::newRow("0 placeholder") << 0 << "" << false;
+    }
+
+    void selectEntrySetsCaptionHighlightAndChart()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, caption);
+        QFETCH(bool, charted);
+        AddRecords(3);
+        form_->SelectEntry(6);  // the chart shows entry 6 before
+        form_->SelectEntry(entry);
+        QCOMPARE(form_->Frame1()->title(), caption);
+        for (int j = 0; j <= 148; ++j)
+            QCOMPARE(Background(form_->Text1(j)), j == entry ? kLightYellow : kWhite);
+        const EntryChart* chart = form_->MSChart1();
+        const int shown = charted ? entry : 6;
+        QCOMPARE(chart->RowCount(), 3);
+        for (int r = 1; r <= 3; ++r) QCOMPARE(chart->RowValue(r), shown + r / 10.0);
+    }
+
+    void selectEntry149OnlyCaptionsAndWhitens()
+    {
+        AddRecords(2);
+        form_->SelectEntry(38);
+        form_->SelectEntry(149);
+        QVERIFY(form_->Frame1()->title().isEmpty());
+        for (int j = 0; j <= 149; ++j) QCOMPARE(Background(form_->Text1(j)), kWhite);
+        QCOMPARE(form_->MSChart1()->RowCount(), 2);
+        QCOMPARE(form_->MSChart1()->RowValue(2), 38.2);
+    }
+
+    void selectingAnEntryBeforeAnyCaptureGivesAnEmptyChart()
+    {
+        form_->SelectEntry(38);
+        QCOMPARE(form_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(Background(form_->Text1(38)), kLightYellow);
+        QCOMPARE(form_->MSChart1()->RowCount(), 0);
+    }
+
+    void choosingTheSameEntryAgainRefillsTheChart()
+    {
+        AddRecords(2);
+        form_->SelectEntry(38);
+        records_.Slot(2).values[38] = -1.5;
+        form_->SelectEntry(38);
+        QCOMPARE(form_->MSChart1()->RowValue(2), -1.5);
+        QCOMPARE(Background(form_->Text1(38)), kLightYellow);
+    }
+
+    void choicesInDifferentGroupBoxesStayChosen()
+    {
+        AddRecords(4);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QTest::mouseClick(form_->Option1(38), Qt::LeftButton);
+        QCOMPARE(form_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QTest::mouseClick(form_->Option1(31), Qt::LeftButton);
+        QVERIFY(form_->Option1(38)->isChecked());
+        QVERIFY(form_->Option1(31)->isChecked());
+        QCOMPARE(Background(form_->Text1(31)), kLightYellow);
+        QCOMPARE(Background(form_->Text1(38)), kWhite);
+        QCOMPARE(form_->Frame1()->title(), QStringLiteral("UHF FN CMD         "));
+        QCOMPARE(form_->MSChart1()->RowValue(4), 31.4);
+        // Within one group box the choice is exclusive.
+        QTest::mouseClick(form_->Option1(76), Qt::LeftButton);
+        QVERIFY(!form_->Option1(38)->isChecked());
+        QVERIFY(form_->Option1(76)->isChecked());
+        QVERIFY(form_->Option1(31)->isChecked());
+        QCOMPARE(form_->Frame1()->title(), QStringLiteral("Temperature -Z     "));
+    }
+
+    void chooseEntryChecksTheButtonAndSelects()
+    {
+        AddRecords(3);
+        form_->ChooseEntry(31);
+        form_->ChooseEntry(38);
+        QVERIFY(form_->Option1(38)->isChecked());
+        QVERIFY(form_->Option1(31)->isChecked());
+        QCOMPARE(Background(form_->Text1(38)), kLightYellow);
+        QCOMPARE(Background(form_->Text1(31)), kWhite);
+        QCOMPARE(form_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        // Choosing the already chosen button still selects and replots.
+        records_.Slot(1).values[38] = 99.0;
+        form_->ChooseEntry(38);
+        QCOMPARE(form_->MSChart1()->RowValue(1), 99.0);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,92 @@
+// The window showing a decoded sample capture, saved as a picture (the README's screenshot).
+#include "main_window.h"
+
+#include "capture_generator.h"
+#include "decode_run.h"
+#include "entry_chart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qav1;
+
+namespace {
+
+constexpr int kBeacons = 60;
+constexpr std::uint32_t kSeed = 20101219;
+
+RenderLocale FixedLocale()
+{
+    RenderLocale locale;
+    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
+    return locale;
+}
+
+}  // namespace
+
+class WindowScreenshotTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowShowsADecodedCapture()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString capturePath = folder.filePath(QStringLiteral("pass.kss"));
+        {
+            QFile capture(capturePath);
+            QVERIFY(capture.open(QIODevice::WriteOnly));
+            const std::vector<std::uint8_t> bytes = testsupport::SampleCapture(kBeacons, kSeed);
+            capture.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        }
+
+        DecoderState decoder;
+        const RunResult result = DecodeRun(
+            decoder, capturePath.toStdString(), [] { return YieldAnswer::Continue; },
+            [](const std::string&, const RecordTable&) { return ExportOutcome{}; }, [](const UserMessage&) {});
+        QCOMPARE(result.outcome, RunOutcome::Completed);
+        QCOMPARE(result.recordCount, std::uint32_t(kBeacons));
+
+        Form1 form(decoder.records, FixedLocale());
+        form.ApplyCatalogueCaptions();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        // What the window shows at the end of an "Open" of this capture.
+        form.SetStatusText(capturePath);
+        form.HScroll1()->setEnabled(true);
+        form.WriteCounter(form.HScroll1()->value());
+        form.HScroll1()->setMaximum(int(decoder.records.Count()));
+        form.ChooseEntry(38);
+        form.ShowRecord(1);
+        form.PlotEntry(38);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(form.Text2()->text(), QStringLiteral("#1 / %1").arg(kBeacons));
+        QCOMPARE(form.MSChart1()->RowCount(), kBeacons);
+        QVERIFY(!form.ValueText(1).isEmpty());
+
+        const QImage picture = form.grab().toImage();
+        QCOMPARE(picture.size(), QSize(802, 791 + form.menuBar()->height()) * picture.devicePixelRatio());
+        // The chosen entry's box is light yellow in the picture.
+        const QLineEdit* box = form.Text1(38);
+        const QPoint inside = box->mapTo(&form, QPoint(box->width() - 4, box->height() / 2));
+        QCOMPARE(picture.pixelColor(inside), QColor(255, 255, 192));
+
+        const QByteArray folderSetting = qgetenv("QAV1_SCREENSHOT_DIR");
+        const QDir target(folderSetting.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(folderSetting));
+        QVERIFY(target.exists());
+        const QString path = target.filePath(QStringLiteral("screenshot.png"));
+        QVERIFY2(picture.save(path), qPrintable(path));
+        qInfo("window picture saved to %s", qPrintable(path));
+    }
+};
+
+QTEST_MAIN(WindowScreenshotTest)
+#include "window_screenshot_test.moc"
