@@ -398,6 +398,17 @@ TEST_F(CaptureFileTest, FolderFailsAsAFolder)
     EXPECT_EQ(error->description, std::strerror(EISDIR));
 }
 
+TEST(SampleCaptureTest, ShippedSampleHoldsTwentyFiveBeaconFrames)
+{
+    FrameBuffer buffer;
+    CaptureReader reader(buffer);
+    ASSERT_FALSE(reader.OpenCapture(QAV1_SAMPLE_CAPTURE).has_value());
+    const std::string steps = StepLetters(reader, buffer);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), 'A'), 25);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), 'R'), 8);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), 'S'), 0);
+}
+
 TEST(CaptureReaderErrorTest, FailedReadEndsTheReader)
 {
     // Reading this process's memory from address 0 fails with an I/O error.

@@ -85,13 +85,13 @@ BeaconFrameBuilder PlausibleBeacon(std::mt19937& random, int index)
         frame.U16(first, Around(random, 2500, 300))
             .U16(first + 2, Around(random, 2500, 300))
             .U16(first + 4, Around(random, 1200, 1100))
-            .U16(first + 6, Around(random, 1050, 80));
+            .U16(first + 6, Around(random, 1570, 60));  // LM20 near 20 C
     }
     // Status bits and byte channels.
     frame.Byte(195, 0b1011'1110).Byte(196, 0b0000'0101).Byte(197, static_cast<std::uint8_t>(Uniform(random, 0, 3)));
     frame.Byte(198, 2).Byte(199, 0);
     for (int slot = 200; slot <= 203; ++slot) frame.Byte(slot, ByteAround(random, 60, 40));
-    for (int slot = 204; slot <= 210; ++slot) frame.Byte(slot, ByteAround(random, 105, 8));
+    for (int slot = 204; slot <= 210; ++slot) frame.Byte(slot, ByteAround(random, 101, 3));
     frame.Byte(211, ByteAround(random, 156, 2))
         .Byte(212, ByteAround(random, 206, 2))
         .Byte(213, ByteAround(random, 59, 4))
@@ -103,7 +103,7 @@ BeaconFrameBuilder PlausibleBeacon(std::mt19937& random, int index)
         .Byte(219, ByteAround(random, 58, 3))
         .Byte(220, ByteAround(random, 103, 2))
         .Byte(222, ByteAround(random, 155, 1))
-        .Byte(223, ByteAround(random, 106, 6))
+        .Byte(223, ByteAround(random, 101, 3))
         .Byte(224, ByteAround(random, 206, 2))
         .Byte(225, ByteAround(random, 206, 2))
         .Byte(226, ByteAround(random, 206, 2))
