@@ -1,0 +1,386 @@
+// "Open", "Exit" and "Write TLM File" end to end through the main window, with captures
+// made by the frame builder and a file chooser that answers for the user.
+#include "open_command.h"
+
+#include "capture_generator.h"
+#include "entry_chart.h"
+#include "file_chooser.h"
+#include "frame_builder.h"
+#include "info_window.h"
+#include "main_window.h"
+#include "program_commands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace qav1;
+using namespace qav1::testsupport;
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kLightYellow(255, 255, 192);
+
+RenderLocale FixedLocale()
+{
+    RenderLocale locale;
+    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
+    locale.decimalPoint = u'.';
+    return locale;
+}
+
+// Answers the dialog with the next prepared path, the empty text for a cancel.
+class ScriptedChooser final : public FileChooser {
+public:
+    QString ChooseCapture(QWidget* /*parent*/) override
+    {
+        ++calls;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+
+    QStringList answers;
+    int calls = 0;
+};
+
+// Three beacon frames, one second apart on the flight computer's clock from
+// 19.12.2010 14:33:12, with entries 38, 39, 146 and 147 set to known raw values.
+std::vector<std::uint8_t> ThreeRecordCapture()
+{
+    std::vector<std::uint8_t> capture;
+    for (int r = 0; r < 3; ++r) {
+        BeaconFrameBuilder frame;
+        frame.S32(29, 1292769192 + 60 * r)
+            .S32(33, 90061 + r)
+            .S32(37, 7)
+            .S16(117, 781)   // PNI Mag X: 781 * 2048 / 3124 / 512 = 1
+            .S16(119, -781)  // PNI Mag Y: -1
+            .Byte(244, 12)
+            .Byte(245, 250);  // FCPU Temp Sensor: 0.25
+        Append(capture, frame.Kiss());
+    }
+    return capture;
+}
+
+QByteArray Spaces(int n) { return QByteArray(n, ' '); }
+
+QList<QByteArray> CrLfLines(const QByteArray& text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (QByteArray& line : lines) {
+        if (!line.endsWith('\r')) return {};
+        line.chop(1);
+    }
+    return lines;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs check once the window next processes its events (inside a run, or inside a box).
+void WhenEventsRun(std::function<void()> check) { QTimer::singleShot(0, std::move(check)); }
+
+}  // namespace
+
+class OpenCommandTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString WriteCapture(const QString& name, const std::vector<std::uint8_t>& bytes)
+    {
+        const QString path = dir_->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        return path;
+    }
+
+    void Open(const QString& answer)
+    {
+        chooser_.answers << answer;
+        window_->MenuFileOpen()->trigger();
+    }
+
+    Form1& Window() { return *window_; }
+    bool ShowsWaitCursor() { return window_->testAttribute(Qt::WA_SetCursor) && window_->cursor().shape() == Qt::WaitCursor; }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<DecoderState> decoder_;
+    QString chosenPath_;
+    ScriptedChooser chooser_;
+    std::unique_ptr<Form1> window_;
+    std::unique_ptr<ProgramCommands> commands_;
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        decoder_ = std::make_unique<DecoderState>();
+        chosenPath_.clear();
+        chooser_ = ScriptedChooser();
+        window_ = std::make_unique<Form1>(decoder_->records, FixedLocale());
+        window_->ApplyCatalogueCaptions();
+        commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
+        window_->show();
+    }
+
+    void cleanup()
+    {
+        commands_.reset();
+        window_.reset();
+    }
+
+    void openPresentsRecordOneAndChartsEntry38()
+    {
+        const QString capture = WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(25, 11));
+        Window().ChooseEntry(27);  // an earlier choice does not survive the "Open"
+        Open(capture);
+
+        QCOMPARE(chosenPath_, capture);
+        QCOMPARE(Window().Text4()->text(), capture);
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 25"));
+        QScrollBar* navigator = Window().HScroll1();
+        QVERIFY(navigator->isEnabled());
+        QCOMPARE(navigator->minimum(), 1);
+        QCOMPARE(navigator->maximum(), 25);
+        QCOMPARE(navigator->value(), 1);
+        QCOMPARE(Window().Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(Window().Text1(38)->palette().color(QPalette::Base), kLightYellow);
+        QCOMPARE(Window().Text1(27)->palette().color(QPalette::Base), kWhite);
+        // Record 1 of the sample: the flight computer's clock starts at 01.01.2010 12:00:00.
+        QCOMPARE(Window().ValueText(1), QStringLiteral("01.01.2010 12:00:00"));
+        QCOMPARE(Window().ValueText(3), QStringLiteral("7"));
+
+        EntryChart* chart = Window().MSChart1();
+        QCOMPARE(chart->RowCount(), 25);
+        for (int r = 1; r <= 25; ++r) QCOMPARE(chart->RowValue(r), decoder_->records.Slot(std::uint32_t(r)).values[38]);
+
+        const QList<QByteArray> csv = CrLfLines(Contents(dir_->filePath(QStringLiteral("pass1.csv"))));
+        QCOMPARE(csv.size(), 26);
+        QVERIFY(csv.first().startsWith("FCPU_Time;Error Status       ;"));
+        QVERIFY(!ShowsWaitCursor());
+        QVERIFY(Window().MenuFileOpen()->isEnabled());
+    }
+
+    void navigatorAndTlmReportShowTheRecordOnDisplay()
+    {
+        const QString capture = WriteCapture(QStringLiteral("pass1.kss"), ThreeRecordCapture());
+        Open(capture);
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:33:12"));
+
+        Window().HScroll1()->setValue(2);
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#2 / 3"));
+        QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:34:12"));
+        QCOMPARE(Window().Text1(38)->palette().color(QPalette::Base), kLightYellow);
+
+        const QString report = dir_->filePath(QStringLiteral("pass1.tlm"));
+        Window().WriteTLMFile()->trigger();
+        QCOMPARE(Window().Text4()->text(), report + QStringLiteral(" written"));
+
+        const QList<QByteArray> lines = CrLfLines(Contents(report));
+        QCOMPARE(lines.size(), 78);
+        QVERIFY(lines[0].startsWith("QAV Telemetry Decoder   "));
+        QCOMPARE(lines[1], QByteArray(49, '='));
+        QCOMPARE(lines[2], QByteArray("Satellite Time: 19.12.2010 14:34:12"));
+        QCOMPARE(lines[3], QByteArray());
+        QCOMPARE(lines[4], Spaces(52) + " |  FCPU RTC Time      " + Spaces(13) + "19.12.2010 14:34:12" + "s" + Spaces(7));
+        QCOMPARE(lines[5], "PTB RTC Time       " + Spaces(13) + "1d 01:01:02" + "s" + Spaces(9) + " |  ResetCount         "
+                               + Spaces(13) + "7" + Spaces(9) + "s" + Spaces(7));
+        QCOMPARE(lines[23], "PNI Mag X          " + Spaces(13) + "1.00" + Spaces(6) + "Gauss" + Spaces(5)
+                                + " |  PNI Mag Y          " + Spaces(13) + "-1.00" + Spaces(5) + "Gauss" + Spaces(3));
+        QCOMPARE(lines[77], "PR Test Oscillator " + Spaces(13) + "12.00" + Spaces(5) + Spaces(10)
+                                + " |  FCPU Temp Sensor   " + Spaces(13) + "0.25" + Spaces(6) + "C" + Spaces(7));
+        QVERIFY(!Contents(report).contains("Command Queue"));
+
+        // Another record, another report in the same place.
+        Window().HScroll1()->setValue(3);
+        Window().WriteTLMFile()->trigger();
+        QCOMPARE(CrLfLines(Contents(report)).at(2), QByteArray("Satellite Time: 19.12.2010 14:35:12"));
+    }
+
+    void cancelledDialogForgetsThePathButKeepsTheRecords()
+    {
+        Window().WriteTLMFile()->trigger();
+        QCOMPARE(Window().Text4()->text(), QStringLiteral("no input file"));
+
+        const QString capture = WriteCapture(QStringLiteral("pass1.kss"), ThreeRecordCapture());
+        Open(capture);
+        Window().HScroll1()->setValue(2);
+        Open(QString());
+
+        QCOMPARE(chooser_.calls, 2);
+        QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(Window().Text4()->text().isEmpty());
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#2 / 3"));
+        QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:34:12"));
+        QCOMPARE(Window().MSChart1()->RowCount(), 3);
+        QCOMPARE(Window().LabelText(38), QStringLiteral("PNI Mag X          "));
+
+        Window().WriteTLMFile()->trigger();
+        QCOMPARE(Window().Text4()->text(), QStringLiteral("no input file"));
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pass1.tlm"))));
+    }
+
+    void missingCaptureShowsOpenErrorWithTheNormalCursor()
+    {
+        const QString missing = dir_->filePath(QStringLiteral("missing.kss"));
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool waitCursorUnderBox = true;
+        WhenEventsRun([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            waitCursorUnderBox = ShowsWaitCursor();
+            box->accept();
+        });
+        Open(missing);
+
+        QCOMPARE(caption, QStringLiteral("Open Error"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(text, QStringLiteral("The following error with %1 occured: \r\nError # 2\r\nNo such file or directory").arg(missing));
+        QVERIFY(!waitCursorUnderBox);
+        QVERIFY(!ShowsWaitCursor());
+        QVERIFY(Window().MenuFileOpen()->isEnabled());
+        QCOMPARE(Window().Text4()->text(), missing);
+        for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
+        QVERIFY(!Window().HScroll1()->isEnabled());
+        QVERIFY(Window().Text2()->text().isEmpty());
+    }
+
+    void captureWithoutBeaconsShowsNothing()
+    {
+        Open(WriteCapture(QStringLiteral("pass1.kss"), ThreeRecordCapture()));
+        Window().HScroll1()->setValue(3);
+
+        std::vector<std::uint8_t> others;
+        std::mt19937 random(5);
+        for (int n = 0; n < 4; ++n) Append(others, KissFrame(OtherFrameContent(random)));
+        Open(WriteCapture(QStringLiteral("quiet.kss"), others));
+
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#0 / 0"));
+        QVERIFY(!Window().HScroll1()->isEnabled());
+        for (int i = 1; i <= 148; ++i) QVERIFY2(Window().ValueText(i).isEmpty(), qPrintable(QString::number(i)));
+        QCOMPARE(Window().MSChart1()->RowCount(), 0);
+        QCOMPARE(Window().Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(CrLfLines(Contents(dir_->filePath(QStringLiteral("quiet.csv")))).size(), 1);
+
+        // The next capture starts from record 1 again.
+        Open(WriteCapture(QStringLiteral("again.kss"), ThreeRecordCapture()));
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 3"));
+        QVERIFY(Window().HScroll1()->isEnabled());
+        QCOMPARE(Window().HScroll1()->minimum(), 1);
+        QCOMPARE(Window().HScroll1()->value(), 1);
+    }
+
+    void laterOpenShowsRecordOneWhereverTheNavigatorWas()
+    {
+        Open(WriteCapture(QStringLiteral("long.kss"), SampleCapture(25, 3)));
+        Window().HScroll1()->setValue(20);
+        Window().ChooseEntry(6);
+        Open(WriteCapture(QStringLiteral("short.kss"), ThreeRecordCapture()));
+
+        QCOMPARE(Window().HScroll1()->value(), 1);
+        QCOMPARE(Window().HScroll1()->maximum(), 3);
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:33:12"));
+        QCOMPARE(Window().Text1(6)->palette().color(QPalette::Base), kWhite);
+        QCOMPARE(Window().MSChart1()->RowCount(), 3);
+        QCOMPARE(Window().MSChart1()->RowValue(1), 1.0);
+    }
+
+    void exportThatWouldReplaceTheCaptureIsReported()
+    {
+        const QString capture = WriteCapture(QStringLiteral("pass1.csv"), ThreeRecordCapture());
+        const QByteArray before = Contents(capture);
+        Open(capture);
+        QCOMPARE(Contents(capture), before);
+        QVERIFY2(Window().Text4()->text().startsWith(capture + QStringLiteral("    (CSV export not written")),
+                 qPrintable(Window().Text4()->text()));
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 3"));
+    }
+
+    void windowAnswersDuringARunButOpenDoesNotStartTwice()
+    {
+        commands_->Open().SetEventInterval(std::chrono::nanoseconds(0));
+        const QString capture = WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
+        chooser_.answers << capture << capture;
+        int checks = 0;
+        WhenEventsRun([&] {
+            ++checks;
+            QVERIFY(commands_->Open().IsRunning());
+            QVERIFY(!Window().MenuFileOpen()->isEnabled());
+            QVERIFY(ShowsWaitCursor());
+            QVERIFY(decoder_->records.Count() < 400);
+            for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
+            Window().MenuFileOpen()->trigger();  // given anyway: starts nothing
+            commands_->Open().Run();
+            Window().MnuInfo()->trigger();
+            Window().ChooseEntry(6);
+            QCOMPARE(Window().Frame1()->title(), Window().LabelText(6));
+        });
+        Window().MenuFileOpen()->trigger();
+
+        QCOMPARE(checks, 1);
+        QCOMPARE(chooser_.calls, 1);
+        QVERIFY(commands_->Open().LastYieldStats().eventBatches > 10);
+        QVERIFY(commands_->Windows().Info() != nullptr && commands_->Windows().Info()->isVisible());
+        QVERIFY(Window().MenuFileOpen()->isEnabled());
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 400"));
+        QCOMPARE(Window().Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("pass1.csv"))));
+    }
+
+    void endingTheProgramDuringARunWritesNoExport_data()
+    {
+        QTest::addColumn<bool>("byExit");
+        QTest::newRow("File > Exit") << true;
+        QTest::newRow("closing the main window") << false;
+    }
+
+    void endingTheProgramDuringARunWritesNoExport()
+    {
+        QFETCH(bool, byExit);
+        commands_->Open().SetEventInterval(std::chrono::nanoseconds(0));
+        Window().MnuInfo()->trigger();
+        Window().MnuLayout()->trigger();
+        const QString capture = WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
+        WhenEventsRun([&] {
+            if (byExit)
+                Window().MenuFileExit()->trigger();
+            else
+                Window().close();
+        });
+        Open(capture);
+
+        QVERIFY(!commands_->Open().IsRunning());
+        QVERIFY(decoder_->records.Count() < 400);
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pass1.csv"))));
+        QVERIFY(!Window().isVisible());
+        QTRY_VERIFY(commands_->Windows().Info() == nullptr && commands_->Windows().Layout() == nullptr);
+        // The capture was closed: it can be replaced at once.
+        QVERIFY(QFile::remove(capture));
+    }
+};
+
+QTEST_MAIN(OpenCommandTest)
+#include "open_command_test.moc"
