@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace qav1 {
 
@@ -43,9 +45,9 @@ bool NamesSameFile(const QString& a, const QString& b)
     return std::filesystem::equivalent(EncodedPath(a), EncodedPath(b), error);
 }
 
-bool WriteBlock(QIODevice& device, const std::string& block)
+bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
 {
-    return device.write(block.data(), static_cast<qint64>(block.size())) == static_cast<qint64>(block.size());
+    return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
 }
 
 ExportOutcome NotWritten(const QString& exportPath, QString reason)
@@ -72,31 +74,52 @@ void CsvLineRenderer::AppendHeader(std::string& out) const
     out += kLineEnd;
 }
 
-void CsvLineRenderer::AppendRecord(std::string& out, const TelemetryRecord& record) const
+QByteArray CsvLineRenderer::TimeBytes(const TelemetryRecord& record) const
 {
-    out += SatelliteTimeText(static_cast<double>(record.fcpuRtcSeconds), locale_).toLocal8Bit();
-    out += ';';
+    return SatelliteTimeText(static_cast<double>(record.fcpuRtcSeconds), locale_).toLocal8Bit();
+}
+
+std::size_t CsvLineRenderer::MaxRecordBytes(std::size_t timeBytes) const
+{
+    constexpr std::size_t kValues = kLastEntry - kFirstExportedValue + 1;
+    return timeBytes + 1 + kValues * (kFixed2MaxChars + decimalPoint_.size() + 1) + kLineEnd.size();
+}
+
+char* CsvLineRenderer::WriteRecord(char* out, const QByteArray& timeBytes, const TelemetryRecord& record) const
+{
+    std::memcpy(out, timeBytes.constData(), static_cast<std::size_t>(timeBytes.size()));
+    out += timeBytes.size();
+    *out++ = ';';
     for (int k = kFirstExportedValue; k <= kLastEntry; ++k) {
-        AppendFixed2(out, record.values[static_cast<std::size_t>(k)], decimalPoint_);
-        out += ';';
+        out = WriteFixed2(out, record.values[static_cast<std::size_t>(k)], decimalPoint_);
+        *out++ = ';';
     }
-    out += kLineEnd;
+    std::memcpy(out, kLineEnd.data(), kLineEnd.size());
+    return out + kLineEnd.size();
 }
 
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale)
 {
     const CsvLineRenderer renderer(locale);
-    std::string block;
-    block.reserve(kBlockBytes + kBlockBytes / 4);
-    renderer.AppendHeader(block);
+    std::string header;
+    renderer.AppendHeader(header);
+    if (!WriteBlock(device, header.data(), header.size())) return false;
+
+    // Lines are rendered straight into one block, which goes out whenever it is full.
+    std::vector<char> block(kBlockBytes + renderer.MaxRecordBytes(0) + 1024);
+    std::size_t used = 0;
     for (std::uint32_t r = 1; r <= table.Count(); ++r) {
-        renderer.AppendRecord(block, table.Slot(r));
-        if (block.size() >= kBlockBytes) {
-            if (!WriteBlock(device, block)) return false;
-            block.clear();
+        const TelemetryRecord& record = table.Slot(r);
+        const QByteArray time = renderer.TimeBytes(record);
+        const std::size_t room = renderer.MaxRecordBytes(static_cast<std::size_t>(time.size()));
+        if (block.size() - used < room) {
+            if (!WriteBlock(device, block.data(), used)) return false;
+            used = 0;
+            if (block.size() < room) block.resize(room);
         }
+        used = static_cast<std::size_t>(renderer.WriteRecord(block.data() + used, time, record) - block.data());
     }
-    return WriteBlock(device, block);
+    return WriteBlock(device, block.data(), used);
 }
 
 ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,

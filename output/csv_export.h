@@ -4,8 +4,10 @@
 #include "record_model.h"
 #include "render_locale.h"
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <cstddef>
 #include <string>
 
 namespace qav1 {
@@ -19,9 +21,16 @@ public:
     // "FCPU_Time;" and the labels of entries 4..148, trailing spaces kept.
     void AppendHeader(std::string& out) const;
 
-    // The satellite time, then value k in the Fixed2 rendering for k = 4..148 whatever the
+    // Field 1 of a record's line: its satellite time in the file's code page.
+    QByteArray TimeBytes(const TelemetryRecord& record) const;
+
+    // The most bytes a record line can take when its time field has timeBytes bytes.
+    std::size_t MaxRecordBytes(std::size_t timeBytes) const;
+
+    // Writes the record's line at out (room for MaxRecordBytes) and returns its end: the
+    // satellite time, then value k in the Fixed2 rendering for k = 4..148 whatever the
     // entry's display class; entries 2 and 3 are not exported.
-    void AppendRecord(std::string& out, const TelemetryRecord& record) const;
+    char* WriteRecord(char* out, const QByteArray& timeBytes, const TelemetryRecord& record) const;
 
 private:
     RenderLocale locale_;

@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QTime>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qav1 {
@@ -93,64 +95,123 @@ QString FlagText(double value)
     return std::nearbyint(value) == 1.0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
 
-std::size_t Fixed2Chars(double value, char* out)
+namespace {
+
+// "00" to "99", two characters each.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* WriteDigitPair(char* out, std::uint64_t value)
 {
-    if (!std::isfinite(value)) return 0;
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const bool negative = (bits >> 63) != 0 && value != 0.0;  // negative zero reads "0.00"
+    std::memcpy(out, &kDigitPairs[static_cast<std::size_t>(2 * value)], 2);
+    return out + 2;
+}
+
+int DecimalDigits(std::uint64_t value)
+{
+    int digits = 1;
+    for (; value >= 10000; value /= 10000) digits += 4;
+    if (value >= 1000) return digits + 3;
+    if (value >= 100) return digits + 2;
+    if (value >= 10) return digits + 1;
+    return digits;
+}
+
+// value in decimal digits, without leading zeros.
+char* WriteWhole(char* out, std::uint64_t value)
+{
+    char* const end = out + DecimalDigits(value);
+    char* p = end;
+    while (value >= 100) {
+        p -= 2;
+        WriteDigitPair(p, value % 100);
+        value /= 100;
+    }
+    if (value >= 10) {
+        WriteDigitPair(p - 2, value);
+    } else {
+        p[-1] = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+// Below this magnitude of value * 100 a double's rounding error stays under 2^-13.
+constexpr double kQuickLimit = 1099511627776.0;  // 2^40
+constexpr double kTieMargin = 1.0 / 4096;        // 2^-12
+
+// |value| * 100 rounded to a whole number exactly as the decimal digits of the double
+// round (ties to even), from its mantissa and exponent; for |value| below 2^63.
+std::uint64_t ExactCents(double magnitude)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
     const auto biasedExponent = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    // value = mantissa * 2^exponent exactly.
+    // magnitude = mantissa * 2^exponent exactly.
     const std::uint64_t mantissa = biasedExponent == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
     const int exponent = (biasedExponent == 0 ? 1 : biasedExponent) - 1075;
+    if (exponent >= 0) return (mantissa << exponent) * 100;  // whole numbers below 2^63 / 100
+    const int shift = -exponent;
+    if (shift >= 120) return 0;  // far below a hundredth
+    const unsigned __int128 one = 1;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 100u;
+    const unsigned __int128 remainder = scaled & ((one << shift) - 1);
+    const unsigned __int128 half = one << (shift - 1);
+    auto cents = static_cast<std::uint64_t>(scaled >> shift);
+    if (remainder > half || (remainder == half && (cents & 1) != 0)) ++cents;
+    return cents;
+}
 
-    std::uint64_t wholePart = 0;
-    unsigned hundredths = 0;
-    if (exponent >= 0) {
-        if (exponent > 10) {
-            // Whole numbers of 2^63 and more: rare enough for the general formatter.
-            return static_cast<std::size_t>(
-                std::to_chars(out, out + kFixed2MaxChars, value, std::chars_format::fixed, 2).ptr - out);
-        }
-        wholePart = mantissa << exponent;
-    } else {
-        // Round mantissa * 100 / 2^shift to a whole number of hundredths, exactly, ties to even.
-        const int shift = -exponent;
-        std::uint64_t cents = 0;
-        if (shift < 120) {
-            const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 100u;
-            const unsigned __int128 one = 1;
-            const unsigned __int128 remainder = scaled & ((one << shift) - 1);
-            const unsigned __int128 half = one << (shift - 1);
-            cents = static_cast<std::uint64_t>(scaled >> shift);
-            if (remainder > half || (remainder == half && (cents & 1) != 0)) ++cents;
-        }
-        wholePart = cents / 100;
-        hundredths = static_cast<unsigned>(cents % 100);
+// |value| * 100 to the nearest whole number. One multiplication settles it unless the
+// product lies so near a half that its rounding error could matter; then the exact path.
+std::uint64_t Cents(double magnitude)
+{
+    const double scaled = magnitude * 100.0;
+    if (scaled < kQuickLimit) {
+        const auto nearest = static_cast<std::uint64_t>(scaled + 0.5);
+        const double distance = scaled - static_cast<double>(nearest);  // exact, in -0.5..0.5
+        if (0.5 - std::fabs(distance) > kTieMargin) return nearest;
     }
+    return ExactCents(magnitude);
+}
 
-    char* p = out;
-    if (negative) *p++ = '-';
-    p = std::to_chars(p, p + 24, wholePart).ptr;
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + hundredths / 10);
-    *p++ = static_cast<char>('0' + hundredths % 10);
-    return static_cast<std::size_t>(p - out);
+// Whole numbers from here on (2^63 / 100 and more) go to the general formatter.
+constexpr double kLargestQuickMagnitude = 92233720368547758.0;
+
+}  // namespace
+
+char* WriteFixed2(char* out, double value, std::string_view decimalPoint)
+{
+    if (!std::isfinite(value)) return out;
+    const double magnitude = std::fabs(value);
+    if (magnitude >= kLargestQuickMagnitude) {
+        char* end = std::to_chars(out, out + kFixed2MaxChars, value, std::chars_format::fixed, 2).ptr;
+        char* point = end - 3;
+        std::memmove(point + decimalPoint.size(), point + 1, 2);
+        std::memcpy(point, decimalPoint.data(), decimalPoint.size());
+        return point + decimalPoint.size() + 2;
+    }
+    if (value < 0) *out++ = '-';  // negative zero is not negative and reads "0.00"
+    const std::uint64_t cents = Cents(magnitude);
+    out = WriteWhole(out, cents / 100);
+    std::memcpy(out, decimalPoint.data(), decimalPoint.size());
+    return WriteDigitPair(out + decimalPoint.size(), cents % 100);
+}
+
+std::size_t Fixed2Chars(double value, char* out)
+{
+    return static_cast<std::size_t>(WriteFixed2(out, value, ".") - out);
 }
 
 void AppendFixed2(std::string& out, double value, std::string_view decimalPoint)
 {
-    char text[kFixed2MaxChars];
-    const std::size_t length = Fixed2Chars(value, text);
-    if (length == 0) return;
-    if (decimalPoint == ".") {
-        out.append(text, length);
-        return;
-    }
-    const std::size_t point = length - 3;
-    out.append(text, point);
-    out.append(decimalPoint);
-    out.append(text + point + 1, 2);
+    char text[kFixed2MaxChars + 8];
+    out.append(text, WriteFixed2(text, value, decimalPoint));
 }
 
 QString Fixed2Text(double value, const RenderLocale& locale)

@@ -42,12 +42,15 @@ inline constexpr std::size_t kFixed2MaxChars = 320;
 
 // The Fixed2 text with "." as decimal point into out (room for kFixed2MaxChars); returns
 // its length, 0 for a value that is not finite. The digits are those std::to_chars gives
-// with two decimals (exact, ties to even), found with integer arithmetic, except that
-// negative zero is written "0.00".
+// with two decimals (exact, ties to even), except that negative zero is written "0.00".
 std::size_t Fixed2Chars(double value, char* out);
 
-// The Fixed2 text appended to out as 8-bit text, decimalPoint being the locale's separator
-// in the file's code page: the CSV export's hot path, free of per-value allocations.
+// The Fixed2 text written at out as 8-bit text, decimalPoint being the locale's separator
+// in the file's code page; out needs room for kFixed2MaxChars + decimalPoint.size() bytes.
+// Returns the end of the text: the CSV export's hot path, free of allocations.
+char* WriteFixed2(char* out, double value, std::string_view decimalPoint);
+
+// The same text appended to out.
 void AppendFixed2(std::string& out, double value, std::string_view decimalPoint);
 
 }  // namespace qav1

@@ -1,0 +1,141 @@
+// CSV export throughput: the rendering of record lines (records per second), the Fixed2
+// numbers that dominate it beside std::to_chars, and the whole export into memory.
+
+#include "beacon_filter.h"
+#include "capture_generator.h"
+#include "capture_reader.h"
+#include "csv_export.h"
+#include "frame_layout.h"
+#include "renderings.h"
+
+#include <QBuffer>
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace qav1;
+
+constexpr int kRecords = 1000;
+
+// The records of a generated pass, decoded as a run decodes them.
+const RecordTable& SampleTable()
+{
+    static const std::unique_ptr<RecordTable> table = [] {
+        auto records = std::make_unique<RecordTable>();
+        const std::vector<std::uint8_t> capture = testsupport::SampleCapture(kRecords, 42);
+        FrameBuffer buffer;
+        CaptureReader reader(buffer);
+        const BeaconFilter filter(buffer);
+        reader.OpenBytes(capture);
+        while (!reader.AtEnd()) {
+            const StepOutcome step = reader.ReadStep();
+            if (step.kind == StepKind::FrameRead && filter.Accepts(step.byteCount, step.closed)) {
+                DecodeFrame(buffer, *records->NextSlot());
+            }
+        }
+        return records;
+    }();
+    return *table;
+}
+
+RenderLocale LocaleFor(int localeIndex)
+{
+    return localeIndex == 0 ? RenderLocale::From(QLocale(QLocale::English, QLocale::UnitedStates))
+                            : RenderLocale::From(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void BM_CsvRecordLines(benchmark::State& state)
+{
+    const RecordTable& table = SampleTable();
+    const CsvLineRenderer renderer(LocaleFor(static_cast<int>(state.range(0))));
+    std::vector<char> lines(table.Count() * renderer.MaxRecordBytes(64));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        char* out = lines.data();
+        for (std::uint32_t r = 1; r <= table.Count(); ++r) {
+            out = renderer.WriteRecord(out, renderer.TimeBytes(table.Slot(r)), table.Slot(r));
+        }
+        bytes = static_cast<std::size_t>(out - lines.data());
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * table.Count());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetLabel(state.range(0) == 0 ? "records, en_US" : "records, de_DE");
+}
+BENCHMARK(BM_CsvRecordLines)->Arg(0)->Arg(1);
+
+// All values 4..148 of the sample records, the numbers an export renders.
+std::vector<double> SampleValues()
+{
+    std::vector<double> values;
+    const RecordTable& table = SampleTable();
+    for (std::uint32_t r = 1; r <= table.Count(); ++r) {
+        for (int k = 4; k <= kLastEntry; ++k) values.push_back(table.Slot(r).values[static_cast<std::size_t>(k)]);
+    }
+    return values;
+}
+
+void BM_Fixed2Append(benchmark::State& state)
+{
+    const std::vector<double> values = SampleValues();
+    std::string out;
+    out.reserve(values.size() * 24);
+    for (auto _ : state) {
+        out.clear();
+        for (const double value : values) AppendFixed2(out, value, ".");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_Fixed2Append);
+
+// The general formatter the fast path must agree with, for comparison.
+void BM_ToCharsFixed2(benchmark::State& state)
+{
+    const std::vector<double> values = SampleValues();
+    std::string out;
+    out.reserve(values.size() * 24);
+    for (auto _ : state) {
+        out.clear();
+        char text[kFixed2MaxChars];
+        for (const double value : values) {
+            out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_ToCharsFixed2);
+
+void BM_SatelliteTimeText(benchmark::State& state)
+{
+    const RenderLocale locale = LocaleFor(1);
+    std::int32_t seconds = 1292769192;
+    for (auto _ : state) benchmark::DoNotOptimize(SatelliteTimeText(seconds++, locale));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SatelliteTimeText);
+
+void BM_WriteCsvExport(benchmark::State& state)
+{
+    const RecordTable& table = SampleTable();
+    const RenderLocale locale = LocaleFor(1);
+    QByteArray bytes;
+    for (auto _ : state) {
+        bytes.clear();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        WriteCsvExport(buffer, table, locale);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * table.Count());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_WriteCsvExport);
+
+}  // namespace
+
+BENCHMARK_MAIN();
