@@ -52,18 +52,24 @@ void BM_CsvRecordLines(benchmark::State& state)
 {
     const RecordTable& table = SampleTable();
     const CsvLineRenderer renderer(LocaleFor(static_cast<int>(state.range(0))));
-    std::vector<char> lines(table.Count() * renderer.MaxRecordBytes(64));
-    std::size_t bytes = 0;
+    // A block like the export's: lines go in until the room for one more runs out.
+    const std::size_t room = renderer.MaxRecordBytes(64);
+    std::vector<char> block(std::size_t{1} << 20);
+    std::int64_t bytes = 0;
     for (auto _ : state) {
-        char* out = lines.data();
+        char* out = block.data();
         for (std::uint32_t r = 1; r <= table.Count(); ++r) {
+            if (static_cast<std::size_t>(block.data() + block.size() - out) < room) {
+                bytes += out - block.data();
+                out = block.data();
+            }
             out = renderer.WriteRecord(out, renderer.TimeBytes(table.Slot(r)), table.Slot(r));
         }
-        bytes = static_cast<std::size_t>(out - lines.data());
-        benchmark::DoNotOptimize(lines.data());
+        bytes += out - block.data();
+        benchmark::DoNotOptimize(block.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * table.Count());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(bytes);
     state.SetLabel(state.range(0) == 0 ? "records, en_US" : "records, de_DE");
 }
 BENCHMARK(BM_CsvRecordLines)->Arg(0)->Arg(1);

@@ -199,8 +199,13 @@ char* WriteFixed2(char* out, double value, std::string_view decimalPoint)
     if (value < 0) *out++ = '-';  // negative zero is not negative and reads "0.00"
     const std::uint64_t cents = Cents(magnitude);
     out = WriteWhole(out, cents / 100);
-    std::memcpy(out, decimalPoint.data(), decimalPoint.size());
-    return WriteDigitPair(out + decimalPoint.size(), cents % 100);
+    if (decimalPoint.size() == 1) {
+        *out++ = decimalPoint.front();
+    } else {
+        std::memcpy(out, decimalPoint.data(), decimalPoint.size());
+        out += decimalPoint.size();
+    }
+    return WriteDigitPair(out, cents % 100);
 }
 
 std::size_t Fixed2Chars(double value, char* out)
