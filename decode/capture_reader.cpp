@@ -76,7 +76,12 @@ std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
         atEnd_ = true;
         return ErrorOf(errno != 0 ? errno : ENOENT);
     }
-    block_.resize(kBlockBytes);
+    // A small capture gets a small block: runs in a row (tests, fuzzing) then cost little.
+    std::error_code sizeCheck;
+    const auto size = std::filesystem::file_size(path, sizeCheck);
+    const std::size_t blockBytes =
+        sizeCheck ? kBlockBytes : static_cast<std::size_t>(std::clamp<std::uintmax_t>(size + 1, 4096, kBlockBytes));
+    if (block_.size() != blockBytes) block_.assign(blockBytes, 0);
     return std::nullopt;
 }
 
