@@ -1,0 +1,142 @@
+// "File" > "Open" in the window, offscreen, on a capture of 100,000 beacon frames, beside
+// the same decode run and export without a window as qav1-decode does it. Also reports how
+// long the window went without processing its events: while the capture was read (the
+// command's own count) and over the whole command, reading, export and presentation, as
+// seen by a zero-interval timer.
+
+#include "capture_generator.h"
+#include "csv_export.h"
+#include "decode_run.h"
+#include "file_chooser.h"
+#include "main_window.h"
+#include "program_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kBeaconFrames = 100'000;
+constexpr std::uint32_t kSeed = 20101219;
+
+// The generated capture, written once into a temporary folder.
+class BenchCapture {
+public:
+    static const BenchCapture& Get()
+    {
+        static const BenchCapture capture;
+        return capture;
+    }
+    const QString& Path() const { return path_; }
+
+private:
+    BenchCapture() : path_(dir_.filePath(QStringLiteral("pass.kss")))
+    {
+        QFile file(path_);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path_));
+            std::exit(1);
+        }
+        qav1::testsupport::GenerateSampleCapture(kBeaconFrames, kSeed, [&](std::span<const std::uint8_t> piece) {
+            file.write(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())).toByteArray());
+        });
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+class SameCapture final : public qav1::FileChooser {
+public:
+    QString ChooseCapture(QWidget* /*parent*/) override { return BenchCapture::Get().Path(); }
+};
+
+void BM_OpenInWindow(benchmark::State& state)
+{
+    const BenchCapture& capture = BenchCapture::Get();
+    const qav1::RenderLocale locale = qav1::RenderLocale::System();
+    auto decoder = std::make_unique<qav1::DecoderState>();
+    QString chosenPath;
+    SameCapture chooser;
+    qav1::Form1 window(decoder->records, locale);
+    window.ApplyCatalogueCaptions();
+    qav1::ProgramCommands commands(window, *decoder, chosenPath, chooser, locale);
+    window.show();
+    QCoreApplication::processEvents();
+
+    // Fires whenever the window processes its events.
+    QTimer probe;
+    probe.setInterval(0);
+    QElapsedTimer sinceProbe;
+    qint64 longestProbeGap = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
+        sinceProbe.start();
+    });
+
+    double longestReadingGap = 0;
+    double batches = 0;
+    for (auto _ : state) {
+        sinceProbe.start();
+        probe.start();
+        window.MenuFileOpen()->trigger();
+        longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
+        probe.stop();
+        const qav1::YieldStats& stats = commands.Open().LastYieldStats();
+        longestReadingGap = std::max(longestReadingGap, std::chrono::duration<double, std::milli>(stats.longestGap).count());
+        batches = static_cast<double>(stats.eventBatches);
+        if (decoder->records.Count() != kBeaconFrames) state.SkipWithError("wrong number of records");
+    }
+    state.counters["records"] = decoder->records.Count();
+    state.counters["event_batches"] = batches;
+    state.counters["longest_gap_reading_ms"] = longestReadingGap;
+    state.counters["longest_gap_whole_open_ms"] = static_cast<double>(longestProbeGap) / 1e6;
+    (void)capture;
+}
+
+// What qav1-decode does for one capture: the same run and export, with a yield that
+// returns at once.
+void BM_DecodeRunWithoutWindow(benchmark::State& state)
+{
+    const BenchCapture& capture = BenchCapture::Get();
+    const qav1::RenderLocale locale = qav1::RenderLocale::System();
+    auto decoder = std::make_unique<qav1::DecoderState>();
+    const qav1::ExportStep exportStep = qav1::MakeCsvExportStep(locale);
+    const std::string path = QFile::encodeName(capture.Path()).toStdString();
+    for (auto _ : state) {
+        const qav1::RunResult result = qav1::DecodeRun(
+            *decoder, path, [] { return qav1::YieldAnswer::Continue; }, exportStep, [](const qav1::UserMessage&) {});
+        if (result.recordCount != kBeaconFrames || !result.exportOutcome.written)
+            state.SkipWithError("run did not complete");
+    }
+    state.counters["records"] = decoder->records.Count();
+}
+
+BENCHMARK(BM_DecodeRunWithoutWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
