@@ -89,8 +89,12 @@ void EntryChart::SetRanges()
 {
     const int rows = RowCount();
     const double lastRow = std::max(rows, 2);
+    // Range and interval change together: never lay out the old interval over the new
+    // range, which for a wide range would make a label for every row.
+    rowAxis_->setTickType(QValueAxis::TicksFixed);
     rowAxis_->setRange(1.0, lastRow);
     rowAxis_->setTickInterval(NiceStep((lastRow - 1.0) / kRowTicks));
+    rowAxis_->setTickType(QValueAxis::TicksDynamic);
 
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;

@@ -146,8 +146,11 @@ private slots:
 
     void manyRowsStayAvailableWhileTheDrawingIsReduced()
     {
+        // Shown, so that the axes lay out their labels as the rows change.
         EntryChart chart;
         chart.resize(769, 273);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
         constexpr int kRows = 100000;
         std::vector<double> values(kRows);
         for (int r = 1; r <= kRows; ++r) values[std::size_t(r - 1)] = std::sin(r / 500.0) * 10.0 + r % 7;
@@ -165,6 +168,7 @@ private slots:
         QVERIFY(drawn <= 2 * 769);
         QVERIFY(drawn > 769);
         QVERIFY(spikeDrawn);
+        QCOMPARE(chart.RowAxis()->tickInterval(), 20000.0);
     }
 };
 
