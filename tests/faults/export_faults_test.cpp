@@ -1,0 +1,137 @@
+// Export faults that the export's own tests leave out: a folder in which nothing can be
+// created. The run must report the export as not written, keep its records, and leave an
+// earlier export byte for byte as it was.
+#include "csv_export.h"
+#include "decode_run.h"
+
+#include "capture_generator.h"
+#include "frame_builder.h"
+#include "fault_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qav1 {
+namespace {
+
+using faults::Bytes;
+using faults::FaultScene;
+
+// Makes a folder read-only for every process, root included, for as long as it lives. Root
+// ignores permission bits, so the folder gets the immutable attribute, which binds root as
+// well; where the file system or the process's capabilities refuse that, a normal user's
+// folder gets mode 0555. Real() says whether creating a file there now actually fails.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder)
+    {
+        if (SetImmutable(true)) {
+            how_ = "immutable attribute";
+        } else if (::geteuid() != 0 && ::chmod(folder_.c_str(), 0555) == 0) {
+            how_ = "mode 0555";
+            chmodded_ = true;
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (how_ == "immutable attribute") SetImmutable(false);
+        if (chmodded_) ::chmod(folder_.c_str(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool Real() const
+    {
+        if (how_.empty()) return false;
+        const std::filesystem::path probe = folder_ / ".probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) return true;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return false;
+    }
+    const std::string& How() const { return how_; }
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    std::filesystem::path folder_;
+    std::string how_;
+    bool chmodded_ = false;
+};
+
+struct ReadOnlyCase {
+    const char* name;
+    int beaconFrames;  // 0: the run's ContinueOnFailure mode stays off
+    bool earlierExport;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadOnlyFolderTest : public testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyFolderTest, ExportIsReportedNotWrittenAndNothingChanges)
+{
+    const ReadOnlyCase& c = GetParam();
+    FaultScene scene;
+    const std::string capture =
+        scene.Write("pass1.kss", c.beaconFrames > 0 ? testsupport::SampleCapture(c.beaconFrames, 3)
+                                                    : testsupport::BeaconFrameBuilder().Type(9).Kiss());
+    const std::string earlier = "FCPU_Time;an earlier export;\r\n";
+    if (c.earlierExport) scene.Write("pass1.csv", Bytes(earlier.begin(), earlier.end()));
+    const std::vector<std::string> filesBefore = scene.Listing();
+    const Bytes captureBefore = faults::ReadBytes(capture);
+
+    RunResult result;
+    {
+        const ReadOnlyFolder readOnly(scene.Dir());
+        if (!readOnly.Real()) {
+            GTEST_SKIP() << "cannot make " << scene.Dir()
+                         << " read-only here: the immutable attribute is refused (no CAP_LINUX_IMMUTABLE, or a "
+                            "file system without it) and permission bits do not bind root";
+        }
+        DecoderState state;
+        result = DecodeRun(state, capture, {}, MakeCsvExportStep(faults::FixedLocale()), {});
+        EXPECT_EQ(state.records.Count(), static_cast<std::uint32_t>(c.beaconFrames)) << readOnly.How();
+    }
+
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(result.recordCount, static_cast<std::uint32_t>(c.beaconFrames));
+    EXPECT_EQ(result.continueOnFailure, c.beaconFrames > 0);
+    EXPECT_FALSE(result.exportOutcome.written);
+    EXPECT_EQ(result.exportOutcome.path, scene.Path("pass1.csv"));
+    EXPECT_FALSE(result.exportOutcome.reason.empty());
+    EXPECT_EQ(scene.Listing(), filesBefore);
+    EXPECT_EQ(faults::ReadBytes(capture), captureBefore);
+    if (c.earlierExport) {
+        EXPECT_EQ(faults::ReadText(scene.Path("pass1.csv")), earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, ReadOnlyFolderTest,
+    testing::Values(ReadOnlyCase{.name = "BeaconsAndAnEarlierExport", .beaconFrames = 12, .earlierExport = true},
+                    ReadOnlyCase{.name = "BeaconsAndNoExportYet", .beaconFrames = 12, .earlierExport = false},
+                    ReadOnlyCase{.name = "NoBeaconsAndAnEarlierExport", .beaconFrames = 0, .earlierExport = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qav1
