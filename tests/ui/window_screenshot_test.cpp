@@ -1,24 +1,18 @@
-// The window showing a decoded sample capture, saved as a picture (the README's screenshot).
+// The window showing the shipped sample capture, saved as a picture (the README's screenshot).
 #include "main_window.h"
 
-#include "capture_generator.h"
 #include "decode_run.h"
 #include "entry_chart.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qav1;
 
 namespace {
-
-constexpr int kBeacons = 60;
-constexpr std::uint32_t kSeed = 20101219;
 
 RenderLocale FixedLocale()
 {
@@ -36,22 +30,14 @@ class WindowScreenshotTest : public QObject {
 private slots:
     void windowShowsADecodedCapture()
     {
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString capturePath = folder.filePath(QStringLiteral("pass.kss"));
-        {
-            QFile capture(capturePath);
-            QVERIFY(capture.open(QIODevice::WriteOnly));
-            const std::vector<std::uint8_t> bytes = testsupport::SampleCapture(kBeacons, kSeed);
-            capture.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        }
-
+        const QString capturePath = QStringLiteral(QAV1_SAMPLE_CAPTURE);
         DecoderState decoder;
         const RunResult result = DecodeRun(
             decoder, capturePath.toStdString(), [] { return YieldAnswer::Continue; },
             [](const std::string&, const RecordTable&) { return ExportOutcome{}; }, [](const UserMessage&) {});
         QCOMPARE(result.outcome, RunOutcome::Completed);
-        QCOMPARE(result.recordCount, std::uint32_t(kBeacons));
+        const int records = int(result.recordCount);
+        QVERIFY(records > 1);
 
         Form1 form(decoder.records, FixedLocale());
         form.ApplyCatalogueCaptions();
@@ -68,8 +54,8 @@ private slots:
         form.PlotEntry(38);
         QCoreApplication::processEvents();
 
-        QCOMPARE(form.Text2()->text(), QStringLiteral("#1 / %1").arg(kBeacons));
-        QCOMPARE(form.MSChart1()->RowCount(), kBeacons);
+        QCOMPARE(form.Text2()->text(), QStringLiteral("#1 / %1").arg(records));
+        QCOMPARE(form.MSChart1()->RowCount(), records);
         QVERIFY(!form.ValueText(1).isEmpty());
 
         const QImage picture = form.grab().toImage();
