@@ -8,10 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
-#include <vector>
 
 namespace qav1 {
 
@@ -105,21 +106,28 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
     renderer.AppendHeader(header);
     if (!WriteBlock(device, header.data(), header.size())) return false;
 
-    // Lines are rendered straight into one block, which goes out whenever it is full.
-    std::vector<char> block(kBlockBytes + renderer.MaxRecordBytes(0) + 1024);
+    // Lines are rendered straight into one block, which goes out whenever it is full. The
+    // block is sized to the export (a short one needs no megabyte) and left uninitialised:
+    // only the bytes that lines were written into are ever read.
+    const std::size_t lineRoom = renderer.MaxRecordBytes(0) + 1024;
+    std::size_t capacity = std::min<std::size_t>(std::size_t{table.Count()} * lineRoom, kBlockBytes + lineRoom);
+    auto block = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t used = 0;
     for (std::uint32_t r = 1; r <= table.Count(); ++r) {
         const TelemetryRecord& record = table.Slot(r);
         const QByteArray time = renderer.TimeBytes(record);
         const std::size_t room = renderer.MaxRecordBytes(static_cast<std::size_t>(time.size()));
-        if (block.size() - used < room) {
-            if (!WriteBlock(device, block.data(), used)) return false;
+        if (capacity - used < room) {
+            if (!WriteBlock(device, block.get(), used)) return false;
             used = 0;
-            if (block.size() < room) block.resize(room);
+            if (capacity < room) {
+                capacity = room;
+                block = std::make_unique_for_overwrite<char[]>(capacity);
+            }
         }
-        used = static_cast<std::size_t>(renderer.WriteRecord(block.data() + used, time, record) - block.data());
+        used = static_cast<std::size_t>(renderer.WriteRecord(block.get() + used, time, record) - block.get());
     }
-    return WriteBlock(device, block.data(), used);
+    return WriteBlock(device, block.get(), used);
 }
 
 ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
