@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unistd.h>
 
 namespace qav1 {
 
@@ -49,6 +52,24 @@ bool NamesSameFile(const QString& a, const QString& b)
 bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
 {
     return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+}
+
+// Opens a device or a pipe for writing without waiting: a pipe that no process reads would
+// otherwise block the open, and the run, for ever. The writes then wait as usual. Returns
+// why it could not be opened, or the empty text.
+QString OpenInPlace(QFile& file, const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENXIO ? QStringLiteral("no process reads the pipe")
+                              : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    return {};
 }
 
 ExportOutcome NotWritten(const QString& exportPath, QString reason)
@@ -140,8 +161,10 @@ ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& captu
     const QFileInfo target(exportPath);
     if (target.exists() && !target.isFile() && !target.isDir()) {
         // A device or a pipe cannot be replaced by renaming; it is written in place.
-        QFile file(exportPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return NotWritten(exportPath, file.errorString());
+        QFile file;
+        if (const QString refused = OpenInPlace(file, exportPath); !refused.isEmpty()) {
+            return NotWritten(exportPath, refused);
+        }
         if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
         return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
     }

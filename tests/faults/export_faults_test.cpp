@@ -1,6 +1,6 @@
 // Export faults that the export's own tests leave out: a folder in which nothing can be
-// created. The run must report the export as not written, keep its records, and leave an
-// earlier export byte for byte as it was.
+// created, and an export name taken by a pipe. The run must report an export it could not
+// write, keep its records, and leave an earlier export byte for byte as it was.
 #include "csv_export.h"
 #include "decode_run.h"
 
@@ -132,6 +132,55 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadOnlyCase{.name = "BeaconsAndNoExportYet", .beaconFrames = 12, .earlierExport = false},
                     ReadOnlyCase{.name = "NoBeaconsAndAnEarlierExport", .beaconFrames = 0, .earlierExport = true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An export name taken by a FIFO: the export goes into the pipe when a process reads it, and
+// is refused at once when none does, instead of blocking the run for ever.
+struct FifoCase {
+    const char* name;
+    bool reader;
+};
+
+void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportFifoTest : public testing::TestWithParam<FifoCase> {};
+
+TEST_P(ExportFifoTest, PipeIsWrittenWhenReadAndRefusedWhenNot)
+{
+    FaultScene scene;
+    const std::string capture = scene.Write("pass1.kss", testsupport::SampleCapture(3, 5));
+    const std::string pipe = scene.Path("pass1.csv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A reader opened without waiting; the export of three records fits the pipe's buffer.
+    const int reader = GetParam().reader ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    ASSERT_EQ(reader >= 0, GetParam().reader);
+
+    DecoderState state;
+    const RunResult result = DecodeRun(state, capture, {}, MakeCsvExportStep(faults::FixedLocale()), {});
+    EXPECT_EQ(result.recordCount, 3u);
+
+    std::string received;
+    if (reader >= 0) {
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;) received.append(chunk, static_cast<std::size_t>(got));
+        ::close(reader);
+    }
+    if (GetParam().reader) {
+        EXPECT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
+        EXPECT_EQ(faults::CountLines(received), 4u);
+        EXPECT_TRUE(received.starts_with("FCPU_Time;"));
+    } else {
+        EXPECT_FALSE(result.exportOutcome.written);
+        EXPECT_EQ(result.exportOutcome.reason, "no process reads the pipe");
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(pipe.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode)) << "the pipe was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ExportFifoTest,
+                         testing::Values(FifoCase{.name = "WithAReader", .reader = true},
+                                         FifoCase{.name = "WithoutAReader", .reader = false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qav1
