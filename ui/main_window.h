@@ -81,7 +81,9 @@ public:
     QLineEdit* Text4() const { return text4_; }
     QScrollBar* HScroll1() const { return hScroll1_; }
 
-    // The menu commands; their handlers are connected by the commands that own them.
+    // The menus and commands; the handlers are connected by the commands that own them.
+    QMenu* MnuFile() const { return mnuFile_; }
+    QMenu* MnuSettings() const { return mnuSettings_; }
     QAction* MenuFileOpen() const { return menuFileOpen_; }
     QAction* MenuFileExit() const { return menuFileExit_; }
     QAction* WriteTLMFile() const { return writeTlmFile_; }

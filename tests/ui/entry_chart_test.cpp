@@ -3,7 +3,10 @@
 
 #include "main_window.h"
 
+#include <QChart>
+#include <QHelpEvent>
 #include <QLineSeries>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -142,6 +145,24 @@ private slots:
         QCOMPARE(rows->max(), 12.0);
         QCOMPARE(rows->labelFormat(), QStringLiteral("%.0f"));
         QCOMPARE(rows->tickInterval(), 2.0);
+    }
+
+    void theTooltipNamesTheRecordUnderTheMouse()
+    {
+        EntryChart chart;
+        chart.resize(400, 200);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        chart.SetRows({10.0, 20.125, 15.0});
+        QCoreApplication::processEvents();
+        const QPointF onRowTwo = chart.chart()->mapToPosition(QPointF(2.0, 20.125), chart.Pieces().front());
+        const QPoint viewPos = chart.mapFromScene(chart.chart()->mapToScene(onRowTwo));
+        QCOMPARE(chart.RowAt(viewPos), 2);
+        QHelpEvent help(QEvent::ToolTip, viewPos, chart.viewport()->mapToGlobal(viewPos));
+        QCoreApplication::sendEvent(chart.viewport(), &help);
+        QCOMPARE(QToolTip::text(), QStringLiteral("graphical value\n#2: 20.125"));
+        // Outside the plot there is no record.
+        QCOMPARE(chart.RowAt(QPoint(1, 1)), 0);
     }
 
     void manyRowsStayAvailableWhileTheDrawingIsReduced()
