@@ -62,65 +62,88 @@ public:
     QString ChooseCapture(QWidget* /*parent*/) override { return BenchCapture::Get().Path(); }
 };
 
+// Every iteration starts from a new program state and window, as the first "Open" after
+// start-up does: the record table grows from empty.
 void BM_OpenInWindow(benchmark::State& state)
 {
     const BenchCapture& capture = BenchCapture::Get();
     const qav1::RenderLocale locale = qav1::RenderLocale::System();
-    auto decoder = std::make_unique<qav1::DecoderState>();
-    QString chosenPath;
     SameCapture chooser;
-    qav1::Form1 window(decoder->records, locale);
-    window.ApplyCatalogueCaptions();
-    qav1::ProgramCommands commands(window, *decoder, chosenPath, chooser, locale);
-    window.show();
-    QCoreApplication::processEvents();
-
-    // Fires whenever the window processes its events.
-    QTimer probe;
-    probe.setInterval(0);
-    QElapsedTimer sinceProbe;
-    qint64 longestProbeGap = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
-        sinceProbe.start();
-    });
 
     double longestReadingGap = 0;
+    double longestWholeGap = 0;
     double batches = 0;
+    double readingMs = 0;
+    double exportMs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto decoder = std::make_unique<qav1::DecoderState>();
+        QString chosenPath;
+        auto window = std::make_unique<qav1::Form1>(decoder->records, locale);
+        window->ApplyCatalogueCaptions();
+        qav1::ProgramCommands commands(*window, *decoder, chosenPath, chooser, locale);
+        window->show();
+        QCoreApplication::processEvents();
+
+        // Fires whenever the window processes its events.
+        QTimer probe;
+        probe.setInterval(0);
+        QElapsedTimer sinceProbe;
+        qint64 longestProbeGap = 0;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
+            sinceProbe.start();
+        });
         sinceProbe.start();
         probe.start();
-        window.MenuFileOpen()->trigger();
+        state.ResumeTiming();
+
+        window->MenuFileOpen()->trigger();
+
+        state.PauseTiming();
         longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
         probe.stop();
         const qav1::YieldStats& stats = commands.Open().LastYieldStats();
-        longestReadingGap = std::max(longestReadingGap, std::chrono::duration<double, std::milli>(stats.longestGap).count());
-        batches = static_cast<double>(stats.eventBatches);
+        const auto ms = [](std::chrono::nanoseconds t) { return std::chrono::duration<double, std::milli>(t).count(); };
+        longestReadingGap = std::max(longestReadingGap, ms(stats.longestGap));
+        longestWholeGap = std::max(longestWholeGap, static_cast<double>(longestProbeGap) / 1e6);
+        batches += static_cast<double>(stats.eventBatches);
+        readingMs += ms(stats.reading);
+        exportMs += ms(stats.exporting);
         if (decoder->records.Count() != kBeaconFrames) state.SkipWithError("wrong number of records");
+        window.reset();
+        decoder.reset();
+        state.ResumeTiming();
     }
-    state.counters["records"] = decoder->records.Count();
-    state.counters["event_batches"] = batches;
+    const auto perRun = static_cast<double>(state.iterations());
+    state.counters["event_batches"] = batches / perRun;
+    state.counters["reading_ms"] = readingMs / perRun;
+    state.counters["export_ms"] = exportMs / perRun;
     state.counters["longest_gap_reading_ms"] = longestReadingGap;
-    state.counters["longest_gap_whole_open_ms"] = static_cast<double>(longestProbeGap) / 1e6;
+    state.counters["longest_gap_whole_open_ms"] = longestWholeGap;
     (void)capture;
 }
 
-// What qav1-decode does for one capture: the same run and export, with a yield that
-// returns at once.
+// What qav1-decode does for one capture: the same run and export from a new program
+// state, with a yield that returns at once.
 void BM_DecodeRunWithoutWindow(benchmark::State& state)
 {
     const BenchCapture& capture = BenchCapture::Get();
     const qav1::RenderLocale locale = qav1::RenderLocale::System();
-    auto decoder = std::make_unique<qav1::DecoderState>();
     const qav1::ExportStep exportStep = qav1::MakeCsvExportStep(locale);
     const std::string path = QFile::encodeName(capture.Path()).toStdString();
     for (auto _ : state) {
+        state.PauseTiming();
+        auto decoder = std::make_unique<qav1::DecoderState>();
+        state.ResumeTiming();
         const qav1::RunResult result = qav1::DecodeRun(
             *decoder, path, [] { return qav1::YieldAnswer::Continue; }, exportStep, [](const qav1::UserMessage&) {});
         if (result.recordCount != kBeaconFrames || !result.exportOutcome.written)
             state.SkipWithError("run did not complete");
+        state.PauseTiming();
+        decoder.reset();
+        state.ResumeTiming();
     }
-    state.counters["records"] = decoder->records.Count();
 }
 
 BENCHMARK(BM_DecodeRunWithoutWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

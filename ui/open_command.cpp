@@ -80,12 +80,18 @@ RunResult OpenCommand::DecodeCapture()
     stepsSinceClockCheck_ = 0;
     stats_ = {};
     sinceLastBatch_.start();
+    sinceRunStart_.start();
 
     const ExportStep exportCsv = MakeCsvExportStep(locale_);
     // Reading ends where the export begins: the last stretch without events is noted.
     const ExportStep exportAfterReading = [this, &exportCsv](const std::string& capture, const RecordTable& table) {
         NoteGap();
-        return exportCsv(capture, table);
+        stats_.reading = std::chrono::nanoseconds(sinceRunStart_.nsecsElapsed());
+        QElapsedTimer exporting;
+        exporting.start();
+        ExportOutcome outcome = exportCsv(capture, table);
+        stats_.exporting = std::chrono::nanoseconds(exporting.nsecsElapsed());
+        return outcome;
     };
     const MessageSink showMessage = [this](const UserMessage& message) {
         // The box is answered with the normal cursor; a run that goes on gets its wait

@@ -13,9 +13,12 @@ namespace qav1 {
 class FileChooser;
 class Form1;
 
-// How often the window got to process its events during the last run's reading.
+// How often the window got to process its events during the last run's reading, and how
+// long the reading and the export took.
 struct YieldStats {
     std::uint64_t eventBatches = 0;
+    std::chrono::nanoseconds reading{0};    // from the start of the run to the export
+    std::chrono::nanoseconds exporting{0};  // the export, which lets no events in
     // The longest stretch without events while the capture was read: from the start of
     // the run or the end of one batch to the start of the next, or to the export.
     std::chrono::nanoseconds longestGap{0};
@@ -67,6 +70,7 @@ private:
     bool abandonRequested_ = false;
     unsigned stepsSinceClockCheck_ = 0;
     QElapsedTimer sinceLastBatch_;
+    QElapsedTimer sinceRunStart_;
     YieldStats stats_;
 };
 
