@@ -380,6 +380,29 @@ private slots:
         // The capture was closed: it can be replaced at once.
         QVERIFY(QFile::remove(capture));
     }
+
+    // Last: it runs the application's event loop to its end.
+    void exitDuringARunEndsTheEventLoop()
+    {
+        commands_->Open().SetEventInterval(std::chrono::nanoseconds(0));
+        Window().MnuInfo()->trigger();
+        chooser_.answers << WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
+        bool exitGivenDuringRun = false;
+        QTimer::singleShot(0, [&] {
+            WhenEventsRun([&] {
+                exitGivenDuringRun = commands_->Open().IsRunning();
+                Window().MenuFileExit()->trigger();
+            });
+            Window().MenuFileOpen()->trigger();
+        });
+        QTimer watchdog;  // the program did not end
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(exitGivenDuringRun);
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pass1.csv"))));
+    }
 };
 
 QTEST_MAIN(OpenCommandTest)
