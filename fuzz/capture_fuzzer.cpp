@@ -16,46 +16,63 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-// A scratch file per fuzzing process: the run reads captures from the file system.
-const std::string& ScratchPath()
-{
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/qav1-fuzz-" + std::to_string(::getpid()) + ".kss";
-    }();
-    return path;
-}
+// The captures are read from the file system, as the program reads them, but from a file
+// that lives in memory: a real file rewritten for every input costs a disk flush on close.
+class ScratchCapture {
+public:
+    ScratchCapture() : fd_(::memfd_create("qav1-fuzz-capture", MFD_CLOEXEC))
+    {
+        if (fd_ < 0) std::abort();
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
 
-void WriteScratch(std::span<const std::uint8_t> bytes)
-{
-    std::FILE* file = std::fopen(ScratchPath().c_str(), "wb");
-    if (!file) std::abort();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
-    std::fclose(file);
-}
+    // Replaces the file's contents; returns its path.
+    const std::string& Hold(std::span<const std::uint8_t> bytes)
+    {
+        if (::ftruncate(fd_, 0) != 0) std::abort();
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t got = ::pwrite(fd_, bytes.data() + written, bytes.size() - written,
+                                         static_cast<off_t>(written));
+            if (got <= 0) std::abort();
+            written += static_cast<std::size_t>(got);
+        }
+        return path_;
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+// Slots written since the state was last renewed.
+std::uint32_t highestSlotUsed = 0;
 
 void RunOnce(qav1::DecoderState& state, std::span<const std::uint8_t> capture,
              const qav1::RenderLocale& locale)
 {
-    WriteScratch(capture);
+    static ScratchCapture scratch;
+    const std::string& path = scratch.Hold(capture);
     qint64 exportLines = -1;
     const qav1::ExportStep exportInMemory = [&](const std::string&, const qav1::RecordTable& table) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         if (!qav1::WriteCsvExport(buffer, table, locale)) std::abort();
         exportLines = buffer.data().count("\r\n");
+        // 146 fields a line, each followed by ";": no value may bring a ";" of its own.
+        if (buffer.data().count(';') != 146 * exportLines) std::abort();
         return qav1::ExportOutcome{.written = true, .path = "memory", .reason = {}};
     };
     const qav1::RunResult result = qav1::DecodeRun(
-        state, ScratchPath(), [] { return qav1::YieldAnswer::Continue; }, exportInMemory,
+        state, path, [] { return qav1::YieldAnswer::Continue; }, exportInMemory,
         [](const qav1::UserMessage&) {});
 
     if (result.outcome != qav1::RunOutcome::Completed) std::abort();
@@ -63,6 +80,23 @@ void RunOnce(qav1::DecoderState& state, std::span<const std::uint8_t> capture,
     if (state.records.Count() > state.records.SlotsCreated()) std::abort();
     if (exportLines != static_cast<qint64>(result.recordCount) + 1) std::abort();
     if (result.continueOnFailure != (result.recordCount > 0)) std::abort();
+    highestSlotUsed = std::max(highestSlotUsed, result.recordCount);
+}
+
+// The decoder state for one input, equal to a newly created one, so that an input gives the
+// same result alone or after others; it is renewed in place rather than created, because a
+// new record table allocates and zero-fills its first chunk of slots (a third of a
+// megabyte), which would dominate the time of every input.
+qav1::DecoderState& FreshState()
+{
+    static qav1::DecoderState state;
+    state.frameBuffer = qav1::FrameBuffer{};
+    for (std::uint32_t k = 1; k <= highestSlotUsed; ++k) state.records.Slot(k) = qav1::TelemetryRecord{};
+    highestSlotUsed = 0;
+    state.records.Reset();
+    state.runInProgress = false;
+    state.bytesConsumed = 0;
+    return state;
 }
 
 }  // namespace
@@ -78,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses where the first capture ends.
     const std::size_t split = input.empty() ? 0 : std::min<std::size_t>(size - 1, input[0] * size / 256 + 1);
 
-    qav1::DecoderState state;
+    qav1::DecoderState& state = FreshState();
     RunOnce(state, input.subspan(std::min<std::size_t>(1, size), split == 0 ? 0 : split - 1), dayMonthComma);
     RunOnce(state, input.subspan(split), monthDayPoint);
     return 0;
