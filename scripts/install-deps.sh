@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev desktop-file-utils appstream
+  time
 )
 
 missing=()
