@@ -22,9 +22,14 @@ TelemetryRecord* RecordTable::NextSlot()
 {
     if (count_ == std::numeric_limits<std::uint32_t>::max()) return nullptr;
     const std::uint32_t next = count_ + 1;
-    if (next > SlotsCreated()) {
+    if (next > slotsCreated_) {
+        // Slots beyond the count of a chunk already exist zero-filled; a new chunk is
+        // created when the last one is full.
         try {
-            slots_.emplace_back();
+            if (slotsCreated_ % kChunkSlots == 0) {
+                chunks_.push_back(std::make_unique<Chunk>());
+            }
+            ++slotsCreated_;
         } catch (const std::bad_alloc&) {
             return nullptr;
         } catch (const std::length_error&) {
@@ -32,7 +37,7 @@ TelemetryRecord* RecordTable::NextSlot()
         }
     }
     count_ = next;
-    return &slots_[next - 1];
+    return &Slot(next);
 }
 
 }  // namespace qav1

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <vector>
 
 namespace qav1 {
 
@@ -22,8 +23,9 @@ double EntryValue(const TelemetryRecord& record, int entry);
 
 // The records of the last decoded capture, slots numbered from 1. The table grows as
 // frames are accepted; slots once created are never cleared or shrunk, so a slot above
-// the count keeps what an earlier run left there. Records live in a deque, so a slot's
-// address stays fixed while later slots are added.
+// the count keeps what an earlier run left there. Records live in fixed-size chunks, so
+// a slot's address stays fixed while later slots are added, and a long capture costs one
+// allocation per chunk rather than one per record.
 class RecordTable {
 public:
     // count := 0; the slots keep their contents.
@@ -36,20 +38,27 @@ public:
     std::uint32_t Count() const { return count_; }
 
     // Slots created so far (count never exceeds it).
-    std::uint32_t SlotsCreated() const { return static_cast<std::uint32_t>(slots_.size()); }
+    std::uint32_t SlotsCreated() const { return slotsCreated_; }
 
     // Slot k, for 1 <= k <= SlotsCreated().
-    const TelemetryRecord& Slot(std::uint32_t k) const { return slots_[k - 1]; }
-    TelemetryRecord& Slot(std::uint32_t k) { return slots_[k - 1]; }
+    const TelemetryRecord& Slot(std::uint32_t k) const { return chunks_[(k - 1) / kChunkSlots]->records[(k - 1) % kChunkSlots]; }
+    TelemetryRecord& Slot(std::uint32_t k) { return chunks_[(k - 1) / kChunkSlots]->records[(k - 1) % kChunkSlots]; }
 
     // Slot k, or nullptr when no slot of that number exists yet.
     const TelemetryRecord* Find(std::uint32_t k) const
     {
-        return k >= 1 && k <= SlotsCreated() ? &slots_[k - 1] : nullptr;
+        return k >= 1 && k <= SlotsCreated() ? &Slot(k) : nullptr;
     }
 
 private:
-    std::deque<TelemetryRecord> slots_;
+    static constexpr std::uint32_t kChunkSlots = 256;  // about 320 KB of records
+
+    struct Chunk {
+        std::array<TelemetryRecord, kChunkSlots> records{};
+    };
+
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::uint32_t slotsCreated_ = 0;
     std::uint32_t count_ = 0;
 };
 
