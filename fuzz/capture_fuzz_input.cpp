@@ -1,0 +1,113 @@
+#include "capture_fuzz_input.h"
+
+#include "csv_export.h"
+#include "decode_run.h"
+#include "render_locale.h"
+
+#include <QBuffer>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace qav1::fuzzing {
+namespace {
+
+// The captures are read from the file system, but from a file that lives in memory: a real
+// file rewritten for every input costs a disk flush on close.
+class ScratchCapture {
+public:
+    ScratchCapture() : fd_(::memfd_create("qav1-fuzz-capture", MFD_CLOEXEC))
+    {
+        if (fd_ < 0) std::abort();
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+
+    // Replaces the file's contents; returns its path.
+    const std::string& Hold(std::span<const std::uint8_t> bytes)
+    {
+        if (::ftruncate(fd_, 0) != 0) std::abort();
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t got = ::pwrite(fd_, bytes.data() + written, bytes.size() - written,
+                                         static_cast<off_t>(written));
+            if (got <= 0) std::abort();
+            written += static_cast<std::size_t>(got);
+        }
+        return path_;
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+// Slots written since the state was last renewed.
+std::uint32_t highestSlotUsed = 0;
+
+// The decoder state for one input, equal to a newly created one. It is renewed in place
+// rather than created, because a new record table allocates and zero-fills its first chunk
+// of slots (a third of a megabyte), which would dominate the time of every input.
+DecoderState& FreshState()
+{
+    static DecoderState state;
+    state.frameBuffer = FrameBuffer{};
+    for (std::uint32_t k = 1; k <= highestSlotUsed; ++k) state.records.Slot(k) = TelemetryRecord{};
+    highestSlotUsed = 0;
+    state.records.Reset();
+    state.runInProgress = false;
+    state.bytesConsumed = 0;
+    return state;
+}
+
+std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, const RenderLocale& locale)
+{
+    static ScratchCapture scratch;
+    const std::string& path = scratch.Hold(capture);
+    std::string exportFailure;
+    qint64 exportLines = -1;
+    const ExportStep exportInMemory = [&](const std::string&, const RecordTable& table) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        if (!WriteCsvExport(buffer, table, locale)) exportFailure = "the export into memory failed";
+        exportLines = buffer.data().count("\r\n");
+        // 146 fields a line, each followed by ";": no value may bring a ";" of its own.
+        if (buffer.data().count(';') != 146 * exportLines) exportFailure = "an export line without 146 fields";
+        return ExportOutcome{.written = true, .path = "memory", .reason = {}};
+    };
+    const RunResult result =
+        DecodeRun(state, path, [] { return YieldAnswer::Continue; }, exportInMemory, [](const UserMessage&) {});
+    highestSlotUsed = std::max(highestSlotUsed, state.records.Count());
+
+    if (result.outcome != RunOutcome::Completed) return "the run did not complete";
+    if (!exportFailure.empty()) return exportFailure;
+    if (result.recordCount != state.records.Count()) return "the run's count differs from the table's";
+    if (state.records.Count() > state.records.SlotsCreated()) return "the count exceeds the slots created";
+    if (exportLines != static_cast<qint64>(result.recordCount) + 1) return "the export has not one line per record";
+    if (result.continueOnFailure != (result.recordCount > 0)) return "the failure mode disagrees with the count";
+    if (state.runInProgress) return "the run is still marked in progress";
+    return {};
+}
+
+}  // namespace
+
+std::string CheckCaptureInput(std::span<const std::uint8_t> input)
+{
+    static const RenderLocale dayMonthComma = RenderLocale::From(QLocale(QLocale::German, QLocale::Germany));
+    static const RenderLocale monthDayPoint =
+        RenderLocale::From(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // The first byte chooses where the first capture ends.
+    const std::size_t size = input.size();
+    const std::size_t split = input.empty() ? 0 : std::min<std::size_t>(size - 1, input[0] * size / 256 + 1);
+
+    DecoderState& state = FreshState();
+    std::string failure =
+        RunOnce(state, input.subspan(std::min<std::size_t>(1, size), split == 0 ? 0 : split - 1), dayMonthComma);
+    if (failure.empty()) failure = RunOnce(state, input.subspan(split), monthDayPoint);
+    return failure.empty() ? failure : failure + " (" + std::to_string(size) + "-byte input)";
+}
+
+}  // namespace qav1::fuzzing
