@@ -1,12 +1,24 @@
 #include "entry_chart.h"
 
-#include "series_reduction.h"
+#include "chart_context_menu.h"
+#include "chart_point.h"
+#include "renderings.h"
 
+#include <QAction>
+#include <QCategoryAxis>
 #include <QChart>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLineSeries>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QRubberBand>
 #include <QToolTip>
 #include <QValueAxis>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -17,22 +29,31 @@ namespace qav1 {
 namespace {
 
 const QString kToolTip = QStringLiteral("graphical value");
-constexpr int kRowTicks = 8;  // about this many record-number labels along the axis
+constexpr int kRowTicks = 8;             // about this many record-number labels along the axis
+constexpr double kTimeLabelGap = 24.0;   // pixels between two time labels at the least
+constexpr double kNearPoint = 8.0;       // pixels: how near the pointer names a point
+constexpr int kSmallestRubberBand = 4;   // pixels: a smaller rectangle zooms nowhere
+constexpr double kFarthestZoomOut = 100.0;  // times the whole view at the most
+constexpr double kNarrowestRows = 2.0;
+constexpr double kNarrowestTimeMs = 2000.0;
+constexpr double kLoneTimeMarginMs = 60000.0;  // on either side of records that share one time
 
-// 1, 2 or 5 times a power of ten, at least `rough` and at least 1.
-double NiceStep(double rough)
+// A span widened around its middle to at least `least` and narrowed to at most `most`.
+void Fit(double& low, double& high, double least, double most)
 {
-    if (rough <= 1.0) return 1.0;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double factor : {1.0, 2.0, 5.0, 10.0})
-        if (factor * power >= rough) return factor * power;
-    return 10.0 * power;
+    const double width = std::clamp(high - low, least, std::max(most, least));
+    const double middle = low / 2.0 + high / 2.0;
+    if (!std::isfinite(middle)) return;
+    low = middle - width / 2.0;
+    high = middle + width / 2.0;
 }
 
 }  // namespace
 
-EntryChart::EntryChart(QWidget* parent)
-    : QChartView(parent), rowAxis_(new QValueAxis), valueAxis_(new QValueAxis)
+EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
+    : QChartView(parent), locale_(std::move(locale)), rowAxis_(new QValueAxis), timeAxis_(new QCategoryAxis),
+      valueAxis_(new QValueAxis), menu_(new ChartContextMenu(this)),
+      rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
 {
     setObjectName(QStringLiteral("MSChart1"));
     setToolTip(kToolTip);
@@ -42,63 +63,93 @@ EntryChart::EntryChart(QWidget* parent)
     plot->setBackgroundRoundness(0);
     plot->setAnimationOptions(QChart::NoAnimation);
 
+    rowAxis_->setObjectName(QStringLiteral("RecordNumberAxis"));
     rowAxis_->setLabelFormat(QStringLiteral("%.0f"));
     rowAxis_->setTickType(QValueAxis::TicksDynamic);
     rowAxis_->setTickAnchor(0.0);
     rowAxis_->setMinorTickCount(0);
+    timeAxis_->setObjectName(QStringLiteral("SatelliteTimeAxis"));
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    timeAxis_->setVisible(false);
     plot->addAxis(rowAxis_, Qt::AlignBottom);
+    plot->addAxis(timeAxis_, Qt::AlignBottom);
     plot->addAxis(valueAxis_, Qt::AlignLeft);
-    SetRanges();
+
+    ConnectMenu();
+    // The drawing has as many columns as the plot is wide: a new width draws it again, once
+    // the layout that changed it is done (drawing lays the axes out again).
+    connect(
+        plot, &QChart::plotAreaChanged, this,
+        [this](const QRectF& area) {
+            if (static_cast<int>(area.width()) != drawnColumns_) Redraw();
+        },
+        Qt::QueuedConnection);
+    SetRows({});
 }
 
-void EntryChart::SetRows(std::vector<double> values)
+void EntryChart::ConnectMenu()
 {
-    values_ = std::move(values);
+    connect(menu_, &ChartContextMenu::AxisChosen, this, &EntryChart::SetAxis);
+    connect(menu_->ResetZoom(), &QAction::triggered, this, &EntryChart::ResetView);
+    connect(menu_->CopyChart(), &QAction::triggered, this, &EntryChart::CopyPicture);
+    connect(menu_->SaveChart(), &QAction::triggered, this, &EntryChart::SavePictureAs);
+}
+
+void EntryChart::SetRows(ChartRows rows)
+{
+    rows_ = std::move(rows);
+    BuildSamples();
+    fullView_ = WholeView();
+    view_ = fullView_;
     Redraw();
 }
 
-int EntryChart::PixelColumns() const
+void EntryChart::SetAxis(ChartAxis axis)
 {
-    const int plotWidth = static_cast<int>(chart()->plotArea().width());
-    return std::max(plotWidth > 0 ? plotWidth : width(), 1);
+    menu_->ShowAxis(axis);
+    if (axis == axis_) return;
+    QAbstractAxis* const before = axis_ == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_;
+    QAbstractAxis* const after = axis == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_;
+    axis_ = axis;
+    for (QLineSeries* piece : pieces_) {
+        piece->detachAxis(before);
+        piece->attachAxis(after);
+    }
+    before->setVisible(false);
+    after->setVisible(true);
+    BuildSamples();
+    fullView_ = WholeView();
+    view_ = fullView_;
+    Redraw();
 }
 
-void EntryChart::Redraw()
+void EntryChart::BuildSamples()
 {
-    const std::vector<QList<QPointF>> pieces = ReduceToPieces(values_, PixelColumns());
-    SetRanges();
-    while (pieces_.size() > pieces.size()) {
-        QLineSeries* unused = pieces_.back();
-        pieces_.pop_back();
-        chart()->removeSeries(unused);
-        delete unused;
-    }
-    while (pieces_.size() < pieces.size()) {
-        auto* piece = new QLineSeries;
-        // Every piece belongs to the one series of the chart: one colour for all.
-        piece->setPen(QPen(QColor(0, 0, 160), 1));
-        chart()->addSeries(piece);
-        piece->attachAxis(rowAxis_);
-        piece->attachAxis(valueAxis_);
-        pieces_.push_back(piece);
-    }
-    for (std::size_t i = 0; i < pieces.size(); ++i) pieces_[i]->replace(pieces[i]);
+    samples_ = axis_ == ChartAxis::RecordNumber ? RecordNumberSamples(rows_.values)
+                                                 : SatelliteTimeSamples(rows_.values, rows_.satelliteTimes);
 }
 
-void EntryChart::SetRanges()
+ViewRange EntryChart::WholeView()
 {
-    const int rows = RowCount();
-    const double lastRow = std::max(rows, 2);
-    // Range and interval change together: never lay out the old interval over the new
-    // range, which for a wide range would make a label for every row.
-    rowAxis_->setTickType(QValueAxis::TicksFixed);
-    rowAxis_->setRange(1.0, lastRow);
-    rowAxis_->setTickInterval(NiceStep((lastRow - 1.0) / kRowTicks));
-    rowAxis_->setTickType(QValueAxis::TicksDynamic);
+    ViewRange whole;
+    if (axis_ == ChartAxis::RecordNumber) {
+        whole.xMin = 1.0;
+        whole.xMax = std::max(RowCount(), 2);
+    } else if (samples_.xs.empty()) {
+        whole.xMin = 0.0;
+        whole.xMax = kLoneTimeMarginMs;
+    } else {
+        whole.xMin = samples_.xs.front();
+        whole.xMax = samples_.xs.back();
+        if (whole.xMin == whole.xMax) {
+            whole.xMin -= kLoneTimeMarginMs;
+            whole.xMax += kLoneTimeMarginMs;
+        }
+    }
 
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
-    for (double value : values_) {
+    for (double value : rows_.values) {
         if (!std::isfinite(value)) continue;
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
@@ -111,35 +162,226 @@ void EntryChart::SetRanges()
         lowest -= margin;
         highest += margin;
     }
+    // The value axis rounds the whole view to numbers that read well.
     valueAxis_->setRange(lowest, highest);
     valueAxis_->applyNiceNumbers();
+    whole.yMin = valueAxis_->min();
+    whole.yMax = valueAxis_->max();
+    return whole;
 }
+
+void EntryChart::SetView(const ViewRange& view)
+{
+    ViewRange fitted = view;
+    const double narrowest = axis_ == ChartAxis::RecordNumber ? kNarrowestRows : kNarrowestTimeMs;
+    Fit(fitted.xMin, fitted.xMax, narrowest, fullView_.Width() * kFarthestZoomOut);
+    const double smallest = std::max(std::abs(fitted.yMin) + std::abs(fitted.yMax), 1.0) * 1e-9;
+    Fit(fitted.yMin, fitted.yMax, smallest, fullView_.Height() * kFarthestZoomOut);
+    view_ = fitted;
+    Redraw();
+}
+
+int EntryChart::PixelColumns() const
+{
+    const int plotWidth = static_cast<int>(chart()->plotArea().width());
+    return std::max(plotWidth > 0 ? plotWidth : width(), 1);
+}
+
+void EntryChart::Redraw()
+{
+    SetAxisRanges();
+    const std::vector<QList<QPointF>> pieces =
+        ReduceToPieces(samples_.Series(), view_.xMin, view_.xMax, PixelColumns());
+    while (pieces_.size() > pieces.size()) {
+        QLineSeries* unused = pieces_.back();
+        pieces_.pop_back();
+        chart()->removeSeries(unused);
+        delete unused;
+    }
+    while (pieces_.size() < pieces.size()) {
+        auto* piece = new QLineSeries;
+        // Every piece belongs to the one series of the chart: one colour for all.
+        piece->setPen(QPen(QColor(0, 0, 160), 1));
+        chart()->addSeries(piece);
+        piece->attachAxis(axis_ == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_);
+        piece->attachAxis(valueAxis_);
+        pieces_.push_back(piece);
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) pieces_[i]->replace(pieces[i]);
+    drawnColumns_ = static_cast<int>(chart()->plotArea().width());
+}
+
+void EntryChart::SetAxisRanges()
+{
+    if (axis_ == ChartAxis::RecordNumber) {
+        // Range and interval change together: never lay out the old interval over the new
+        // range, which for a wide range would make a label for every row.
+        rowAxis_->setTickType(QValueAxis::TicksFixed);
+        rowAxis_->setRange(view_.xMin, view_.xMax);
+        rowAxis_->setTickInterval(NiceRowStep(view_.Width() / kRowTicks));
+        rowAxis_->setTickType(QValueAxis::TicksDynamic);
+    } else {
+        SetTimeTicks();
+    }
+    valueAxis_->setRange(view_.yMin, view_.yMax);
+}
+
+void EntryChart::SetTimeTicks()
+{
+    for (const QString& label : timeAxis_->categoriesLabels()) timeAxis_->remove(label);
+    timeAxis_->setRange(view_.xMin, view_.xMax);
+    // A tick on the left edge still gets its label: the first category starts before it.
+    timeAxis_->setStartValue(view_.xMin - 1.0);
+    // As many labels as fit side by side: their width is that of a date and time.
+    const QString sample = SatelliteTimeText(std::floor(view_.xMin / 1000.0) + 1.0, locale_);
+    const double labelWidth = QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(sample) + kTimeLabelGap;
+    const int fitting = std::max(static_cast<int>(PixelColumns() / labelWidth), 1);
+    for (double tick : TimeTicks(view_.xMin, view_.xMax, fitting)) {
+        const QString label = SatelliteTimeText(tick / 1000.0, locale_);
+        // Labels name their categories and must differ; a clock outside the calendar has none.
+        if (!label.isEmpty() && !timeAxis_->categoriesLabels().contains(label)) timeAxis_->append(label, tick);
+    }
+}
+
+QPointF EntryChart::ChartPos(QPointF viewPos) const
+{
+    return chart()->mapFromScene(mapToScene(viewPos.toPoint()));
+}
+
+PlotMapping EntryChart::Mapping() const { return PlotMapping(view_, chart()->plotArea()); }
 
 int EntryChart::RowAt(QPoint viewPos) const
 {
-    if (values_.empty() || pieces_.empty()) return 0;
-    const QPointF scenePos = mapToScene(viewPos);
-    const QPointF chartPos = chart()->mapFromScene(scenePos);
-    if (!chart()->plotArea().contains(chartPos)) return 0;
-    const double row = std::round(chart()->mapToValue(chartPos, pieces_.front()).x());
-    return row >= 1.0 && row <= RowCount() ? static_cast<int>(row) : 0;
+    const QPointF pos = ChartPos(viewPos);
+    if (!chart()->plotArea().adjusted(-kNearPoint, -kNearPoint, kNearPoint, kNearPoint).contains(pos)) return 0;
+    const std::optional<std::size_t> nearest = NearestSample(samples_, Mapping(), pos, kNearPoint);
+    return nearest ? samples_.rows[*nearest] : 0;
+}
+
+QString EntryChart::ToolTipAt(QPoint viewPos) const
+{
+    const int row = RowAt(viewPos);
+    if (row == 0) return kToolTip;
+    const auto index = static_cast<std::size_t>(row - 1);
+    const std::int32_t seconds = index < rows_.satelliteTimes.size() ? rows_.satelliteTimes[index] : 0;
+    return PointText(row, seconds, rows_.entry, rows_.values[index], rows_.unit, locale_);
+}
+
+void EntryChart::CopyPicture() { QGuiApplication::clipboard()->setImage(Picture()); }
+
+bool EntryChart::SavePictureAs()
+{
+    const QString path = chooseFile_(this, ProposedPicturePath(capturePath_, rows_.label));
+    if (path.isEmpty()) return false;
+    QString error;
+    if (SavePicture(Picture(), path, &error)) return true;
+    QMessageBox::warning(this, QStringLiteral("Save chart as PNG"),
+                         QStringLiteral("The chart could not be saved as %1: %2").arg(path, error));
+    return false;
 }
 
 bool EntryChart::viewportEvent(QEvent* event)
 {
-    // Over the plot the tooltip also names the record under the mouse and its full value.
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (const int row = RowAt(help->pos()); row > 0) {
-            QToolTip::showText(help->globalPos(),
-                               QStringLiteral("%1\n#%2: %3")
-                                   .arg(kToolTip, RowLabel(row))
-                                   .arg(RowValue(row), 0, 'g', 17),
-                               this);
-            return true;
-        }
+        QToolTip::showText(help->globalPos(), ToolTipAt(help->pos()), this);
+        return true;
     }
     return QChartView::viewportEvent(event);
+}
+
+void EntryChart::contextMenuEvent(QContextMenuEvent* event)
+{
+    menu_->exec(event->globalPos());
+    event->accept();
+}
+
+void EntryChart::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const int steps = delta.y() != 0 ? delta.y() : delta.x();
+    if (steps == 0) return;
+    const double factor = WheelZoomFactor(steps);
+    const QPointF pos = ChartPos(event->position());
+    const QPointF centre = chart()->plotArea().contains(pos)
+                               ? Mapping().ToData(pos)
+                               : QPointF(view_.xMin / 2.0 + view_.xMax / 2.0, view_.yMin / 2.0 + view_.yMax / 2.0);
+    const bool verticalOnly = event->modifiers().testFlag(Qt::ShiftModifier);
+    SetView(ZoomedAround(view_, centre, verticalOnly ? 1.0 : factor, factor));
+    event->accept();
+}
+
+void EntryChart::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QChartView::mousePressEvent(event);
+        return;
+    }
+    pressPos_ = event->position();
+    pressView_ = view_;
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        gesture_ = Gesture::RubberBand;
+        rubberBand_->setGeometry(QRect(pressPos_.toPoint(), QSize()));
+        rubberBand_->show();
+    } else {
+        gesture_ = Gesture::Pan;
+        viewport()->setCursor(Qt::ClosedHandCursor);
+    }
+    event->accept();
+}
+
+void EntryChart::mouseMoveEvent(QMouseEvent* event)
+{
+    switch (gesture_) {
+    case Gesture::None:
+        QChartView::mouseMoveEvent(event);
+        return;
+    case Gesture::Pan: {
+        // Dragged data follows the pointer: the view moves the other way.
+        const QRectF plot = chart()->plotArea();
+        const QPointF moved = event->position() - pressPos_;
+        if (plot.width() > 0 && plot.height() > 0)
+            SetView(Panned(pressView_, -moved.x() / plot.width() * pressView_.Width(),
+                           moved.y() / plot.height() * pressView_.Height()));
+        break;
+    }
+    case Gesture::RubberBand:
+        rubberBand_->setGeometry(QRect(pressPos_.toPoint(), event->position().toPoint()).normalized());
+        break;
+    }
+    event->accept();
+}
+
+void EntryChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || gesture_ == Gesture::None) {
+        QChartView::mouseReleaseEvent(event);
+        return;
+    }
+    if (gesture_ == Gesture::RubberBand) {
+        rubberBand_->hide();
+        const QRectF drawn = QRectF(ChartPos(pressPos_), ChartPos(event->position())).normalized();
+        const QRectF area = drawn.intersected(chart()->plotArea());
+        if (area.width() >= kSmallestRubberBand && area.height() >= kSmallestRubberBand) {
+            const PlotMapping mapping = Mapping();
+            const QPointF low = mapping.ToData(area.bottomLeft());
+            const QPointF high = mapping.ToData(area.topRight());
+            SetView({.xMin = low.x(), .xMax = high.x(), .yMin = low.y(), .yMax = high.y()});
+        }
+    }
+    viewport()->unsetCursor();
+    gesture_ = Gesture::None;
+    event->accept();
+}
+
+void EntryChart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QChartView::mouseDoubleClickEvent(event);
+        return;
+    }
+    ResetView();
+    event->accept();
 }
 
 }  // namespace qav1

@@ -1,54 +1,140 @@
 #pragma once
 
+#include "axis_samples.h"
+#include "chart_picture.h"
+#include "chart_view_range.h"
+#include "render_locale.h"
+
 #include <QChartView>
+#include <QImage>
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
+class QCategoryAxis;
 class QLineSeries;
+class QRubberBand;
 class QValueAxis;
 
 namespace qav1 {
 
+class ChartContextMenu;
+
+// What the chart shows: one entry's stored double for every record.
+struct ChartRows {
+    int entry = 0;                             // its display class renders the values in the tooltip
+    QString label;                             // the entry's label, trimmed: names the saved picture
+    QString unit;                              // the entry's unit, trimmed
+    std::vector<double> values;                // row r (1..n) is values[r - 1]
+    std::vector<std::int32_t> satelliteTimes;  // row r's fcpu RTC seconds; missing ones count as 0
+};
+
 // The chart of one chosen entry across all records (MSChart1): a grid of rows, one per
 // record, holding the entry's stored double, each row labelled with its record number.
-// Every row's value stays available here; the drawing reduces them to at most two points
-// per pixel column so that large tables draw quickly. A value that is not a finite number
-// is a gap in the line, not a zero.
+// Every row's value stays available here; the drawing reduces the rows on view to at most
+// two points per pixel column, so that large tables draw quickly and zooming in shows more
+// detail. A value that is not a finite number is a gap in the line, not a zero.
+//
+// The horizontal axis counts record numbers or, chosen from the context menu, satellite
+// time. The mouse zooms and pans: the wheel zooms around the pointer (with Shift the
+// vertical axis only), a left drag pans, a left drag with Ctrl zooms to the rectangle
+// drawn, a double click shows everything again. Hovering near a point names its record,
+// time and value; elsewhere the tooltip reads "graphical value".
 class EntryChart : public QChartView {
     Q_OBJECT
 
 public:
-    explicit EntryChart(QWidget* parent = nullptr);
+    explicit EntryChart(RenderLocale locale = {}, QWidget* parent = nullptr);
 
-    // Replaces every row: row r (1..n) carries values[r - 1] and the label r.
-    void SetRows(std::vector<double> values);
+    // Replaces every row and shows all of them.
+    void SetRows(ChartRows rows);
 
-    int RowCount() const { return static_cast<int>(values_.size()); }
-    double RowValue(int row) const { return values_.at(static_cast<std::size_t>(row - 1)); }
+    int RowCount() const { return static_cast<int>(rows_.values.size()); }
+    double RowValue(int row) const { return rows_.values.at(static_cast<std::size_t>(row - 1)); }
     QString RowLabel(int row) const { return QString::number(row); }
+
+    // The horizontal axis; a change shows every row along the new one.
+    ChartAxis Axis() const { return axis_; }
+    void SetAxis(ChartAxis axis);
+
+    // The part of the data on view, and the view of every row.
+    const ViewRange& View() const { return view_; }
+    const ViewRange& FullView() const { return fullView_; }
+    void SetView(const ViewRange& view);
+    void ResetView() { SetView(fullView_); }
+
+    // The rows in drawing order along the current axis.
+    const AxisSamples& Samples() const { return samples_; }
 
     // The drawn line: one series per piece between gaps, all in the same pen.
     const std::vector<QLineSeries*>& Pieces() const { return pieces_; }
     QValueAxis* RowAxis() const { return rowAxis_; }
+    QCategoryAxis* TimeAxis() const { return timeAxis_; }
     QValueAxis* ValueAxis() const { return valueAxis_; }
+    ChartContextMenu* ContextMenu() const { return menu_; }
 
-    // The row nearest to a point of the view, or 0 when there is none.
+    // The record drawn nearest to a point of the view, or 0 when none is near it.
     int RowAt(QPoint viewPos) const;
+    // The tooltip's text for a point of the view: the record near it, else "graphical value".
+    QString ToolTipAt(QPoint viewPos) const;
+
+    // The capture whose records are charted: names the saved picture.
+    void SetCapturePath(const QString& path) { capturePath_ = path; }
+    void SetPictureFileChooser(PictureFileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    // The chart as it stands on screen.
+    QImage Picture() { return grab().toImage(); }
+    // "Copy chart": the picture onto the clipboard.
+    void CopyPicture();
+    // "Save chart as PNG…": asks for a file, proposing the capture's and the entry's name,
+    // and writes the picture there; false when nothing was written.
+    bool SavePictureAs();
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void Redraw();
-    void SetRanges();
-    int PixelColumns() const;
+    enum class Gesture { None, Pan, RubberBand };
 
-    std::vector<double> values_;
+    void ConnectMenu();
+    void BuildSamples();
+    ViewRange WholeView();
+    void Redraw();
+    void SetAxisRanges();
+    void SetTimeTicks();
+    int PixelColumns() const;
+    QPointF ChartPos(QPointF viewPos) const;
+    PlotMapping Mapping() const;
+
+    RenderLocale locale_;
+    ChartRows rows_;
+    ChartAxis axis_ = ChartAxis::RecordNumber;
+    AxisSamples samples_;
+    ViewRange fullView_;
+    ViewRange view_;
+    int drawnColumns_ = 0;
+
     std::vector<QLineSeries*> pieces_;
     QValueAxis* rowAxis_;
+    QCategoryAxis* timeAxis_;
     QValueAxis* valueAxis_;
+    ChartContextMenu* menu_;
+
+    QString capturePath_;
+    PictureFileChooser chooseFile_ = ChoosePictureFileInDialog;
+
+    Gesture gesture_ = Gesture::None;
+    QPointF pressPos_;
+    ViewRange pressView_;
+    QRubberBand* rubberBand_;
 };
 
 }  // namespace qav1

@@ -207,7 +207,7 @@ void Form1::CreateChartAndStatus(QWidget* client)
     frame1_->setFont(FormFont(kChartCaptionPoints, true));
     frame1_->setGeometry(TwipsRect(120, 6840, 11775, 4455));
 
-    chart_ = new EntryChart(frame1_);
+    chart_ = new EntryChart(locale_, frame1_);
     chart_->setFont(FormFont(kFontPoints));
     chart_->setGeometry(TwipsRect(120, 240, 11535, 4095));
 
@@ -292,11 +292,23 @@ void Form1::PlotEntry(int i)
 {
     if (i < kFirstChartedEntry || i > kLastRenderedEntry) return;
     const std::uint32_t count = records_.Count();
-    std::vector<double> values;
-    values.reserve(count);
-    for (std::uint32_t r = 1; r <= count; ++r) values.push_back(records_.Slot(r).values[Index(i)]);
-    chart_->SetRows(std::move(values));
+    const CatalogueEntry& entry = EntryCatalogue().at(Index(i));
+    ChartRows rows;
+    rows.entry = i;
+    rows.label = Text(entry.label).trimmed();
+    rows.unit = Text(entry.unit).trimmed();
+    rows.values.reserve(count);
+    rows.satelliteTimes.reserve(count);
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        const TelemetryRecord& record = records_.Slot(r);
+        rows.values.push_back(record.values[Index(i)]);
+        rows.satelliteTimes.push_back(record.fcpuRtcSeconds);
+    }
+    // A new plot shows all of it: choosing an entry or opening a capture resets the view.
+    chart_->SetRows(std::move(rows));
 }
+
+void Form1::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }
 
 void Form1::SetStatusText(const QString& text) { text4_->setText(text); }
 

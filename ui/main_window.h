@@ -66,6 +66,9 @@ public:
     // Text4 := text.
     void SetStatusText(const QString& text);
 
+    // The capture whose records the window shows: the chart's saved picture is named after it.
+    void SetCapturePath(const QString& path);
+
     QString LabelText(int i) const;
     QString ValueText(int i) const;
     QString UnitText(int i) const;

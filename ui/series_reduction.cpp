@@ -8,28 +8,28 @@ namespace qav1 {
 
 namespace {
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 class PieceBuilder {
 public:
-    explicit PieceBuilder(std::span<const double> values) : values_(values) {}
+    explicit PieceBuilder(const SeriesSamples& samples) : samples_(samples) {}
 
-    void Add(std::size_t index) { current_.append(QPointF(double(index + 1), values_[index])); }
-
-    // Adds the smallest and the largest finite value of [from, to) in the order they occur.
-    void AddExtremes(std::size_t from, std::size_t to)
+    // Joins sample k to the current bucket; a new bucket flushes the old one first.
+    void Add(std::size_t k, std::ptrdiff_t bucket)
     {
-        std::size_t lowest = to, highest = to;
-        for (std::size_t i = from; i < to; ++i) {
-            if (!std::isfinite(values_[i])) continue;
-            if (lowest == to || values_[i] < values_[lowest]) lowest = i;
-            if (highest == to || values_[i] > values_[highest]) highest = i;
+        if (bucket != bucket_) {
+            Flush();
+            bucket_ = bucket;
         }
-        if (lowest == to) return;
-        Add(std::min(lowest, highest));
-        if (lowest != highest) Add(std::max(lowest, highest));
+        const double y = samples_.ys[k];
+        if (lowest_ == kNone || y < samples_.ys[lowest_]) lowest_ = k;
+        if (highest_ == kNone || y > samples_.ys[highest_]) highest_ = k;
     }
 
+    // Ends the current piece of line.
     void Break()
     {
+        Flush();
         if (!current_.isEmpty()) pieces_.push_back(std::move(current_));
         current_ = {};
     }
@@ -41,48 +41,66 @@ public:
     }
 
 private:
-    std::span<const double> values_;
+    // The bucket's smallest and largest value, in the order they occur.
+    void Flush()
+    {
+        if (lowest_ == kNone) return;
+        Append(std::min(lowest_, highest_));
+        if (lowest_ != highest_) Append(std::max(lowest_, highest_));
+        lowest_ = highest_ = kNone;
+    }
+
+    void Append(std::size_t k) { current_.append(QPointF(samples_.xs[k], samples_.ys[k])); }
+
+    const SeriesSamples& samples_;
+    std::ptrdiff_t bucket_ = -2;
+    std::size_t lowest_ = kNone, highest_ = kNone;
     QList<QPointF> current_;
     std::vector<QList<QPointF>> pieces_;
 };
 
 }  // namespace
 
-std::vector<QList<QPointF>> ReduceToPieces(std::span<const double> values, int pixelColumns)
+std::vector<QList<QPointF>> ReduceToPieces(const SeriesSamples& samples, double fromX, double toX,
+                                           int pixelColumns)
 {
-    PieceBuilder builder(values);
-    const std::size_t n = values.size();
-    const std::size_t columns = static_cast<std::size_t>(std::max(pixelColumns, 1));
+    const std::span<const double> xs = samples.xs;
+    const std::size_t n = std::min(xs.size(), samples.ys.size());
+    // The visible samples and one neighbour on either side.
+    std::size_t first = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.begin() + n, fromX) - xs.begin());
+    std::size_t last = static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.begin() + n, toX) - xs.begin());
+    if (first > 0) --first;
+    if (last < n) ++last;
 
-    if (n <= 2 * columns) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (std::isfinite(values[i]))
-                builder.Add(i);
-            else
-                builder.Break();
-        }
-        return builder.Finish();
-    }
+    const double columns = std::max(pixelColumns, 1);
+    const bool pointByPoint = last - first <= 2 * static_cast<std::size_t>(columns);
+    const double columnsPerX = toX > fromX ? columns / (toX - fromX) : 0.0;
+    // A sample's bucket: itself when drawn point by point, else its pixel column (the
+    // neighbours outside the range get columns of their own, -1 and `columns`).
+    const auto bucketOf = [&](std::size_t k) -> std::ptrdiff_t {
+        if (pointByPoint) return static_cast<std::ptrdiff_t>(k);
+        if (xs[k] < fromX) return -1;
+        if (xs[k] > toX) return static_cast<std::ptrdiff_t>(columns);
+        return static_cast<std::ptrdiff_t>(std::min(std::floor((xs[k] - fromX) * columnsPerX), columns - 1.0));
+    };
 
-    for (std::size_t column = 0; column < columns; ++column) {
-        const std::size_t from = column * n / columns;
-        const std::size_t to = (column + 1) * n / columns;
-        const auto first = values.begin() + static_cast<std::ptrdiff_t>(from);
-        const auto last = values.begin() + static_cast<std::ptrdiff_t>(to);
-        const auto gap = std::find_if(first, last, [](double v) { return !std::isfinite(v); });
-        if (gap == last) {
-            builder.AddExtremes(from, to);
-            continue;
-        }
-        // The line breaks at the column's first gap, and again after it when the column
-        // ends in a gap.
-        const std::size_t gapIndex = static_cast<std::size_t>(gap - values.begin());
-        builder.AddExtremes(from, gapIndex);
-        builder.Break();
-        builder.AddExtremes(gapIndex + 1, to);
-        if (!std::isfinite(values[to - 1])) builder.Break();
+    PieceBuilder builder(samples);
+    for (std::size_t k = first; k < last; ++k) {
+        if (k > first && xs[k] - xs[k - 1] > samples.longestStep) builder.Break();
+        if (std::isfinite(samples.ys[k]))
+            builder.Add(k, bucketOf(k));
+        else
+            builder.Break();
     }
     return builder.Finish();
+}
+
+std::vector<QList<QPointF>> ReduceToPieces(std::span<const double> values, int pixelColumns)
+{
+    std::vector<double> rows(values.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<double>(i + 1);
+    const double lastRow = std::max(static_cast<double>(values.size()), 1.0);
+    return ReduceToPieces(SeriesSamples{.xs = rows, .ys = values}, 1.0, lastRow, pixelColumns);
 }
 
 }  // namespace qav1

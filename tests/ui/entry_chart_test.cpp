@@ -1,9 +1,15 @@
 // The entry chart: its rows as PlotEntry fills them, gaps, and the reduced drawing.
 #include "entry_chart.h"
 
+#include "chart_context_menu.h"
 #include "main_window.h"
+#include "renderings.h"
 
+#include <QAction>
+#include <QCategoryAxis>
 #include <QChart>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QHelpEvent>
 #include <QLineSeries>
 #include <QToolTip>
@@ -14,6 +20,8 @@
 #include <limits>
 
 using namespace qav1;
+
+Q_DECLARE_METATYPE(qav1::ChartAxis)
 
 namespace {
 
@@ -29,6 +37,24 @@ RenderLocale FixedLocale()
 
 QList<QPointF> Points(const EntryChart& chart, std::size_t piece) { return chart.Pieces().at(piece)->points(); }
 
+constexpr std::int32_t kT0 = 1292769192;  // 19.12.2010 14:33:12 UTC
+
+double Ms(std::int32_t seconds) { return double(seconds) * 1000.0; }
+
+// Where the chart draws a point of its data, in the coordinates of its view.
+QPoint ViewPosOf(const EntryChart& chart, QPointF data)
+{
+    const QPointF inChart = chart.chart()->mapToPosition(data, chart.Pieces().front());
+    return chart.mapFromScene(chart.chart()->mapToScene(inChart));
+}
+
+QString ToolTipShownAt(EntryChart& chart, QPoint viewPos)
+{
+    QHelpEvent help(QEvent::ToolTip, viewPos, chart.viewport()->mapToGlobal(viewPos));
+    QCoreApplication::sendEvent(chart.viewport(), &help);
+    return QToolTip::text();
+}
+
 }  // namespace
 
 class EntryChartTest : public QObject {
@@ -39,6 +65,24 @@ private:
     void AddRecords(int entry, std::initializer_list<double> values)
     {
         for (double value : values) records_.NextSlot()->values[std::size_t(entry)] = value;
+    }
+
+    // Records with entry 38 and the satellite time given, after those already there.
+    void AddTimedRecords(std::initializer_list<std::pair<std::int32_t, double>> rows)
+    {
+        for (auto [seconds, value] : rows) {
+            TelemetryRecord* record = records_.NextSlot();
+            record->fcpuRtcSeconds = seconds;
+            record->values[38] = value;
+        }
+    }
+
+    EntryChart& ShownChart()
+    {
+        form_->show();
+        if (!QTest::qWaitForWindowExposed(form_.get())) qFatal("the window is not shown");
+        QCoreApplication::processEvents();
+        return *form_->MSChart1();
     }
 
     RecordTable records_;
@@ -147,28 +191,10 @@ private slots:
         QCOMPARE(rows->tickInterval(), 2.0);
     }
 
-    void theTooltipNamesTheRecordUnderTheMouse()
-    {
-        EntryChart chart;
-        chart.resize(400, 200);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
-        chart.SetRows({10.0, 20.125, 15.0});
-        QCoreApplication::processEvents();
-        const QPointF onRowTwo = chart.chart()->mapToPosition(QPointF(2.0, 20.125), chart.Pieces().front());
-        const QPoint viewPos = chart.mapFromScene(chart.chart()->mapToScene(onRowTwo));
-        QCOMPARE(chart.RowAt(viewPos), 2);
-        QHelpEvent help(QEvent::ToolTip, viewPos, chart.viewport()->mapToGlobal(viewPos));
-        QCoreApplication::sendEvent(chart.viewport(), &help);
-        QCOMPARE(QToolTip::text(), QStringLiteral("graphical value\n#2: 20.125"));
-        // Outside the plot there is no record.
-        QCOMPARE(chart.RowAt(QPoint(1, 1)), 0);
-    }
-
     void manyRowsStayAvailableWhileTheDrawingIsReduced()
     {
         // Shown, so that the axes lay out their labels as the rows change.
-        EntryChart chart;
+        EntryChart chart(FixedLocale());
         chart.resize(769, 273);
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -176,7 +202,9 @@ private slots:
         std::vector<double> values(kRows);
         for (int r = 1; r <= kRows; ++r) values[std::size_t(r - 1)] = std::sin(r / 500.0) * 10.0 + r % 7;
         values[49999] = 1000.0;  // a single spike must survive the reduction
-        chart.SetRows(values);
+        ChartRows rows;
+        rows.values = values;
+        chart.SetRows(std::move(rows));
         QCOMPARE(chart.RowCount(), kRows);
         QCOMPARE(chart.RowValue(kRows), values.back());
         QCOMPARE(chart.RowValue(50000), 1000.0);
@@ -190,6 +218,133 @@ private slots:
         QVERIFY(drawn > 769);
         QVERIFY(spikeDrawn);
         QCOMPARE(chart.RowAxis()->tickInterval(), 20000.0);
+    }
+
+    void theChartStartsOverRecordNumbers()
+    {
+        const EntryChart& chart = *form_->MSChart1();
+        QCOMPARE(chart.Axis(), ChartAxis::RecordNumber);
+        QVERIFY(chart.RowAxis()->isVisible());
+        QVERIFY(!chart.TimeAxis()->isVisible());
+        QCOMPARE(chart.toolTip(), QStringLiteral("graphical value"));
+        QVERIFY(chart.ContextMenu()->RecordNumberAxis()->isChecked());
+        QVERIFY(!chart.ContextMenu()->SatelliteTimeAxis()->isChecked());
+    }
+
+    void theContextMenuOffersTheCommands()
+    {
+        EntryChart& chart = ShownChart();
+        QStringList texts;
+        for (const QAction* action : chart.ContextMenu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, (QStringList{"Record number axis", "Satellite time axis", "-", "Reset zoom", "-",
+                                     "Copy chart", QStringLiteral("Save chart as PNG\u2026")}));
+        // A right click opens it where the mouse is.
+        QWidget* shown = nullptr;
+        QTimer::singleShot(0, [&] {
+            shown = QApplication::activePopupWidget();
+            if (shown) shown->close();
+        });
+        const QPoint at(100, 80);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, chart.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(chart.viewport(), &click);
+        QCOMPARE(shown, static_cast<QWidget*>(chart.ContextMenu()));
+    }
+
+    void theTimeAxisDrawsInTimeOrderWithGapsBetweenPasses()
+    {
+        // Record 3's clock is behind record 2's; ten minutes and one second of silence
+        // after record 4; exactly ten minutes between records 6 and 7.
+        AddTimedRecords({{kT0, 1.0}, {kT0 + 20, 2.0}, {kT0 + 10, 3.0}, {kT0 + 30, 4.0}, {kT0 + 631, 5.0},
+                         {kT0 + 651, 6.0}, {kT0 + 1251, 7.0}});
+        EntryChart& chart = ShownChart();
+        form_->ChooseEntry(38);
+        chart.ContextMenu()->SatelliteTimeAxis()->trigger();
+
+        QCOMPARE(chart.Axis(), ChartAxis::SatelliteTime);
+        QVERIFY(chart.ContextMenu()->SatelliteTimeAxis()->isChecked());
+        QVERIFY(!chart.ContextMenu()->RecordNumberAxis()->isChecked());
+        QCOMPARE(chart.Pieces().size(), std::size_t(2));
+        QCOMPARE(Points(chart, 0), (QList<QPointF>{{Ms(kT0), 1.0}, {Ms(kT0 + 10), 3.0}, {Ms(kT0 + 20), 2.0},
+                                                   {Ms(kT0 + 30), 4.0}}));
+        QCOMPARE(Points(chart, 1), (QList<QPointF>{{Ms(kT0 + 631), 5.0}, {Ms(kT0 + 651), 6.0}, {Ms(kT0 + 1251), 7.0}}));
+        for (QLineSeries* piece : chart.Pieces()) QVERIFY(piece->attachedAxes().contains(chart.TimeAxis()));
+        // The rows keep file order; only the drawing follows the clock.
+        QCOMPARE(chart.RowValue(2), 2.0);
+        QCOMPARE(chart.RowValue(3), 3.0);
+
+        QVERIFY(chart.TimeAxis()->isVisible());
+        QVERIFY(!chart.RowAxis()->isVisible());
+        QCOMPARE(chart.TimeAxis()->min(), Ms(kT0));
+        QCOMPARE(chart.TimeAxis()->max(), Ms(kT0 + 1251));
+        // Labels on round times, in UTC and the window's date and time format.
+        const QStringList labels = chart.TimeAxis()->categoriesLabels();
+        QVERIFY(labels.size() >= 2);
+        QVERIFY(labels.contains(QStringLiteral("19.12.2010 14:40:00")));
+        for (const QString& label : labels) {
+            const double at = chart.TimeAxis()->endValue(label);
+            QCOMPARE(label, SatelliteTimeText(at / 1000.0, FixedLocale()));
+            QVERIFY(at >= Ms(kT0) && at <= Ms(kT0 + 1251));
+        }
+
+        // And back: record numbers in file order, one line.
+        chart.ContextMenu()->RecordNumberAxis()->trigger();
+        QCOMPARE(chart.Axis(), ChartAxis::RecordNumber);
+        QVERIFY(chart.RowAxis()->isVisible());
+        QVERIFY(!chart.TimeAxis()->isVisible());
+        QCOMPARE(chart.Pieces().size(), std::size_t(1));
+        QCOMPARE(Points(chart, 0), (QList<QPointF>{{1, 1.0}, {2, 2.0}, {3, 3.0}, {4, 4.0}, {5, 5.0}, {6, 6.0}, {7, 7.0}}));
+        QCOMPARE(chart.RowAxis()->min(), 1.0);
+        QCOMPARE(chart.RowAxis()->max(), 7.0);
+    }
+
+    void theTooltipNamesTheRecordNearThePointer_data()
+    {
+        QTest::addColumn<ChartAxis>("axis");
+        QTest::newRow("record numbers") << ChartAxis::RecordNumber;
+        QTest::newRow("satellite time") << ChartAxis::SatelliteTime;
+    }
+
+    void theTooltipNamesTheRecordNearThePointer()
+    {
+        QFETCH(ChartAxis, axis);
+        // Record 12 at 19.12.2010 14:33:12 holds 0.42 Gauss; the others lie far below it.
+        for (int r = 1; r <= 20; ++r) AddTimedRecords({{kT0 + (r - 12) * 10, r == 12 ? 0.42 : -1.0 - r / 100.0}});
+        EntryChart& chart = ShownChart();
+        form_->ChooseEntry(38);
+        chart.SetAxis(axis);
+        const double x = axis == ChartAxis::RecordNumber ? 12.0 : Ms(kT0);
+        const QPoint onPoint = ViewPosOf(chart, QPointF(x, 0.42));
+        QCOMPARE(chart.RowAt(onPoint), 12);
+        QCOMPARE(ToolTipShownAt(chart, onPoint), QStringLiteral("#12  19.12.2010 14:33:12  0.42 Gauss"));
+        QCOMPARE(ToolTipShownAt(chart, onPoint + QPoint(3, -4)), QStringLiteral("#12  19.12.2010 14:33:12  0.42 Gauss"));
+        // Away from every point, and outside the plot, the chart's own tooltip.
+        QCOMPARE(ToolTipShownAt(chart, onPoint + QPoint(0, 30)), QStringLiteral("graphical value"));
+        QCOMPARE(chart.RowAt(QPoint(1, 1)), 0);
+        QCOMPARE(ToolTipShownAt(chart, QPoint(1, 1)), QStringLiteral("graphical value"));
+    }
+
+    void aNewPlotShowsEverythingOnTheChosenAxis()
+    {
+        for (int r = 1; r <= 50; ++r) {
+            TelemetryRecord* record = records_.NextSlot();
+            record->fcpuRtcSeconds = kT0 + r * 10;
+            record->values[38] = r;
+            record->values[39] = -r;
+        }
+        EntryChart& chart = ShownChart();
+        form_->ChooseEntry(38);
+        chart.SetAxis(ChartAxis::SatelliteTime);
+        const ViewRange whole = chart.FullView();
+        chart.SetView(ZoomedAround(whole, QPointF(Ms(kT0 + 100), 10), 0.25, 0.5));
+        QVERIFY(chart.View().Width() < whole.Width());
+
+        form_->ChooseEntry(39);
+        QCOMPARE(chart.Axis(), ChartAxis::SatelliteTime);
+        QCOMPARE(chart.View(), chart.FullView());
+        QCOMPARE(chart.View().xMin, Ms(kT0 + 10));
+        QCOMPARE(chart.View().xMax, Ms(kT0 + 500));
+        QVERIFY(chart.View().yMax >= -1.0 && chart.View().yMin <= -50.0);
     }
 };
 

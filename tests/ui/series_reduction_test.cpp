@@ -95,6 +95,63 @@ private slots:
         const std::vector<double> values{1, 2, 3, kNaN, kNaN, kNaN, 7, 8, 9};
         QCOMPARE(ReduceToPieces(values, 3), (Pieces{Rows({{1, 1}, {3, 3}}), Rows({{7, 7}, {9, 9}})}));
     }
+
+    void onlyTheRangeOnViewAndOneNeighbourEachSideAreDrawn()
+    {
+        const std::vector<double> xs{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        const std::vector<double> ys{1, 4, 9, 16, 25, 36, 49, 64, 81, 100};
+        QCOMPARE(ReduceToPieces(SeriesSamples{.xs = xs, .ys = ys}, 4.5, 6.0, 100),
+                 (Pieces{Rows({{4, 16}, {5, 25}, {6, 36}, {7, 49}})}));
+        // A range between two samples still draws the line across it.
+        QCOMPARE(ReduceToPieces(SeriesSamples{.xs = xs, .ys = ys}, 2.25, 2.75, 100),
+                 (Pieces{Rows({{2, 4}, {3, 9}})}));
+    }
+
+    void aStepWiderThanTheLongestBreaksTheLine()
+    {
+        // Times in milliseconds: ten minutes joins, a moment more does not.
+        const std::vector<double> xs{0, 1000, 601000, 1201001, 1202001};
+        const std::vector<double> ys{1, 2, 3, 4, 5};
+        const SeriesSamples samples{.xs = xs, .ys = ys, .longestStep = 600000};
+        QCOMPARE(ReduceToPieces(samples, 0, 1202001, 100),
+                 (Pieces{Rows({{0, 1}, {1000, 2}, {601000, 3}}), Rows({{1201001, 4}, {1202001, 5}})}));
+    }
+
+    void zoomingInDrawsEveryRowOnView()
+    {
+        std::vector<double> values(10000);
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = double((i * 7919) % 101);
+        const std::vector<double> rows = [&] {
+            std::vector<double> numbers(values.size());
+            for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = double(i + 1);
+            return numbers;
+        }();
+        const SeriesSamples samples{.xs = rows, .ys = values};
+        const Pieces whole = ReduceToPieces(samples, 1, 10000, 100);
+        QCOMPARE(whole.size(), std::size_t(1));
+        QVERIFY(whole[0].size() <= 200);
+        // 101 rows on view in 100 columns: each is drawn, with its neighbours.
+        const Pieces zoomed = ReduceToPieces(samples, 5000, 5100, 100);
+        QCOMPARE(zoomed.size(), std::size_t(1));
+        QCOMPARE(zoomed[0].size(), 103);
+        for (const QPointF& point : zoomed[0]) QCOMPARE(point.y(), values[std::size_t(point.x()) - 1]);
+        QCOMPARE(zoomed[0].first().x(), 4999.0);
+        QCOMPARE(zoomed[0].last().x(), 5101.0);
+    }
+
+    void unevenSamplesAreGroupedByPixelColumn()
+    {
+        // 300 samples crowd the first three of ten columns; one sample sits at the far end.
+        std::vector<double> xs, ys;
+        for (int k = 0; k < 300; ++k) {
+            xs.push_back(k);
+            ys.push_back(k % 7);
+        }
+        xs.push_back(1000);
+        ys.push_back(3);
+        QCOMPARE(ReduceToPieces(SeriesSamples{.xs = xs, .ys = ys}, 0, 1000, 10),
+                 (Pieces{Rows({{0, 0}, {6, 6}, {104, 6}, {105, 0}, {202, 6}, {203, 0}, {1000, 3}})}));
+    }
 };
 
 QTEST_APPLESS_MAIN(SeriesReductionTest)
