@@ -307,7 +307,14 @@ void EntryChart::wheelEvent(QWheelEvent* event)
                                ? Mapping().ToData(pos)
                                : QPointF(view_.xMin / 2.0 + view_.xMax / 2.0, view_.yMin / 2.0 + view_.yMax / 2.0);
     const bool verticalOnly = event->modifiers().testFlag(Qt::ShiftModifier);
+    const QRectF plotBefore = chart()->plotArea();
     SetView(ZoomedAround(view_, centre, verticalOnly ? 1.0 : factor, factor));
+    // Labels of another width move the plot's edges: keep the centre under the pointer.
+    const QRectF plot = chart()->plotArea();
+    if (plot != plotBefore && plotBefore.contains(pos) && plot.width() > 0 && plot.height() > 0) {
+        const QPointF drift = Mapping().ToPixels(centre) - pos;
+        SetView(Panned(view_, drift.x() / plot.width() * view_.Width(), -drift.y() / plot.height() * view_.Height()));
+    }
     event->accept();
 }
 

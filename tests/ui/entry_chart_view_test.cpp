@@ -1,0 +1,309 @@
+// The chart's view in the window: zoom, pan, reset, more detail when zoomed in, copying and
+// saving its picture, and the window's own state left as it was by all of it.
+#include "entry_chart.h"
+
+#include "chart_context_menu.h"
+#include "main_window.h"
+#include "window_style.h"
+
+#include <QAction>
+#include <QChart>
+#include <QClipboard>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace qav1;
+
+namespace {
+
+constexpr int kCharted = 38;
+constexpr std::int32_t kT0 = 1292769192;  // 19.12.2010 14:33:12 UTC
+
+RenderLocale FixedLocale()
+{
+    RenderLocale locale;
+    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
+    return locale;
+}
+
+double ValueOfRow(int row) { return std::sin(row / 7.0) + (row % 5) * 0.1; }
+
+// The chart's own mapping between its data and its view, not the one under test.
+QPoint ViewPosOf(const EntryChart& chart, QPointF data)
+{
+    const QPointF inChart = chart.chart()->mapToPosition(data, chart.Pieces().front());
+    return chart.mapFromScene(chart.chart()->mapToScene(inChart));
+}
+
+QPointF DataAt(const EntryChart& chart, QPoint viewPos)
+{
+    const QPointF inChart = chart.chart()->mapFromScene(chart.mapToScene(viewPos));
+    return chart.chart()->mapToValue(inChart, chart.Pieces().front());
+}
+
+void Wheel(EntryChart& chart, QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent wheel(at, chart.viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart.viewport(), &wheel);
+}
+
+void Drag(EntryChart& chart, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, modifiers, from);
+    QTest::mouseMove(chart.viewport(), (from + to) / 2);
+    QTest::mouseMove(chart.viewport(), to);
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, modifiers, to);
+}
+
+bool Near(double actual, double expected, double span) { return std::abs(actual - expected) <= span * 1e-9; }
+
+// The window's own state, as the user sees it: caption, counter, navigator, texts,
+// highlights and choices.
+QStringList WindowState(const Form1& form)
+{
+    QStringList state{form.windowTitle(),
+                      form.Frame1()->title(),
+                      form.Text2()->text(),
+                      form.Text4()->text(),
+                      QString::number(form.HScroll1()->value()),
+                      QString::number(form.HScroll1()->maximum()),
+                      form.HScroll1()->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")};
+    for (int i = Form1::kFirstIndex; i <= Form1::kLastIndex; ++i)
+        state << QStringLiteral("%1: %2 %3 %4")
+                     .arg(i)
+                     .arg(form.ValueText(i), form.Text1(i)->palette().color(QPalette::Base).name(),
+                          form.Option1(i)->isChecked() ? QStringLiteral("chosen") : QString());
+    return state;
+}
+
+}  // namespace
+
+class EntryChartViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    void AddRecords(int count)
+    {
+        for (int r = 1; r <= count; ++r) {
+            TelemetryRecord* record = records_.NextSlot();
+            record->fcpuRtcSeconds = kT0 + r * 10;
+            record->values[kCharted] = ValueOfRow(r);
+        }
+    }
+
+    // The window as "Open" leaves it: record 1 shown, entry 38 chosen and charted.
+    EntryChart& PresentedChart()
+    {
+        form_->show();
+        if (!QTest::qWaitForWindowExposed(form_.get())) qFatal("the window is not shown");
+        form_->HScroll1()->setEnabled(true);
+        form_->HScroll1()->setMaximum(int(records_.Count()));
+        form_->WriteCounter(1);
+        form_->ChooseEntry(kCharted);
+        form_->ShowRecord(1);
+        QCoreApplication::processEvents();
+        return *form_->MSChart1();
+    }
+
+    RecordTable records_;
+    std::unique_ptr<Form1> form_;
+    QTemporaryDir dir_;
+
+private slots:
+    void init()
+    {
+        records_ = RecordTable();
+        form_ = std::make_unique<Form1>(records_, FixedLocale());
+        form_->ApplyCatalogueCaptions();
+    }
+
+    void cleanup() { form_.reset(); }
+
+    void theWheelZoomsAroundThePointerAndResetRestores()
+    {
+        AddRecords(100);
+        EntryChart& chart = PresentedChart();
+        const ViewRange whole = chart.View();
+        QCOMPARE(whole, chart.FullView());
+        const QPointF point(30, ValueOfRow(30));
+        const QPoint at = ViewPosOf(chart, point);
+
+        Wheel(chart, at, 120);
+        QVERIFY(Near(chart.View().Width(), whole.Width() * 0.8, whole.Width()));
+        QVERIFY(Near(chart.View().Height(), whole.Height() * 0.8, whole.Height()));
+        QCOMPARE(chart.RowAxis()->min(), chart.View().xMin);
+        QCOMPARE(chart.RowAxis()->max(), chart.View().xMax);
+        QCOMPARE(chart.ValueAxis()->min(), chart.View().yMin);
+        QCOMPARE(chart.ValueAxis()->max(), chart.View().yMax);
+        // The point under the pointer stays under it.
+        QVERIFY((ViewPosOf(chart, point) - at).manhattanLength() <= 1);
+
+        // With Shift only the values zoom.
+        const ViewRange before = chart.View();
+        Wheel(chart, at, 240, Qt::ShiftModifier);
+        QCOMPARE(chart.View().xMin, before.xMin);
+        QCOMPARE(chart.View().xMax, before.xMax);
+        QVERIFY(Near(chart.View().Height(), before.Height() * 0.64, whole.Height()));
+        Wheel(chart, at, -120);
+        QVERIFY(Near(chart.View().Width(), before.Width() / 0.8, whole.Width()));
+
+        chart.ContextMenu()->ResetZoom()->trigger();
+        QCOMPARE(chart.View(), whole);
+        QCOMPARE(chart.RowAxis()->min(), 1.0);
+        QCOMPARE(chart.RowAxis()->max(), 100.0);
+        QCOMPARE(chart.ValueAxis()->min(), whole.yMin);
+        QCOMPARE(chart.ValueAxis()->max(), whole.yMax);
+    }
+
+    void aDragPansAndWithCtrlZoomsToTheRectangle()
+    {
+        AddRecords(100);
+        EntryChart& chart = PresentedChart();
+        const ViewRange whole = chart.View();
+        const QRectF plot = chart.chart()->plotArea();
+        const QPoint middle = ViewPosOf(chart, QPointF(50, whole.yMin / 2 + whole.yMax / 2));
+
+        Drag(chart, middle, middle + QPoint(100, -40));
+        QVERIFY(Near(chart.View().xMin, whole.xMin - 100 / plot.width() * whole.Width(), whole.Width()));
+        QVERIFY(Near(chart.View().yMin, whole.yMin - 40 / plot.height() * whole.Height(), whole.Height()));
+        QVERIFY(Near(chart.View().Width(), whole.Width(), whole.Width()));
+
+        // Ctrl: the rectangle drawn becomes the view.
+        const QPoint corner = middle - QPoint(120, 50);
+        const QPointF from = DataAt(chart, corner);
+        const QPointF to = DataAt(chart, middle);
+        const ViewRange panned = chart.View();
+        Drag(chart, corner, middle, Qt::ControlModifier);
+        QVERIFY(Near(chart.View().xMin, from.x(), panned.Width()));
+        QVERIFY(Near(chart.View().xMax, to.x(), panned.Width()));
+        QVERIFY(Near(chart.View().yMin, to.y(), panned.Height()));
+        QVERIFY(Near(chart.View().yMax, from.y(), panned.Height()));
+
+        // A rectangle too small to mean anything zooms nowhere.
+        const ViewRange zoomed = chart.View();
+        Drag(chart, middle, middle + QPoint(2, 2), Qt::ControlModifier);
+        QCOMPARE(chart.View(), zoomed);
+
+        QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+        QCOMPARE(chart.View(), whole);
+    }
+
+    void zoomingInShowsEveryRecordOnView()
+    {
+        AddRecords(100000);
+        EntryChart& chart = PresentedChart();
+        qsizetype drawn = 0;
+        for (const QLineSeries* piece : chart.Pieces()) drawn += piece->count();
+        QVERIFY(drawn <= 2 * chart.chart()->plotArea().width() + 2);
+
+        // 201 records on view: every one is drawn with its stored value.
+        chart.SetView({.xMin = 50000, .xMax = 50200, .yMin = -2, .yMax = 2});
+        QCOMPARE(chart.Pieces().size(), std::size_t(1));
+        const QList<QPointF> points = chart.Pieces().front()->points();
+        QCOMPARE(points.size(), 203);
+        for (const QPointF& point : points) QCOMPARE(point.y(), ValueOfRow(int(point.x())));
+        QCOMPARE(chart.RowAxis()->tickInterval(), 50.0);
+
+        // The same on the time axis: records ten seconds apart.
+        chart.ContextMenu()->SatelliteTimeAxis()->trigger();
+        const double start = (kT0 + 500000.0) * 1000.0;
+        chart.SetView({.xMin = start, .xMax = start + 2000000.0, .yMin = -2, .yMax = 2});
+        QCOMPARE(chart.Pieces().front()->count(), 203);
+    }
+
+    void aNewPlotOfTheSameEntryShowsEverything()
+    {
+        AddRecords(100);
+        EntryChart& chart = PresentedChart();
+        Wheel(chart, ViewPosOf(chart, QPointF(20, ValueOfRow(20))), 360);
+        QVERIFY(chart.View().Width() < chart.FullView().Width());
+        // Every "Open" ends by charting entry 38 again.
+        form_->PlotEntry(kCharted);
+        QCOMPARE(chart.View(), chart.FullView());
+    }
+
+    void savingWritesTheChartsPictureUnderTheProposedName()
+    {
+        AddRecords(100);
+        EntryChart& chart = PresentedChart();
+        form_->SetCapturePath(QDir(dir_.path()).filePath(QStringLiteral("pass1.kss")));
+        QString proposed;
+        QWidget* dialogParent = nullptr;
+        const QString chosen = QDir(dir_.path()).filePath(QStringLiteral("chosen.png"));
+        chart.SetPictureFileChooser([&](QWidget* parent, const QString& proposal) {
+            dialogParent = parent;
+            proposed = proposal;
+            return chosen;
+        });
+        chart.ContextMenu()->SaveChart()->trigger();
+        QCOMPARE(dialogParent, static_cast<QWidget*>(&chart));
+        QCOMPARE(proposed, QDir(dir_.path()).filePath(QStringLiteral("pass1-PNI Mag X.png")));
+        const QImage saved(chosen);
+        QVERIFY(!saved.isNull());
+        QCOMPARE(saved.size(), chart.size() * chart.devicePixelRatio());
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), chart.Picture().convertToFormat(QImage::Format_RGB32));
+
+        // Cancelling the dialog writes nothing.
+        QVERIFY(QFile::remove(chosen));
+        chart.SetPictureFileChooser([](QWidget*, const QString&) { return QString(); });
+        QVERIFY(!chart.SavePictureAs());
+        QVERIFY(!QFile::exists(chosen));
+    }
+
+    void copyingPutsThePictureOnTheClipboard()
+    {
+        AddRecords(10);
+        EntryChart& chart = PresentedChart();
+        QGuiApplication::clipboard()->clear();
+        chart.ContextMenu()->CopyChart()->trigger();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), chart.size() * chart.devicePixelRatio());
+    }
+
+    void theWindowIsLeftAsItWas()
+    {
+        AddRecords(100);
+        EntryChart& chart = PresentedChart();
+        form_->SetStatusText(QStringLiteral("/data/pass1.kss"));
+        form_->ChooseEntry(31);  // a second group box: two choices show
+        form_->ChooseEntry(kCharted);
+        form_->HScroll1()->setValue(7);
+        const QStringList before = WindowState(*form_);
+        QCOMPARE(before.at(1), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(before.at(2), QStringLiteral("#7 / 100"));
+
+        chart.SetPictureFileChooser(
+            [this](QWidget*, const QString&) { return QDir(dir_.path()).filePath(QStringLiteral("x.png")); });
+        const QPoint middle = ViewPosOf(chart, QPointF(50, ValueOfRow(50)));
+        chart.ContextMenu()->SatelliteTimeAxis()->trigger();
+        Wheel(chart, middle, 240);
+        Wheel(chart, middle, 120, Qt::ShiftModifier);
+        Drag(chart, middle, middle + QPoint(30, 10));
+        Drag(chart, middle - QPoint(40, 30), middle, Qt::ControlModifier);
+        QHelpEvent help(QEvent::ToolTip, middle, chart.viewport()->mapToGlobal(middle));
+        QCoreApplication::sendEvent(chart.viewport(), &help);
+        chart.ContextMenu()->CopyChart()->trigger();
+        chart.ContextMenu()->SaveChart()->trigger();
+        QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+        chart.ContextMenu()->ResetZoom()->trigger();
+        chart.ContextMenu()->RecordNumberAxis()->trigger();
+
+        QCOMPARE(WindowState(*form_), before);
+        QCOMPARE(chart.geometry(), TwipsRect(120, 240, 11535, 4095));
+    }
+};
+
+QTEST_MAIN(EntryChartViewTest)
+#include "entry_chart_view_test.moc"
