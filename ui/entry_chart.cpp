@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QScatterSeries>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -29,6 +30,8 @@ namespace qav1 {
 namespace {
 
 const QString kToolTip = QStringLiteral("graphical value");
+const QColor kLineColour(0, 0, 160);
+constexpr double kDotSize = 4.0;  // pixels across a value drawn alone
 constexpr int kRowTicks = 8;             // about this many record-number labels along the axis
 constexpr double kTimeLabelGap = 24.0;   // pixels between two time labels at the least
 constexpr double kNearPoint = 8.0;       // pixels: how near the pointer names a point
@@ -52,7 +55,7 @@ void Fit(double& low, double& high, double least, double most)
 
 EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     : QChartView(parent), locale_(std::move(locale)), rowAxis_(new QValueAxis), timeAxis_(new QCategoryAxis),
-      valueAxis_(new QValueAxis), menu_(new ChartContextMenu(this)),
+      valueAxis_(new QValueAxis), dots_(new QScatterSeries), menu_(new ChartContextMenu(this)),
       rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
 {
     setObjectName(QStringLiteral("MSChart1"));
@@ -74,6 +77,15 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     plot->addAxis(rowAxis_, Qt::AlignBottom);
     plot->addAxis(timeAxis_, Qt::AlignBottom);
     plot->addAxis(valueAxis_, Qt::AlignLeft);
+
+    // A value between two gaps has no line to be part of: it shows as a dot.
+    dots_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dots_->setMarkerSize(kDotSize);
+    dots_->setPen(Qt::NoPen);
+    dots_->setBrush(kLineColour);
+    plot->addSeries(dots_);
+    dots_->attachAxis(rowAxis_);
+    dots_->attachAxis(valueAxis_);
 
     ConnectMenu();
     // The drawing has as many columns as the plot is wide: a new width draws it again, once
@@ -111,9 +123,9 @@ void EntryChart::SetAxis(ChartAxis axis)
     QAbstractAxis* const before = axis_ == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_;
     QAbstractAxis* const after = axis == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_;
     axis_ = axis;
-    for (QLineSeries* piece : pieces_) {
-        piece->detachAxis(before);
-        piece->attachAxis(after);
+    for (QXYSeries* drawn : DrawnSeries()) {
+        drawn->detachAxis(before);
+        drawn->attachAxis(after);
     }
     before->setVisible(false);
     after->setVisible(true);
@@ -190,8 +202,14 @@ int EntryChart::PixelColumns() const
 void EntryChart::Redraw()
 {
     SetAxisRanges();
-    const std::vector<QList<QPointF>> pieces =
-        ReduceToPieces(samples_.Series(), view_.xMin, view_.xMax, PixelColumns());
+    std::vector<QList<QPointF>> pieces = ReduceToPieces(samples_.Series(), view_.xMin, view_.xMax, PixelColumns());
+    QList<QPointF> alone;
+    std::erase_if(pieces, [&alone](const QList<QPointF>& piece) {
+        if (piece.size() != 1) return false;
+        alone.append(piece.front());
+        return true;
+    });
+    dots_->replace(alone);
     while (pieces_.size() > pieces.size()) {
         QLineSeries* unused = pieces_.back();
         pieces_.pop_back();
@@ -201,7 +219,7 @@ void EntryChart::Redraw()
     while (pieces_.size() < pieces.size()) {
         auto* piece = new QLineSeries;
         // Every piece belongs to the one series of the chart: one colour for all.
-        piece->setPen(QPen(QColor(0, 0, 160), 1));
+        piece->setPen(QPen(kLineColour, 1));
         chart()->addSeries(piece);
         piece->attachAxis(axis_ == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_);
         piece->attachAxis(valueAxis_);
@@ -246,6 +264,13 @@ void EntryChart::SetTimeTicks()
 QPointF EntryChart::ChartPos(QPointF viewPos) const
 {
     return chart()->mapFromScene(mapToScene(viewPos.toPoint()));
+}
+
+std::vector<QXYSeries*> EntryChart::DrawnSeries() const
+{
+    std::vector<QXYSeries*> drawn(pieces_.begin(), pieces_.end());
+    drawn.push_back(dots_);
+    return drawn;
 }
 
 PlotMapping EntryChart::Mapping() const { return PlotMapping(view_, chart()->plotArea()); }

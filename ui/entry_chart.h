@@ -15,6 +15,8 @@
 
 class QCategoryAxis;
 class QLineSeries;
+class QScatterSeries;
+class QXYSeries;
 class QRubberBand;
 class QValueAxis;
 
@@ -68,8 +70,10 @@ public:
     // The rows in drawing order along the current axis.
     const AxisSamples& Samples() const { return samples_; }
 
-    // The drawn line: one series per piece between gaps, all in the same pen.
+    // The drawn line: one series per piece between gaps, all in the same pen; the values
+    // alone between two gaps are drawn as dots of that colour.
     const std::vector<QLineSeries*>& Pieces() const { return pieces_; }
+    QScatterSeries* Dots() const { return dots_; }
     QValueAxis* RowAxis() const { return rowAxis_; }
     QCategoryAxis* TimeAxis() const { return timeAxis_; }
     QValueAxis* ValueAxis() const { return valueAxis_; }
@@ -112,6 +116,7 @@ private:
     void SetTimeTicks();
     int PixelColumns() const;
     QPointF ChartPos(QPointF viewPos) const;
+    std::vector<QXYSeries*> DrawnSeries() const;
     PlotMapping Mapping() const;
 
     RenderLocale locale_;
@@ -126,6 +131,7 @@ private:
     QValueAxis* rowAxis_;
     QCategoryAxis* timeAxis_;
     QValueAxis* valueAxis_;
+    QScatterSeries* dots_;
     ChartContextMenu* menu_;
 
     QString capturePath_;

@@ -10,38 +10,54 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// Gathers the drawn points bucket by bucket (a pixel column, or a single sample when the
+// samples are drawn point by point). A bucket breaks the line at most once: at its first
+// gap; whatever follows in it joins the next piece. A pixel column cannot show more than
+// one gap, and so the pieces, each a series of the chart, never outnumber the columns.
 class PieceBuilder {
 public:
     explicit PieceBuilder(const SeriesSamples& samples) : samples_(samples) {}
 
-    // Joins sample k to the current bucket; a new bucket flushes the old one first.
-    void Add(std::size_t k, std::ptrdiff_t bucket)
+    // Starts the bucket of the next samples; a new bucket flushes the old one first.
+    void Enter(std::ptrdiff_t bucket)
     {
-        if (bucket != bucket_) {
-            Flush();
-            bucket_ = bucket;
-        }
+        if (bucket == bucket_) return;
+        Flush();
+        bucket_ = bucket;
+        brokenInBucket_ = false;
+    }
+
+    // Joins sample k to the current bucket.
+    void Add(std::size_t k)
+    {
         const double y = samples_.ys[k];
         if (lowest_ == kNone || y < samples_.ys[lowest_]) lowest_ = k;
         if (highest_ == kNone || y > samples_.ys[highest_]) highest_ = k;
     }
 
-    // Ends the current piece of line.
+    // Ends the current piece of line, unless the bucket has broken it already.
     void Break()
+    {
+        if (brokenInBucket_) return;
+        brokenInBucket_ = true;
+        EndPiece();
+    }
+
+    std::vector<QList<QPointF>> Finish()
+    {
+        EndPiece();
+        return std::move(pieces_);
+    }
+
+private:
+    void EndPiece()
     {
         Flush();
         if (!current_.isEmpty()) pieces_.push_back(std::move(current_));
         current_ = {};
     }
 
-    std::vector<QList<QPointF>> Finish()
-    {
-        Break();
-        return std::move(pieces_);
-    }
-
-private:
-    // The bucket's smallest and largest value, in the order they occur.
+    // The bucket's smallest and largest value so far, in the order they occur.
     void Flush()
     {
         if (lowest_ == kNone) return;
@@ -54,6 +70,7 @@ private:
 
     const SeriesSamples& samples_;
     std::ptrdiff_t bucket_ = -2;
+    bool brokenInBucket_ = false;
     std::size_t lowest_ = kNone, highest_ = kNone;
     QList<QPointF> current_;
     std::vector<QList<QPointF>> pieces_;
@@ -86,9 +103,10 @@ std::vector<QList<QPointF>> ReduceToPieces(const SeriesSamples& samples, double 
 
     PieceBuilder builder(samples);
     for (std::size_t k = first; k < last; ++k) {
+        builder.Enter(bucketOf(k));
         if (k > first && xs[k] - xs[k - 1] > samples.longestStep) builder.Break();
         if (std::isfinite(samples.ys[k]))
-            builder.Add(k, bucketOf(k));
+            builder.Add(k);
         else
             builder.Break();
     }

@@ -24,7 +24,8 @@ struct SeriesSamples {
 // Up to twice as many samples as pixel columns are drawn point by point. Beyond that each
 // pixel column keeps only its smallest and largest value in their order, which draws the
 // same picture with a bounded number of points; a gap inside a column still breaks the
-// line.
+// line there, once: the samples after it, up to the column's end, start the next piece.
+// So there are never more pieces than drawn points.
 std::vector<QList<QPointF>> ReduceToPieces(const SeriesSamples& samples, double fromX, double toX,
                                            int pixelColumns);
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QHelpEvent>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
@@ -44,7 +45,7 @@ double Ms(std::int32_t seconds) { return double(seconds) * 1000.0; }
 // Where the chart draws a point of its data, in the coordinates of its view.
 QPoint ViewPosOf(const EntryChart& chart, QPointF data)
 {
-    const QPointF inChart = chart.chart()->mapToPosition(data, chart.Pieces().front());
+    const QPointF inChart = chart.chart()->mapToPosition(data, chart.Dots());
     return chart.mapFromScene(chart.chart()->mapToScene(inChart));
 }
 
@@ -152,11 +153,23 @@ private slots:
 
     void everyPieceIsDrawnInTheSameColour()
     {
-        AddRecords(34, {1.0, kNaN, 2.0, kNaN, 3.0});
+        AddRecords(34, {1.0, 1.5, kNaN, 2.0, 2.5, kNaN, 3.0, 3.5});
         form_->PlotEntry(34);
         const auto& pieces = form_->MSChart1()->Pieces();
         QCOMPARE(pieces.size(), std::size_t(3));
         for (const QLineSeries* piece : pieces) QCOMPARE(piece->pen(), pieces.front()->pen());
+        QCOMPARE(form_->MSChart1()->Dots()->brush().color(), pieces.front()->pen().color());
+    }
+
+    void aValueBetweenTwoGapsIsADot()
+    {
+        AddRecords(34, {1.0, kNaN, 2.0, kNaN, 3.0, 4.0});
+        form_->PlotEntry(34);
+        const EntryChart& chart = *form_->MSChart1();
+        QCOMPARE(chart.Pieces().size(), std::size_t(1));
+        QCOMPARE(Points(chart, 0), (QList<QPointF>{{5, 3.0}, {6, 4.0}}));
+        QCOMPARE(chart.Dots()->points(), (QList<QPointF>{{1, 1.0}, {3, 2.0}}));
+        QVERIFY(chart.Dots()->isVisible());
     }
 
     void entriesBelowFourAreNeverCharted()
@@ -178,6 +191,7 @@ private slots:
         form_->PlotEntry(34);
         QCOMPARE(form_->MSChart1()->RowCount(), 0);
         QVERIFY(form_->MSChart1()->Pieces().empty());
+        QCOMPARE(form_->MSChart1()->Dots()->count(), 0);
     }
 
     void rowAxisRunsOverTheRecordNumbers()

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QRadioButton>
+#include <QScatterSeries>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -42,14 +43,14 @@ double ValueOfRow(int row) { return std::sin(row / 7.0) + (row % 5) * 0.1; }
 // The chart's own mapping between its data and its view, not the one under test.
 QPoint ViewPosOf(const EntryChart& chart, QPointF data)
 {
-    const QPointF inChart = chart.chart()->mapToPosition(data, chart.Pieces().front());
+    const QPointF inChart = chart.chart()->mapToPosition(data, chart.Dots());
     return chart.mapFromScene(chart.chart()->mapToScene(inChart));
 }
 
 QPointF DataAt(const EntryChart& chart, QPoint viewPos)
 {
     const QPointF inChart = chart.chart()->mapFromScene(chart.mapToScene(viewPos));
-    return chart.chart()->mapToValue(inChart, chart.Pieces().front());
+    return chart.chart()->mapToValue(inChart, chart.Dots());
 }
 
 void Wheel(EntryChart& chart, QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -96,6 +96,34 @@ private slots:
         QCOMPARE(ReduceToPieces(values, 3), (Pieces{Rows({{1, 1}, {3, 3}}), Rows({{7, 7}, {9, 9}})}));
     }
 
+    void aColumnBreaksTheLineOnlyOnce()
+    {
+        // Ten columns of 100 samples, each sample a pass of its own (too far from the next):
+        // drawn point by point these would be 1000 pieces of one point.
+        std::vector<double> xs, ys;
+        for (int k = 0; k < 1000; ++k) {
+            xs.push_back(k * 1000.0);
+            ys.push_back(k % 10);
+        }
+        const Pieces pieces =
+            ReduceToPieces(SeriesSamples{.xs = xs, .ys = ys, .longestStep = 999.0}, 0, 999000, 10);
+        QVERIFY(pieces.size() <= 11);
+        qsizetype points = 0;
+        for (const auto& piece : pieces) points += piece.size();
+        QVERIFY(points <= 4 * 10);
+        // Every column still shows the range of its values.
+        std::vector<double> lowest(10, 10.0), highest(10, -1.0);
+        for (const auto& piece : pieces) {
+            for (const QPointF& point : piece) {
+                const auto column = std::size_t(point.x() / 100000.0);
+                lowest.at(column) = std::min(lowest.at(column), point.y());
+                highest.at(column) = std::max(highest.at(column), point.y());
+            }
+        }
+        QCOMPARE(lowest, std::vector<double>(10, 0.0));
+        QCOMPARE(highest, std::vector<double>(10, 9.0));
+    }
+
     void onlyTheRangeOnViewAndOneNeighbourEachSideAreDrawn()
     {
         const std::vector<double> xs{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
