@@ -59,13 +59,21 @@ AxisSamples SatelliteTimeSamples(std::span<const double> values, std::span<const
     return samples;
 }
 
-double NiceRowStep(double rough)
+double NiceStep(double rough)
 {
-    if (rough <= 1.0) return 1.0;
+    if (!(rough > 0.0) || !std::isfinite(rough)) return 1.0;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double factor : {1.0, 2.0, 5.0, 10.0})
+    for (double factor : {1.0, 2.0, 5.0})
         if (factor * power >= rough) return factor * power;
     return 10.0 * power;
+}
+
+double NiceRowStep(double rough) { return std::max(NiceStep(rough), 1.0); }
+
+QString StepLabelFormat(double step)
+{
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 15);
+    return QStringLiteral("%.%1f").arg(decimals);
 }
 
 std::vector<double> TimeTicks(double fromMs, double toMs, int maxTicks)

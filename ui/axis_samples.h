@@ -2,6 +2,8 @@
 
 #include "series_reduction.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -37,9 +39,16 @@ AxisSamples RecordNumberSamples(std::span<const double> values);
 // their file order. A missing time counts as 0.
 AxisSamples SatelliteTimeSamples(std::span<const double> values, std::span<const std::int32_t> satelliteSeconds);
 
-// 1, 2 or 5 times a power of ten, at least `rough` and at least 1: the step between
-// record-number labels.
+// 1, 2 or 5 times a power of ten, at least `rough` (which is positive): a step between
+// value labels.
+double NiceStep(double rough);
+
+// The same, at least 1: the step between record-number labels.
 double NiceRowStep(double rough);
+
+// The printf format that writes a multiple of `step` (a NiceStep) with the decimals it
+// needs, e.g. "%.2f" for 0.05 and "%.0f" for 20.
+QString StepLabelFormat(double step);
 
 // Tick times (milliseconds since 1970 UTC) inside [fromMs, toMs]: the multiples of the
 // smallest round step (1 s, 2 s, 5 s ... 1 h, 2 h ... 1 d, 2 d ...) that gives at most

@@ -33,6 +33,7 @@ const QString kToolTip = QStringLiteral("graphical value");
 const QColor kLineColour(0, 0, 160);
 constexpr double kDotSize = 4.0;  // pixels across a value drawn alone
 constexpr int kRowTicks = 8;             // about this many record-number labels along the axis
+constexpr int kValueTicks = 5;           // about this many value labels up the axis when zoomed
 constexpr double kTimeLabelGap = 24.0;   // pixels between two time labels at the least
 constexpr double kNearPoint = 8.0;       // pixels: how near the pointer names a point
 constexpr int kSmallestRubberBand = 4;   // pixels: a smaller rectangle zooms nowhere
@@ -46,7 +47,7 @@ void Fit(double& low, double& high, double least, double most)
 {
     const double width = std::clamp(high - low, least, std::max(most, least));
     const double middle = low / 2.0 + high / 2.0;
-    if (!std::isfinite(middle)) return;
+    if (width == high - low || !std::isfinite(middle)) return;
     low = middle - width / 2.0;
     high = middle + width / 2.0;
 }
@@ -77,6 +78,7 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     plot->addAxis(rowAxis_, Qt::AlignBottom);
     plot->addAxis(timeAxis_, Qt::AlignBottom);
     plot->addAxis(valueAxis_, Qt::AlignLeft);
+    fullViewLabelFormat_ = valueAxis_->labelFormat();
 
     // A value between two gaps has no line to be part of: it shows as a dot.
     dots_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
@@ -175,10 +177,13 @@ ViewRange EntryChart::WholeView()
         highest += margin;
     }
     // The value axis rounds the whole view to numbers that read well.
+    valueAxis_->setTickType(QValueAxis::TicksFixed);
+    valueAxis_->setLabelFormat(fullViewLabelFormat_);
     valueAxis_->setRange(lowest, highest);
     valueAxis_->applyNiceNumbers();
     whole.yMin = valueAxis_->min();
     whole.yMax = valueAxis_->max();
+    fullViewTicks_ = valueAxis_->tickCount();
     return whole;
 }
 
@@ -241,7 +246,25 @@ void EntryChart::SetAxisRanges()
     } else {
         SetTimeTicks();
     }
+    SetValueTicks();
+}
+
+void EntryChart::SetValueTicks()
+{
+    valueAxis_->setTickType(QValueAxis::TicksFixed);
     valueAxis_->setRange(view_.yMin, view_.yMax);
+    if (view_ == fullView_) {
+        // The whole view keeps the ticks the axis chose for its nice numbers.
+        valueAxis_->setTickCount(fullViewTicks_);
+        valueAxis_->setLabelFormat(fullViewLabelFormat_);
+        return;
+    }
+    // A zoomed range is arbitrary: its labels go on round numbers instead.
+    const double step = NiceStep(view_.Height() / kValueTicks);
+    valueAxis_->setTickAnchor(0.0);
+    valueAxis_->setTickInterval(step);
+    valueAxis_->setLabelFormat(StepLabelFormat(step));
+    valueAxis_->setTickType(QValueAxis::TicksDynamic);
 }
 
 void EntryChart::SetTimeTicks()

@@ -114,6 +114,7 @@ private:
     void Redraw();
     void SetAxisRanges();
     void SetTimeTicks();
+    void SetValueTicks();
     int PixelColumns() const;
     QPointF ChartPos(QPointF viewPos) const;
     std::vector<QXYSeries*> DrawnSeries() const;
@@ -125,6 +126,8 @@ private:
     AxisSamples samples_;
     ViewRange fullView_;
     ViewRange view_;
+    int fullViewTicks_ = 5;
+    QString fullViewLabelFormat_;
     int drawnColumns_ = 0;
 
     std::vector<QLineSeries*> pieces_;

@@ -89,6 +89,28 @@ private slots:
         QCOMPARE(NiceRowStep(rough), step);
     }
 
+    void valueStepsAndTheirLabels_data()
+    {
+        QTest::addColumn<double>("rough");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("hundredths") << 0.031 << 0.05 << "%.2f";
+        QTest::newRow("tenths") << 0.1 << 0.1 << "%.1f";
+        QTest::newRow("two tenths") << 0.15 << 0.2 << "%.1f";
+        QTest::newRow("units") << 0.7 << 1.0 << "%.0f";
+        QTest::newRow("tens") << 12.0 << 20.0 << "%.0f";
+        QTest::newRow("tiny") << 3e-7 << 5e-7 << "%.7f";
+    }
+
+    void valueStepsAndTheirLabels()
+    {
+        QFETCH(double, rough);
+        QFETCH(double, step);
+        QFETCH(QString, format);
+        QCOMPARE(NiceStep(rough), step);
+        QCOMPARE(StepLabelFormat(NiceStep(rough)), format);
+    }
+
     void timeTicksFallOnRoundClockTimes_data()
     {
         QTest::addColumn<double>("from");

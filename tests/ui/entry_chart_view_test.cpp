@@ -140,6 +140,9 @@ private slots:
         QCOMPARE(whole, chart.FullView());
         const QPointF point(30, ValueOfRow(30));
         const QPoint at = ViewPosOf(chart, point);
+        const int wholeTicks = chart.ValueAxis()->tickCount();
+        const QString wholeFormat = chart.ValueAxis()->labelFormat();
+        QCOMPARE(chart.ValueAxis()->tickType(), QValueAxis::TicksFixed);
 
         Wheel(chart, at, 120);
         QVERIFY(Near(chart.View().Width(), whole.Width() * 0.8, whole.Width()));
@@ -150,6 +153,11 @@ private slots:
         QCOMPARE(chart.ValueAxis()->max(), chart.View().yMax);
         // The point under the pointer stays under it.
         QVERIFY((ViewPosOf(chart, point) - at).manhattanLength() <= 1);
+        // Values are labelled on round numbers of the zoomed range.
+        QCOMPARE(chart.ValueAxis()->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(chart.ValueAxis()->tickAnchor(), 0.0);
+        QCOMPARE(chart.ValueAxis()->tickInterval(), NiceStep(chart.View().Height() / 5));
+        QCOMPARE(chart.ValueAxis()->labelFormat(), StepLabelFormat(chart.ValueAxis()->tickInterval()));
 
         // With Shift only the values zoom.
         const ViewRange before = chart.View();
@@ -166,6 +174,9 @@ private slots:
         QCOMPARE(chart.RowAxis()->max(), 100.0);
         QCOMPARE(chart.ValueAxis()->min(), whole.yMin);
         QCOMPARE(chart.ValueAxis()->max(), whole.yMax);
+        QCOMPARE(chart.ValueAxis()->tickType(), QValueAxis::TicksFixed);
+        QCOMPARE(chart.ValueAxis()->tickCount(), wholeTicks);
+        QCOMPARE(chart.ValueAxis()->labelFormat(), wholeFormat);
     }
 
     void aDragPansAndWithCtrlZoomsToTheRectangle()
