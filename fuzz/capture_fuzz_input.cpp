@@ -3,6 +3,7 @@
 #include "csv_export.h"
 #include "decode_run.h"
 #include "render_locale.h"
+#include "renderings.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -62,6 +63,28 @@ DecoderState& FreshState()
     return state;
 }
 
+// The last record's line of the export, written by the export's fast path, must say what
+// the window's renderings say; and every entry's window text must render.
+std::string CheckLastLine(const QByteArray& exported, const RecordTable& table, const RenderLocale& locale)
+{
+    const qsizetype end = exported.size() - 2;  // the last line's CR LF
+    const qsizetype begin = exported.lastIndexOf("\r\n", end - 1) + 2;
+    const QList<QByteArray> fields = exported.mid(begin, end - begin).split(';');
+    const TelemetryRecord& record = table.Slot(table.Count());
+    if (fields.value(0) != SatelliteTimeText(record.fcpuRtcSeconds, locale).toLocal8Bit()) {
+        return "the export's time field differs from the satellite time text";
+    }
+    for (int k = 4; k <= kLastEntry; ++k) {
+        if (fields.value(k - 3) != Fixed2Text(record.values[static_cast<std::size_t>(k)], locale).toLocal8Bit()) {
+            return "the export's field of entry " + std::to_string(k) + " differs from its Fixed2 text";
+        }
+    }
+    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+        if (EntryText(record, k, locale).size() > 400) return "entry " + std::to_string(k) + " renders too long";
+    }
+    return {};
+}
+
 std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, const RenderLocale& locale)
 {
     static ScratchCapture scratch;
@@ -75,6 +98,7 @@ std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, 
         exportLines = buffer.data().count("\r\n");
         // 146 fields a line, each followed by ";": no value may bring a ";" of its own.
         if (buffer.data().count(';') != 146 * exportLines) exportFailure = "an export line without 146 fields";
+        if (exportFailure.empty() && table.Count() > 0) exportFailure = CheckLastLine(buffer.data(), table, locale);
         return ExportOutcome{.written = true, .path = "memory", .reason = {}};
     };
     const RunResult result =
