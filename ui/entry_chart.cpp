@@ -41,6 +41,7 @@ constexpr double kFarthestZoomOut = 100.0;  // times the whole view at the most
 constexpr double kNarrowestRows = 2.0;
 constexpr double kNarrowestTimeMs = 2000.0;
 constexpr double kLoneTimeMarginMs = 60000.0;  // on either side of records that share one time
+constexpr double kSampleLabelTime = 1292769192.0;  // seconds: a date and a time of day, as wide as any
 
 // A span widened around its middle to at least `least` and narrowed to at most `most`.
 void Fit(double& low, double& high, double least, double most)
@@ -67,12 +68,12 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     plot->setBackgroundRoundness(0);
     plot->setAnimationOptions(QChart::NoAnimation);
 
-    rowAxis_->setObjectName(QStringLiteral("RecordNumberAxis"));
+    rowAxis_->setObjectName(QStringLiteral("RowAxis"));
     rowAxis_->setLabelFormat(QStringLiteral("%.0f"));
     rowAxis_->setTickType(QValueAxis::TicksDynamic);
     rowAxis_->setTickAnchor(0.0);
     rowAxis_->setMinorTickCount(0);
-    timeAxis_->setObjectName(QStringLiteral("SatelliteTimeAxis"));
+    timeAxis_->setObjectName(QStringLiteral("TimeAxis"));
     timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     timeAxis_->setVisible(false);
     plot->addAxis(rowAxis_, Qt::AlignBottom);
@@ -122,8 +123,8 @@ void EntryChart::SetAxis(ChartAxis axis)
 {
     menu_->ShowAxis(axis);
     if (axis == axis_) return;
-    QAbstractAxis* const before = axis_ == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_;
-    QAbstractAxis* const after = axis == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_;
+    QAbstractAxis* const before = HorizontalAxis(axis_);
+    QAbstractAxis* const after = HorizontalAxis(axis);
     axis_ = axis;
     for (QXYSeries* drawn : DrawnSeries()) {
         drawn->detachAxis(before);
@@ -226,7 +227,7 @@ void EntryChart::Redraw()
         // Every piece belongs to the one series of the chart: one colour for all.
         piece->setPen(QPen(kLineColour, 1));
         chart()->addSeries(piece);
-        piece->attachAxis(axis_ == ChartAxis::RecordNumber ? static_cast<QAbstractAxis*>(rowAxis_) : timeAxis_);
+        piece->attachAxis(HorizontalAxis(axis_));
         piece->attachAxis(valueAxis_);
         pieces_.push_back(piece);
     }
@@ -274,7 +275,7 @@ void EntryChart::SetTimeTicks()
     // A tick on the left edge still gets its label: the first category starts before it.
     timeAxis_->setStartValue(view_.xMin - 1.0);
     // As many labels as fit side by side: their width is that of a date and time.
-    const QString sample = SatelliteTimeText(std::floor(view_.xMin / 1000.0) + 1.0, locale_);
+    const QString sample = SatelliteTimeText(kSampleLabelTime, locale_);
     const double labelWidth = QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(sample) + kTimeLabelGap;
     const int fitting = std::max(static_cast<int>(PixelColumns() / labelWidth), 1);
     for (double tick : TimeTicks(view_.xMin, view_.xMax, fitting)) {
@@ -287,6 +288,12 @@ void EntryChart::SetTimeTicks()
 QPointF EntryChart::ChartPos(QPointF viewPos) const
 {
     return chart()->mapFromScene(mapToScene(viewPos.toPoint()));
+}
+
+QAbstractAxis* EntryChart::HorizontalAxis(ChartAxis axis) const
+{
+    if (axis == ChartAxis::RecordNumber) return rowAxis_;
+    return timeAxis_;
 }
 
 std::vector<QXYSeries*> EntryChart::DrawnSeries() const

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class QAbstractAxis;
 class QCategoryAxis;
 class QLineSeries;
 class QScatterSeries;
@@ -117,6 +118,7 @@ private:
     void SetValueTicks();
     int PixelColumns() const;
     QPointF ChartPos(QPointF viewPos) const;
+    QAbstractAxis* HorizontalAxis(ChartAxis axis) const;
     std::vector<QXYSeries*> DrawnSeries() const;
     PlotMapping Mapping() const;
 
