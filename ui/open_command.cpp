@@ -59,8 +59,9 @@ void OpenCommand::Run()
     window_.ApplyCatalogueCaptions();
     window_.SetStatusText(chosenCapturePath_);
     if (chosenCapturePath_.isEmpty())
-        return;
+        return;  // the chart keeps naming its pictures after the capture it still shows
 
+    window_.SetCapturePath(chosenCapturePath_);
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
     window_.MenuFileOpen()->setEnabled(false);

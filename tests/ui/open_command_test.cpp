@@ -169,6 +169,14 @@ private slots:
         EntryChart* chart = Window().MSChart1();
         QCOMPARE(chart->RowCount(), 25);
         for (int r = 1; r <= 25; ++r) QCOMPARE(chart->RowValue(r), decoder_->records.Slot(std::uint32_t(r)).values[38]);
+        // The chart names a saved picture after the capture it shows.
+        QString proposed;
+        chart->SetPictureFileChooser([&](QWidget*, const QString& proposal) {
+            proposed = proposal;
+            return QString();
+        });
+        QVERIFY(!chart->SavePictureAs());
+        QCOMPARE(proposed, dir_->filePath(QStringLiteral("pass1-PNI Mag X.png")));
 
         const QList<QByteArray> csv = CrLfLines(Contents(dir_->filePath(QStringLiteral("pass1.csv"))));
         QCOMPARE(csv.size(), 26);
