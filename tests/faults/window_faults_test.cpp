@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "program_commands.h"
 
+#include "fixed_render_locale.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <memory>
 
 using namespace qav1;
+using qav1::uitest::FixedLocale;
 
 namespace {
 
@@ -34,14 +36,6 @@ public:
 private:
     QString answer_;
 };
-
-RenderLocale FixedLocale()
-{
-    RenderLocale locale;
-    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
-    return locale;
-}
 
 enum class Layout { EmptyFile, Folder, ExportNameIsAFolder };
 

@@ -1,6 +1,7 @@
 // The point under the mouse: which sample is near, and the text that names it.
 #include "chart_point.h"
 
+#include "fixed_render_locale.h"
 #include <QtTest>
 
 #include <limits>
@@ -8,21 +9,13 @@
 #include <vector>
 
 using namespace qav1;
+using qav1::uitest::FixedLocale;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int32_t kSunday143312 = 1292769192;  // 19.12.2010 14:33:12 UTC
 constexpr std::int32_t kSundayMidnight = 1292716800;  // 19.12.2010 00:00:00 UTC
-
-RenderLocale FixedLocale(QChar decimalPoint = u'.')
-{
-    RenderLocale locale;
-    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
-    locale.decimalPoint = decimalPoint;
-    return locale;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "renderings.h"
 
+#include "fixed_render_locale.h"
 #include <QAction>
 #include <QCategoryAxis>
 #include <QChart>
@@ -21,20 +22,13 @@
 #include <limits>
 
 using namespace qav1;
+using qav1::uitest::FixedLocale;
 
 Q_DECLARE_METATYPE(qav1::ChartAxis)
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-RenderLocale FixedLocale()
-{
-    RenderLocale locale;
-    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
-    return locale;
-}
 
 QList<QPointF> Points(const EntryChart& chart, std::size_t piece) { return chart.Pieces().at(piece)->points(); }
 

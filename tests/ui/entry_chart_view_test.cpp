@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "window_style.h"
 
+#include "fixed_render_locale.h"
 #include <QAction>
 #include <QChart>
 #include <QClipboard>
@@ -24,19 +25,12 @@
 #include <cmath>
 
 using namespace qav1;
+using qav1::uitest::FixedLocale;
 
 namespace {
 
 constexpr int kCharted = 38;
 constexpr std::int32_t kT0 = 1292769192;  // 19.12.2010 14:33:12 UTC
-
-RenderLocale FixedLocale()
-{
-    RenderLocale locale;
-    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
-    return locale;
-}
 
 double ValueOfRow(int row) { return std::sin(row / 7.0) + (row % 5) * 0.1; }
 

@@ -5,6 +5,7 @@
 #include "entry_chart.h"
 #include "renderings.h"
 
+#include "fixed_render_locale.h"
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,20 +19,12 @@
 #include <memory>
 
 using namespace qav1;
+using qav1::uitest::FixedLocale;
 
 namespace {
 
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
-
-RenderLocale FixedLocale(QChar decimalPoint = u'.')
-{
-    RenderLocale locale;
-    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
-    locale.decimalPoint = decimalPoint;
-    return locale;
-}
 
 QColor Background(const QLineEdit* box) { return box->palette().color(QPalette::Base); }
 

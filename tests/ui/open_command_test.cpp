@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "program_commands.h"
 
+#include "fixed_render_locale.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -25,21 +26,13 @@
 #include <memory>
 
 using namespace qav1;
+using qav1::uitest::FixedLocale;
 using namespace qav1::testsupport;
 
 namespace {
 
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
-
-RenderLocale FixedLocale()
-{
-    RenderLocale locale;
-    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
-    locale.decimalPoint = u'.';
-    return locale;
-}
 
 // Answers the dialog with the next prepared path, the empty text for a cancel.
 class ScriptedChooser final : public FileChooser {

@@ -4,6 +4,7 @@
 #include "decode_run.h"
 #include "entry_chart.h"
 
+#include "fixed_render_locale.h"
 #include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -11,16 +12,9 @@
 #include <QtTest>
 
 using namespace qav1;
+using qav1::uitest::FixedLocale;
 
 namespace {
-
-RenderLocale FixedLocale()
-{
-    RenderLocale locale;
-    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
-    return locale;
-}
 
 }  // namespace
 
