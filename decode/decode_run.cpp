@@ -78,6 +78,7 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
                     // The count is raised and the mode armed before the frame is decoded.
                     result.continueOnFailure = true;
                     DecodeFrame(state.frameBuffer, *slot);
+                    if (state.rawFrames) state.rawFrames->Keep(state.records.Count(), state.frameBuffer);
                 }
             }
         }

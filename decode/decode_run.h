@@ -3,6 +3,7 @@
 #include "capture_reader.h"
 #include "frame_buffer.h"
 #include "io_error.h"
+#include "raw_frame_store.h"
 #include "record_model.h"
 #include "user_message.h"
 
@@ -18,6 +19,9 @@ namespace qav1 {
 struct DecoderState {
     FrameBuffer frameBuffer;
     RecordTable records;
+    // Where the window keeps each record's frame, beside the table; none for the command
+    // line, which has no use for it.
+    RawFrameStore* rawFrames = nullptr;
     bool runInProgress = false;       // a run is between its start and its return
     std::uint64_t bytesConsumed = 0;  // of the capture being read, updated before each yield
 };

@@ -117,6 +117,14 @@ void Form1::CreateMenus()
     mnuLayout_->setObjectName(QStringLiteral("MnuLayout"));
     mnuInfo_ = bar->addAction(QStringLiteral("Info"));
     mnuInfo_->setObjectName(QStringLiteral("MnuInfo"));
+
+    // Every entry and the raw frame of the record on display, after the menus above.
+    mnuView_ = bar->addMenu(QStringLiteral("&View"));
+    mnuView_->setObjectName(QStringLiteral("MnuView"));
+    menuViewAllEntries_ = mnuView_->addAction(QStringLiteral("&All Entries"));
+    menuViewAllEntries_->setObjectName(QStringLiteral("MenuViewAllEntries"));
+    menuViewRawFrame_ = mnuView_->addAction(QStringLiteral("&Raw Frame"));
+    menuViewRawFrame_->setObjectName(QStringLiteral("MenuViewRawFrame"));
 }
 
 void Form1::CreateEntryControls(QWidget* client)
@@ -249,6 +257,8 @@ void Form1::ApplyCatalogueCaptions()
 void Form1::ClearValueTexts()
 {
     for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i) text1_.at(Index(i))->clear();
+    emit ValueTextsCleared();
+    emit DisplayedRecordChanged(0);
 }
 
 void Form1::ShowRecord(int k)
@@ -256,6 +266,7 @@ void Form1::ShowRecord(int k)
     const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
     for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i)
         text1_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
+    emit DisplayedRecordChanged(record ? k : 0);
 }
 
 void Form1::WriteCounter(int position)
@@ -306,6 +317,18 @@ void Form1::PlotEntry(int i)
     }
     // A new plot shows all of it: choosing an entry or opening a capture resets the view.
     chart_->SetRows(std::move(rows));
+}
+
+void Form1::ChartEntry(int i)
+{
+    if (i < kFirstChartedEntry || i > kLastRenderedEntry) return;
+    frame1_->setTitle(LabelText(i));
+    PlotEntry(i);
+}
+
+bool Form1::HasChoiceButton(int i) const
+{
+    return i >= kFirstIndex && i <= kLastIndex && option1_.at(Index(i))->group() != nullptr;
 }
 
 void Form1::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }

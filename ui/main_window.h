@@ -63,6 +63,14 @@ public:
     // Charts value i of records 1..count; entries below 4 are never charted.
     void PlotEntry(int i);
 
+    // Charts entry i without choosing it, for an entry chosen outside the group boxes:
+    // chart caption := Label1(i) and PlotEntry(i); the highlighted box and the chosen
+    // buttons stay as they are. Entries below 4 are never charted: nothing changes.
+    void ChartEntry(int i);
+
+    // Whether entry i has a choice button in one of the group boxes.
+    bool HasChoiceButton(int i) const;
+
     // Text4 := text.
     void SetStatusText(const QString& text);
 
@@ -92,6 +100,15 @@ public:
     QAction* WriteTLMFile() const { return writeTlmFile_; }
     QAction* MnuLayout() const { return mnuLayout_; }
     QAction* MnuInfo() const { return mnuInfo_; }
+    QMenu* MnuView() const { return mnuView_; }
+    QAction* MenuViewAllEntries() const { return menuViewAllEntries_; }
+    QAction* MenuViewRawFrame() const { return menuViewRawFrame_; }
+
+signals:
+    // The value boxes now show record k; 0 when they were emptied and show no record.
+    void DisplayedRecordChanged(int k);
+    // The value boxes were emptied for a new capture.
+    void ValueTextsCleared();
 
 private:
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
@@ -124,6 +141,9 @@ private:
     QAction* writeTlmFile_ = nullptr;
     QAction* mnuLayout_ = nullptr;
     QAction* mnuInfo_ = nullptr;
+    QMenu* mnuView_ = nullptr;
+    QAction* menuViewAllEntries_ = nullptr;
+    QAction* menuViewRawFrame_ = nullptr;
 };
 
 }  // namespace qav1

@@ -11,9 +11,11 @@ namespace qav1 {
 
 ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
-    : window_(window), chosenCapturePath_(chosenCapturePath),
-      open_(window, decoder, chosenCapturePath, chooser, std::move(locale)), windows_(&window)
+    : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath),
+      open_(window, decoder, chosenCapturePath, chooser, locale), windows_(&window),
+      views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
 {
+    decoder_.rawFrames = &rawFrames_;
     connect(window.MenuFileOpen(), &QAction::triggered, this, [this] { open_.Run(); });
     connect(window.MenuFileExit(), &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.WriteTLMFile(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
@@ -21,6 +23,8 @@ ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& 
     connect(window.MnuInfo(), &QAction::triggered, this, [this] { windows_.ShowInfo(); });
     window.installEventFilter(this);
 }
+
+ProgramCommands::~ProgramCommands() { decoder_.rawFrames = nullptr; }
 
 TlmOutcome ProgramCommands::WriteTlmFile()
 {
@@ -47,6 +51,7 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
     if (watched == &window_ && event->type() == QEvent::Close) {
         open_.Abandon();
         windows_.CloseAll();
+        views_.CloseAll();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "open_command.h"
+#include "raw_frame_store.h"
 #include "secondary_windows.h"
 #include "tlm_report.h"
+#include "view_windows.h"
 
 #include <QObject>
 
 namespace qav1 {
 
 // Connects the main window's menu commands to what they do: "Open", "Exit",
-// "Write TLM File", "Board Layout" and "Info". Closing the main window ends the program
+// "Write TLM File", "Board Layout", "Info" and the "View" menu's windows. It keeps the
+// raw frame of every record for the "Raw Frame" window. Closing the main window ends the program
 // as "Exit" does: a run in progress is abandoned and the secondary windows close.
 class ProgramCommands : public QObject {
     Q_OBJECT
@@ -17,9 +20,11 @@ class ProgramCommands : public QObject {
 public:
     ProgramCommands(Form1& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
                     RenderLocale locale);
+    ~ProgramCommands() override;
 
     OpenCommand& Open() { return open_; }
     SecondaryWindows& Windows() { return windows_; }
+    ViewWindows& Views() { return views_; }
 
     // "Write TLM File": the report of the window's texts next to the chosen capture; the
     // outcome goes to the status line.
@@ -33,9 +38,12 @@ protected:
 
 private:
     Form1& window_;
+    DecoderState& decoder_;
     const QString& chosenCapturePath_;
     OpenCommand open_;
     SecondaryWindows windows_;
+    RawFrameStore rawFrames_;
+    ViewWindows views_;
 };
 
 }  // namespace qav1

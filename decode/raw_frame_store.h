@@ -1,0 +1,47 @@
+#pragma once
+
+#include "frame_buffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace qav1 {
+
+// The unescaped bytes of every decoded beacon frame, kept per record number beside the
+// record table, so that a window can show the bytes a record was decoded from. A frame is
+// slots 1..253 of the frame buffer as the frame left them, closing FEND included. Like
+// the table's slots, a kept frame is never cleared: a number above the count keeps what
+// an earlier run left there. Frames live in chunks of about 2 MiB taken without a zero
+// fill, so a page costs memory only once a frame is written into it.
+class RawFrameStore {
+public:
+    static constexpr int kFrameBytes = 253;
+    using Frame = std::span<const std::uint8_t, kFrameBytes>;
+
+    // Keeps slots 1..253 of buffer as the frame of record k (k >= 1). A k beyond the next
+    // new number first fills the numbers between with zeros. False (and nothing kept) when
+    // memory for a new chunk is exhausted.
+    bool Keep(std::uint32_t k, const FrameBuffer& buffer);
+
+    // The frame of record k, or an empty span when none was ever kept for it.
+    std::span<const std::uint8_t> Find(std::uint32_t k) const;
+
+    // Record numbers that have a frame: 1..FramesKept().
+    std::uint32_t FramesKept() const { return framesKept_; }
+
+    // Bytes of the chunks taken so far.
+    std::size_t BytesReserved() const { return chunks_.size() * kChunkFrames * kFrameBytes; }
+
+private:
+    static constexpr std::uint32_t kChunkFrames = 8192;  // 2,072,576 bytes a chunk
+
+    std::uint8_t* Place(std::uint32_t k) const;
+    bool Grow(std::uint32_t k);
+
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::uint32_t framesKept_ = 0;
+};
+
+}  // namespace qav1

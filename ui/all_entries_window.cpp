@@ -1,0 +1,127 @@
+#include "all_entries_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qav1 {
+namespace {
+
+// Room for the table's eight columns without a horizontal scroll bar, and about 24 rows.
+constexpr QSize kStartSize{820, 620};
+
+}  // namespace
+
+AllEntriesWindow::AllEntriesWindow(RenderLocale locale, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(std::move(locale))
+{
+    setObjectName(QStringLiteral("AllEntries"));
+    setWindowTitle(QStringLiteral("All Entries"));
+    proxy_.setSourceModel(&model_);
+    CreateControls();
+    CreateActions();
+    resize(kStartSize);
+}
+
+void AllEntriesWindow::CreateControls()
+{
+    auto* layout = new QVBoxLayout(this);
+
+    record_ = new QLabel(this);
+    record_->setObjectName(QStringLiteral("Record"));
+    layout->addWidget(record_);
+
+    auto* filterRow = new QHBoxLayout;
+    auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
+    filter_ = new QLineEdit(this);
+    filter_->setObjectName(QStringLiteral("Filter"));
+    filter_->setPlaceholderText(QStringLiteral("label or entry number"));
+    filter_->setClearButtonEnabled(true);
+    filterLabel->setBuddy(filter_);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(filter_, 1);
+    layout->addLayout(filterRow);
+
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("Entries"));
+    table_->setModel(&proxy_);
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(AllEntriesModel::Number, Qt::AscendingOrder);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setAlternatingRowColors(true);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(AllEntriesModel::Label, QHeaderView::Stretch);
+    table_->setToolTip(QStringLiteral("Double-click or Enter charts the entry in the main window"));
+    layout->addWidget(table_, 1);
+
+    connect(filter_, &QLineEdit::textChanged, &proxy_, &EntryFilterModel::SetFilterText);
+    connect(table_, &QTableView::activated, this, [this](const QModelIndex& index) {
+        if (const int entry = EntryAt(index); entry > 0) emit ChartRequested(entry);
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { emit EntrySelected(EntryAt(current)); });
+}
+
+void AllEntriesWindow::CreateActions()
+{
+    auto* copy = new QAction(QStringLiteral("&Copy"), table_);
+    copy->setObjectName(QStringLiteral("CopyRows"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &AllEntriesWindow::CopySelectedRows);
+    table_->addAction(copy);
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    auto* close = new QAction(this);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+}
+
+void AllEntriesWindow::ShowRecord(int k, const TelemetryRecord* record)
+{
+    model_.SetRecord(record);
+    record_->setText(record ? QStringLiteral("Record #%1").arg(k) : QStringLiteral("No record on display"));
+}
+
+void AllEntriesWindow::SetStatistics(const CaptureStatistics* statistics) { model_.SetStatistics(statistics); }
+
+int AllEntriesWindow::EntryAt(const QModelIndex& proxyIndex) const
+{
+    return proxyIndex.isValid() ? proxyIndex.data(AllEntriesModel::kEntryRole).toInt() : 0;
+}
+
+int AllEntriesWindow::CurrentEntry() const { return EntryAt(table_->currentIndex()); }
+
+QString AllEntriesWindow::SelectedRowsText() const
+{
+    QModelIndexList rows = table_->selectionModel()->selectedRows();
+    std::ranges::sort(rows, {}, &QModelIndex::row);
+    const auto line = [](auto cell) {
+        QStringList cells;
+        for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) cells << cell(column);
+        return cells.join(u'\t') + u'\n';
+    };
+    QString text = line([this](int column) { return proxy_.headerData(column, Qt::Horizontal).toString(); });
+    for (const QModelIndex& row : rows)
+        text += line([&](int column) { return proxy_.index(row.row(), column).data().toString(); });
+    return text;
+}
+
+void AllEntriesWindow::CopySelectedRows() { QApplication::clipboard()->setText(SelectedRowsText()); }
+
+}  // namespace qav1

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "all_entries_model.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace qav1 {
+
+// "All Entries": every entry of the record on display in a table that filters as one
+// types, sorts by any column and copies its selected rows. Choosing a row (double-click
+// or Enter) asks for the entry's chart; moving to a row names its entry for the raw frame.
+class AllEntriesWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AllEntriesWindow(RenderLocale locale, QWidget* parent = nullptr);
+
+    // Shows record k (0: none) with its values; record is nullptr when there is none.
+    void ShowRecord(int k, const TelemetryRecord* record);
+
+    // The capture's statistics, or nullptr while there are none (a capture being read).
+    void SetStatistics(const CaptureStatistics* statistics);
+
+    // The selected rows as tab-separated text, one line each in the table's order,
+    // after a header line of the column titles.
+    QString SelectedRowsText() const;
+
+    // Puts SelectedRowsText() on the clipboard (Ctrl+C).
+    void CopySelectedRows();
+
+    // The entry of the current row, or 0.
+    int CurrentEntry() const;
+
+    QLineEdit* FilterBox() const { return filter_; }
+    QTableView* Table() const { return table_; }
+    AllEntriesModel& Model() { return model_; }
+    EntryFilterModel& Filter() { return proxy_; }
+
+signals:
+    // The user chose entry k to be charted.
+    void ChartRequested(int entry);
+    // The current row is now entry k (0: none).
+    void EntrySelected(int entry);
+
+private:
+    void CreateControls();
+    void CreateActions();
+    int EntryAt(const QModelIndex& proxyIndex) const;
+
+    AllEntriesModel model_;
+    EntryFilterModel proxy_;
+    QLabel* record_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    QTableView* table_ = nullptr;
+};
+
+}  // namespace qav1

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "entry_statistics.h"
+#include "raw_frame_store.h"
+#include "record_model.h"
+#include "render_locale.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace qav1 {
+
+class AllEntriesWindow;
+class Form1;
+class RawFrameWindow;
+
+// The "View" menu's two windows, "All Entries" and "Raw Frame": modeless, one instance
+// each, children of the main window. They follow the record on display, and choosing an
+// entry in "All Entries" charts it in the main window and highlights its bytes in
+// "Raw Frame". The capture's statistics are computed once a capture has been read, the
+// first time "All Entries" needs them, and kept until the next "Open" empties the window.
+class ViewWindows : public QObject {
+    Q_OBJECT
+
+public:
+    // isReading tells whether a decode run is filling the table at the moment.
+    ViewWindows(Form1& window, const RecordTable& records, const RawFrameStore& frames, const bool& isReading,
+                RenderLocale locale);
+    ~ViewWindows() override;
+
+    AllEntriesWindow* ShowAllEntries();
+    RawFrameWindow* ShowRawFrame();
+
+    // Closes whichever windows are open (the program is ending).
+    void CloseAll();
+
+    // The open windows, or nullptr.
+    AllEntriesWindow* AllEntries() const;
+    RawFrameWindow* RawFrame() const;
+
+    // Charts entry k in the main window: an entry with a choice button is chosen as the
+    // user would choose it; any other is charted with the chosen box left as it was.
+    void ChartEntry(int entry);
+
+private:
+    void FollowRecord(int k);
+    void ForgetStatistics();
+    // Gives "All Entries" the capture's statistics, computing them first when the capture
+    // has been read since they were last computed.
+    void OfferStatistics();
+
+    Form1& window_;
+    const RecordTable& records_;
+    const RawFrameStore& frames_;
+    const bool& isReading_;
+    RenderLocale locale_;
+
+    int displayed_ = 0;
+    int selectedEntry_ = 0;
+    std::unique_ptr<CaptureStatistics> statistics_;
+    QPointer<AllEntriesWindow> allEntries_;
+    QPointer<RawFrameWindow> rawFrame_;
+};
+
+}  // namespace qav1
