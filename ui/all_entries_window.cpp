@@ -77,6 +77,7 @@ void AllEntriesWindow::CreateControls()
 
 void AllEntriesWindow::CreateActions()
 {
+    // The context menu's Copy names the key; the key itself is taken by eventFilter.
     auto* copy = new QAction(QStringLiteral("&Copy"), table_);
     copy->setObjectName(QStringLiteral("CopyRows"));
     copy->setShortcut(QKeySequence::Copy);
@@ -84,12 +85,26 @@ void AllEntriesWindow::CreateActions()
     connect(copy, &QAction::triggered, this, &AllEntriesWindow::CopySelectedRows);
     table_->addAction(copy);
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    table_->installEventFilter(this);
 
     auto* close = new QAction(this);
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
+}
+
+bool AllEntriesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            if (event->type() == QEvent::KeyPress) CopySelectedRows();
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AllEntriesWindow::ShowRecord(int k, const TelemetryRecord* record)

@@ -46,6 +46,10 @@ signals:
     // The current row is now entry k (0: none).
     void EntrySelected(int entry);
 
+protected:
+    // Ctrl+C in the table copies whole rows, not the table's current cell.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void CreateControls();
     void CreateActions();

@@ -145,6 +145,35 @@ TEST_F(DecodeRunTest, RecordsFollowFileOrder)
     EXPECT_EQ(state_.records.Slot(3).fcpuRtcSeconds, 300);
 }
 
+TEST_F(DecodeRunTest, KeepsEachAcceptedFrameBesideItsRecord)
+{
+    // The second beacon carries a FEND and a FESC in its content, escaped on the wire: the
+    // kept frame holds them unescaped.
+    const BeaconFrameBuilder first = BeaconFrameBuilder().S32(29, 100).Bytes(246, {'H', 'i'});
+    const BeaconFrameBuilder second = BeaconFrameBuilder().S32(29, 200).Byte(200, 0xC0).Byte(201, 0xDB);
+    const auto frameOf = [](const BeaconFrameBuilder& frame) {
+        Bytes bytes = frame.Content();
+        bytes.push_back(0xC0);
+        return bytes;
+    };
+    const auto kept = [](const RawFrameStore& store, std::uint32_t k) {
+        const auto frame = store.Find(k);
+        return Bytes(frame.begin(), frame.end());
+    };
+    RawFrameStore store;
+    state_.rawFrames = &store;
+    Run(WriteCapture("two.kss", Join({first.Kiss(), BeaconFrameBuilder().Type(9).Kiss(), second.Kiss()})));
+    ASSERT_EQ(store.FramesKept(), 2u);
+    EXPECT_EQ(kept(store, 1), frameOf(first));
+    EXPECT_EQ(kept(store, 2), frameOf(second));
+
+    // A later run replaces record 1's frame; record 2's stays, like its record.
+    const BeaconFrameBuilder third = BeaconFrameBuilder().S32(29, 300);
+    Run(WriteCapture("one.kss", third.Kiss()));
+    EXPECT_EQ(kept(store, 1), frameOf(third));
+    EXPECT_EQ(kept(store, 2), frameOf(second));
+}
+
 TEST_F(DecodeRunTest, MissingCaptureShowsTheOpenErrorAndExportsNothing)
 {
     Run(WriteCapture("earlier.kss", kBeacon));  // a count from an earlier run
