@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -16,8 +17,7 @@
 namespace qav1 {
 namespace {
 
-// Room for the table's eight columns without a horizontal scroll bar, and about 24 rows.
-constexpr QSize kStartSize{820, 620};
+constexpr int kRowsShown = 24;
 
 }  // namespace
 
@@ -29,7 +29,20 @@ AllEntriesWindow::AllEntriesWindow(RenderLocale locale, QWidget* parent)
     proxy_.setSourceModel(&model_);
     CreateControls();
     CreateActions();
-    resize(kStartSize);
+}
+
+QSize AllEntriesWindow::sizeHint() const
+{
+    const QHeaderView* header = table_->horizontalHeader();
+    const QAbstractItemView* view = table_;  // the size hints are public there
+    int width = 0;
+    for (int column = 0; column < AllEntriesModel::ColumnCount; ++column)
+        width += std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    width += table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth();
+    const int rows = kRowsShown * std::max(view->sizeHintForRow(0), 1) + header->sizeHint().height();
+    const QMargins margins = layout()->contentsMargins();
+    const int above = record_->sizeHint().height() + filter_->sizeHint().height() + 2 * layout()->spacing();
+    return {width + margins.left() + margins.right(), rows + above + margins.top() + margins.bottom()};
 }
 
 void AllEntriesWindow::CreateControls()
@@ -60,6 +73,7 @@ void AllEntriesWindow::CreateControls()
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
+    table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -19,6 +19,9 @@ class AllEntriesWindow : public QWidget {
 public:
     explicit AllEntriesWindow(RenderLocale locale, QWidget* parent = nullptr);
 
+    // Wide enough for every column of the rows' texts, and about 24 rows high.
+    QSize sizeHint() const override;
+
     // Shows record k (0: none) with its values; record is nullptr when there is none.
     void ShowRecord(int k, const TelemetryRecord* record);
 

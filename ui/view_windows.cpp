@@ -3,12 +3,27 @@
 #include "all_entries_window.h"
 #include "main_window.h"
 #include "raw_frame_window.h"
-#include "window_style.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace qav1 {
 namespace {
+
+// Gives a new window the size its contents ask for, as far as the screen has room, and
+// centres it on the screen.
+void PlaceCentred(QWidget& window)
+{
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    window.resize(room.isValid() ? window.sizeHint().boundedTo(room.size()) : window.sizeHint());
+    if (room.isValid()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(room.center());
+        window.move(frame.topLeft());
+    }
+}
 
 template <typename Window>
 Window* Bring(QPointer<Window>& slot)
@@ -44,7 +59,7 @@ AllEntriesWindow* ViewWindows::ShowAllEntries()
             if (!rawFrame_.isNull()) rawFrame_->HighlightEntry(entry);
         });
         FollowRecord(displayed_);
-        CentreOnScreen(*allEntries_);
+        PlaceCentred(*allEntries_);
     }
     return Bring(allEntries_);
 }
@@ -56,8 +71,7 @@ RawFrameWindow* ViewWindows::ShowRawFrame()
         rawFrame_->setAttribute(Qt::WA_DeleteOnClose);
         rawFrame_->HighlightEntry(allEntries_.isNull() ? 0 : selectedEntry_);
         FollowRecord(displayed_);
-        rawFrame_->adjustSize();
-        CentreOnScreen(*rawFrame_);
+        PlaceCentred(*rawFrame_);
     }
     return Bring(rawFrame_);
 }

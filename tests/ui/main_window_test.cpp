@@ -190,7 +190,9 @@ private slots:
         const QList<QAction*> top = form_->menuBar()->actions();
         QStringList texts;
         for (const QAction* action : top) texts << action->text();
-        QCOMPARE(texts, (QStringList{"File", "TLM File", "Board Layout", "Info"}));
+        // The "View" menu comes after the original four, which keep their places.
+        QCOMPARE(texts, (QStringList{"File", "TLM File", "Board Layout", "Info", "&View"}));
+        QCOMPARE(top[4]->menu(), form_->MnuView());
         QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("MnuFile"));
         QCOMPARE(top[1]->menu()->objectName(), QStringLiteral("MnuSettings"));
         QCOMPARE(top[0]->menu()->actions(), (QList<QAction*>{form_->MenuFileOpen(), form_->MenuFileExit()}));

@@ -1,0 +1,73 @@
+// "All Entries" and "Raw Frame" on the shipped sample capture, side by side in one picture
+// (the README's second screenshot).
+#include "all_entries_window.h"
+#include "decode_run.h"
+#include "main_window.h"
+#include "raw_frame_window.h"
+#include "view_windows.h"
+
+#include "fixed_render_locale.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTableView>
+#include <QtTest>
+
+using namespace qav1;
+using qav1::uitest::FixedLocale;
+
+class ViewWindowsScreenshotTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bothWindowsShowRecordOne()
+    {
+        const QString capturePath = QStringLiteral(QAV1_SAMPLE_CAPTURE);
+        DecoderState decoder;
+        RawFrameStore frames;
+        decoder.rawFrames = &frames;
+        const RunResult result = DecodeRun(
+            decoder, capturePath.toStdString(), [] { return YieldAnswer::Continue; },
+            [](const std::string&, const RecordTable&) { return ExportOutcome{}; }, [](const UserMessage&) {});
+        QCOMPARE(result.outcome, RunOutcome::Completed);
+        QVERIFY(frames.FramesKept() == result.recordCount);
+
+        Form1 form(decoder.records, FixedLocale());
+        form.ApplyCatalogueCaptions();
+        ViewWindows views(form, decoder.records, frames, decoder.runInProgress, FixedLocale());
+        form.ShowRecord(1);
+        AllEntriesWindow* entries = views.ShowAllEntries();
+        RawFrameWindow* frame = views.ShowRawFrame();
+        // Entry 56 chosen in the table: its two bytes are highlighted in the dump.
+        QTableView* table = entries->Table();
+        const QModelIndex row = table->model()->index(AllEntriesModel::RowOf(56), AllEntriesModel::Label);
+        table->setCurrentIndex(row);
+        table->scrollTo(row, QAbstractItemView::PositionAtCenter);
+        QVERIFY(frame->Model().IsHighlighted(153));
+        QVERIFY(QTest::qWaitForWindowExposed(entries));
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QCoreApplication::processEvents();
+
+        const QImage left = entries->grab().toImage();
+        const QImage right = frame->grab().toImage();
+        constexpr int kGap = 16;
+        QImage picture(left.width() + kGap + right.width(), std::max(left.height(), right.height()),
+                       QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.drawImage(0, 0, left);
+            painter.drawImage(left.width() + kGap, 0, right);
+        }
+
+        const QByteArray folderSetting = qgetenv("QAV1_SCREENSHOT_DIR");
+        const QDir target(folderSetting.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(folderSetting));
+        QVERIFY(target.exists());
+        const QString path = target.filePath(QStringLiteral("view-windows.png"));
+        QVERIFY2(picture.save(path), qPrintable(path));
+        qInfo("picture of the View windows saved to %s", qPrintable(path));
+    }
+};
+
+QTEST_MAIN(ViewWindowsScreenshotTest)
+#include "view_windows_screenshot_test.moc"
