@@ -57,11 +57,14 @@ ExportStep ExportStepFor(const std::optional<std::string>& output, const RenderL
 {
     if (!output) return MakeCsvExportStep(locale);
     if (*output == "-") {
-        return [locale](const std::string&, const RecordTable& table) { return ExportToStandardOutput(table, locale); };
+        return [locale](const std::string&, const RecordTable& table, const ExportContext&) {
+            return ExportToStandardOutput(table, locale);
+        };
     }
-    const QString file = QFile::decodeName(QByteArray::fromStdString(*output));
-    return [file, locale](const std::string& capturePath, const RecordTable& table) {
-        return WriteCsvExportFile(file, QFile::decodeName(QByteArray::fromStdString(capturePath)), table, locale);
+    // The path's bytes go to the system as they were given, whatever their encoding.
+    return [file = *output, locale](const std::string& capturePath, const RecordTable& table,
+                                    const ExportContext& context) {
+        return WriteCsvExportFile(file, capturePath, table, locale, context);
     };
 }
 

@@ -33,11 +33,11 @@ UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& erro
 }
 
 ExportOutcome RunExport(const ExportStep& exportStep, const std::string& capturePath,
-                        const RecordTable& records)
+                        const RecordTable& records, const ExportContext& context)
 {
     if (!exportStep) return ExportOutcome{.written = false, .path = {}, .reason = "no export was asked for"};
     try {
-        return exportStep(capturePath, records);
+        return exportStep(capturePath, records, context);
     } catch (const std::exception& failure) {
         // The records stay decoded; the failure is reported, never taken for success.
         return ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
@@ -90,12 +90,14 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
         }
         if (reader.AtEnd()) break;
     }
+    result.bytesRead = reader.BytesConsumed();
     reader.CloseCapture();
     result.readError = reader.ReadError();
     result.recordCount = state.records.Count();
 
-    result.exportOutcome = RunExport(exportStep, capturePath, state.records);
-    result.outcome = RunOutcome::Completed;
+    const ExportContext context{.readStoppedEarly = result.readError.has_value(), .yieldToWindow = yieldToWindow};
+    result.exportOutcome = RunExport(exportStep, capturePath, state.records, context);
+    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     return result;
 }
 

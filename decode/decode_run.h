@@ -35,10 +35,22 @@ struct ExportOutcome {
     bool written = false;
     std::string path;    // where it was (or would have been) written
     std::string reason;  // why it was not written; empty when written
+    bool abandoned = false;  // the program was closed while the export was written
+};
+
+// What the export step is told of the run it ends.
+struct ExportContext {
+    // Reading stopped on an error: the partial export is written only where no earlier
+    // export stands, never over one.
+    bool readStoppedEarly = false;
+    // Called between the blocks of the export; Abandon drops the export and keeps the
+    // file that stood there.
+    YieldToWindow yieldToWindow;
 };
 
 // Writes the export of the records 1..count; supplied by the output layer.
-using ExportStep = std::function<ExportOutcome(const std::string& capturePath, const RecordTable&)>;
+using ExportStep =
+    std::function<ExportOutcome(const std::string& capturePath, const RecordTable&, const ExportContext&)>;
 
 enum class RunOutcome { Completed, OpenFailed, Abandoned };
 
@@ -49,6 +61,7 @@ struct RunResult {
     std::uint64_t framesRead = 0;     // reader steps that read a frame
     std::uint64_t steps = 0;          // reader steps (one yield after each)
     std::optional<IoError> readError; // a read failed before the end of the file
+    std::uint64_t bytesRead = 0;      // of the capture; where reading stopped
     // Accepted beacon frames that got no record because memory for a new slot ran out;
     // from the first of them on the run decodes no further frame but reads to the end.
     std::uint64_t beaconFramesLost = 0;

@@ -4,18 +4,9 @@
 #include "entry_catalogue.h"
 #include "renderings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <memory>
-#include <system_error>
-#include <unistd.h>
 
 namespace qav1 {
 
@@ -30,51 +21,21 @@ std::string LocalBytes(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
-QString DecodedPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string EncodedPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-bool NamesSameFile(const QString& a, const QString& b)
-{
-    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath())) {
-        return true;
-    }
-    std::error_code error;  // a path that does not exist names no file
-    return std::filesystem::equivalent(EncodedPath(a), EncodedPath(b), error);
-}
-
 bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
 {
     return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
 }
 
-// Opens a device or a pipe for writing without waiting: a pipe that no process reads would
-// otherwise block the open, and the run, for ever. The writes then wait as usual. Returns
-// why it could not be opened, or the empty text.
-QString OpenInPlace(QFile& file, const QString& path)
+ExportOutcome SaveExport(const SaveRequest& request, const RecordTable& table, const RenderLocale& locale,
+                         const ExportContext& context)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENXIO ? QStringLiteral("no process reads the pipe")
-                              : QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return file.errorString();
-    }
-    return {};
-}
-
-ExportOutcome NotWritten(const QString& exportPath, QString reason)
-{
-    return ExportOutcome{.written = false, .path = EncodedPath(exportPath), .reason = reason.toStdString()};
+    const SaveOutcome saved = SaveFile(request, [&](QIODevice& device, std::string&) {
+        return WriteCsvExport(device, table, locale, context.yieldToWindow);
+    });
+    return ExportOutcome{.written = saved.Saved(),
+                         .path = request.path,
+                         .reason = saved.reason,
+                         .abandoned = saved.kind == SaveOutcome::Kind::Abandoned};
 }
 
 }  // namespace
@@ -120,12 +81,25 @@ char* CsvLineRenderer::WriteRecord(char* out, const QByteArray& timeBytes, const
     return out + kLineEnd.size();
 }
 
+std::string CsvHeaderLine()
+{
+    std::string header;
+    CsvLineRenderer(RenderLocale{}).AppendHeader(header);
+    return header;
+}
+
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale)
+{
+    return WriteCsvExport(device, table, locale, {}) == WriteEnd::Finished;
+}
+
+WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
+                        const YieldToWindow& yieldToWindow)
 {
     const CsvLineRenderer renderer(locale);
     std::string header;
     renderer.AppendHeader(header);
-    if (!WriteBlock(device, header.data(), header.size())) return false;
+    if (!WriteBlock(device, header.data(), header.size())) return WriteEnd::Failed;
 
     // Lines are rendered straight into one block, which goes out whenever it is full. The
     // block is sized to the export (a short one needs no megabyte) and left uninitialised:
@@ -139,7 +113,8 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
         const QByteArray time = renderer.TimeBytes(record);
         const std::size_t room = renderer.MaxRecordBytes(static_cast<std::size_t>(time.size()));
         if (capacity - used < room) {
-            if (!WriteBlock(device, block.get(), used)) return false;
+            if (!WriteBlock(device, block.get(), used)) return WriteEnd::Failed;
+            if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) return WriteEnd::Abandoned;
             used = 0;
             if (capacity < room) {
                 capacity = room;
@@ -148,46 +123,37 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
         }
         used = static_cast<std::size_t>(renderer.WriteRecord(block.get() + used, time, record) - block.get());
     }
-    return WriteBlock(device, block.get(), used);
+    return WriteBlock(device, block.get(), used) ? WriteEnd::Finished : WriteEnd::Failed;
 }
 
-ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
-                                 const RecordTable& table, const RenderLocale& locale)
+ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
+                                 const RecordTable& table, const RenderLocale& locale, const ExportContext& context)
 {
-    if (NamesSameFile(exportPath, capturePath)) {
-        return NotWritten(exportPath, QStringLiteral("the export would replace the capture itself"));
-    }
-
-    const QFileInfo target(exportPath);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        // A device or a pipe cannot be replaced by renaming; it is written in place.
-        QFile file;
-        if (const QString refused = OpenInPlace(file, exportPath); !refused.isEmpty()) {
-            return NotWritten(exportPath, refused);
-        }
-        if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
-        return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
-    }
-
-    QSaveFile file(exportPath);
-    if (!file.open(QIODevice::WriteOnly)) return NotWritten(exportPath, file.errorString());
-    // Without a commit the save file discards what it wrote and the old file stays.
-    if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
-    if (!file.commit()) return NotWritten(exportPath, file.errorString());
-    return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
+    SaveRequest request;
+    request.path = exportPath;
+    request.what = "export";
+    request.capturePath = capturePath;
+    request.keepExistingFile = context.readStoppedEarly;
+    return SaveExport(request, table, locale, context);
 }
 
-ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table,
-                        const RenderLocale& locale)
+ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table, const RenderLocale& locale,
+                        const ExportContext& context)
 {
-    const QString capture = DecodedPath(capturePath);
-    return WriteCsvExportFile(DerivedOutputPath(capture, QStringLiteral(".csv")), capture, table, locale);
+    SaveRequest request;
+    request.path = DerivedOutputPath(capturePath, ".csv");
+    request.derivedName = true;
+    request.ownFirstLine = CsvHeaderLine();
+    request.what = "export";
+    request.capturePath = capturePath;
+    request.keepExistingFile = context.readStoppedEarly;
+    return SaveExport(request, table, locale, context);
 }
 
 ExportStep MakeCsvExportStep(const RenderLocale& locale)
 {
-    return [locale](const std::string& capturePath, const RecordTable& table) {
-        return CsvExport(capturePath, table, locale);
+    return [locale](const std::string& capturePath, const RecordTable& table, const ExportContext& context) {
+        return CsvExport(capturePath, table, locale, context);
     };
 }
 

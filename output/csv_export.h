@@ -3,6 +3,7 @@
 #include "decode_run.h"
 #include "record_model.h"
 #include "render_locale.h"
+#include "safe_save.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -37,20 +38,28 @@ private:
     std::string decimalPoint_;  // the locale's separator in the file's code page
 };
 
+// The export's first line, CR LF included: it tells an earlier export from other files.
+std::string CsvHeaderLine();
+
 // Writes the export of records 1..count of the table to device, in large blocks. False
 // when a write fails; device.errorString() then says why.
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale);
 
-// Writes the export to exportPath through a save file, so that a failed export leaves no
-// half-written file and the previous export intact. A device or pipe (e.g. /dev/stdout)
-// is written in place. A path that names the capture itself is refused: the capture is
-// never replaced.
-ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
-                                 const RecordTable& table, const RenderLocale& locale);
+// The same, calling yieldToWindow after every block: the answer Abandon stops the export.
+WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
+                        const YieldToWindow& yieldToWindow);
 
-// The export of a decode run, next to the capture: DerivedOutputPath(capture, ".csv").
+// Writes the export to the path the user named (--output), through SaveFile: a device or a
+// pipe (e.g. /dev/stdout) is written in place, a file is replaced whole or not at all. A
+// path that names the capture itself is refused. Paths are the bytes the system is given.
+ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
+                                 const RecordTable& table, const RenderLocale& locale,
+                                 const ExportContext& context = {});
+
+// The export of a decode run, next to the capture: DerivedOutputPath(capture, ".csv"). Only
+// an absent name, an empty file or an earlier export is written there.
 ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table,
-                        const RenderLocale& locale);
+                        const RenderLocale& locale, const ExportContext& context = {});
 
 // The export step that ends a DecodeRun, with the locale fixed for the run.
 ExportStep MakeCsvExportStep(const RenderLocale& locale);

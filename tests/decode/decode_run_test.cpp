@@ -64,7 +64,8 @@ protected:
             probe_.bytesAtYield.push_back(state_.bytesConsumed);
             return probe_.yields == abandonAtYield ? answer : YieldAnswer::Continue;
         };
-        const ExportStep exportStep = [this](const std::string& capture, const RecordTable& table) {
+        const ExportStep exportStep = [this](const std::string& capture, const RecordTable& table,
+                                             const ExportContext&) {
             probe_.exportedCaptures.push_back(capture);
             probe_.countsAtExport.push_back(table.Count());
             return ExportOutcome{.written = true, .path = capture + ".out", .reason = {}};
@@ -182,7 +183,7 @@ TEST_F(DecodeRunTest, FailingExportIsReportedAndTheRecordsStay)
     const std::string path = WriteCapture("one.kss", kBeacon);
     const RunResult result = DecodeRun(
         state_, path, {},
-        [](const std::string&, const RecordTable&) -> ExportOutcome { throw std::runtime_error("disk on fire"); },
+        [](const std::string&, const RecordTable&, const ExportContext&) -> ExportOutcome { throw std::runtime_error("disk on fire"); },
         {});
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(result.recordCount, 1u);
