@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -244,6 +245,8 @@ struct SinkCase {
     std::uint32_t records;
     std::uint64_t lost;
 };
+
+void PrintTo(const SinkCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeRunSinkTest : public DecodeRunTest, public testing::WithParamInterface<SinkCase> {};
 
