@@ -4,9 +4,12 @@
 #include "entry_catalogue.h"
 #include "renderings.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <unistd.h>
 
 namespace qav1 {
 
@@ -15,6 +18,7 @@ namespace {
 constexpr int kFirstExportedValue = 4;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 
 std::string LocalBytes(const QString& text)
 {
@@ -26,14 +30,13 @@ bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
     return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
 }
 
-ExportOutcome SaveExport(const SaveRequest& request, const RecordTable& table, const RenderLocale& locale,
-                         const ExportContext& context)
+// Records between two yields of a long export: about a quarter of a megabyte of lines.
+constexpr std::uint32_t kRecordsPerYield = 256;
+
+ExportOutcome FromSave(const SaveOutcome& saved, const std::string& path)
 {
-    const SaveOutcome saved = SaveFile(request, [&](QIODevice& device, std::string&) {
-        return WriteCsvExport(device, table, locale, context.yieldToWindow);
-    });
     return ExportOutcome{.written = saved.Saved(),
-                         .path = request.path,
+                         .path = path,
                          .reason = saved.reason,
                          .abandoned = saved.kind == SaveOutcome::Kind::Abandoned};
 }
@@ -81,6 +84,47 @@ char* CsvLineRenderer::WriteRecord(char* out, const QByteArray& timeBytes, const
     return out + kLineEnd.size();
 }
 
+CsvBlockWriter::CsvBlockWriter(QIODevice& device, const RenderLocale& locale) : device_(device), renderer_(locale) {}
+
+bool CsvBlockWriter::WriteBytes(const char* bytes, std::size_t size)
+{
+    if (failed_) return false;
+    failed_ = !WriteBlock(device_, bytes, size);
+    return !failed_;
+}
+
+bool CsvBlockWriter::WriteHeader()
+{
+    std::string header;
+    renderer_.AppendHeader(header);
+    return WriteBytes(header.data(), header.size());
+}
+
+bool CsvBlockWriter::Add(const TelemetryRecord& record)
+{
+    if (failed_) return false;
+    const QByteArray time = renderer_.TimeBytes(record);
+    const std::size_t room = renderer_.MaxRecordBytes(static_cast<std::size_t>(time.size()));
+    if (capacity_ - used_ < room) {
+        if (!Flush()) return false;
+        // The block starts small and doubles up to its full size, so a short export needs
+        // no megabyte; it is left uninitialised: only bytes lines were written into are read.
+        if (capacity_ < kBlockBytes || capacity_ < room) {
+            capacity_ = std::max({room, std::min(kBlockBytes, 2 * capacity_), kFirstBlockBytes});
+            block_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+    }
+    used_ = static_cast<std::size_t>(renderer_.WriteRecord(block_.get() + used_, time, record) - block_.get());
+    return true;
+}
+
+bool CsvBlockWriter::Flush()
+{
+    const bool written = WriteBytes(block_.get(), used_);
+    used_ = 0;
+    return written;
+}
+
 std::string CsvHeaderLine()
 {
     std::string header;
@@ -96,58 +140,129 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
                         const YieldToWindow& yieldToWindow)
 {
-    const CsvLineRenderer renderer(locale);
-    std::string header;
-    renderer.AppendHeader(header);
-    if (!WriteBlock(device, header.data(), header.size())) return WriteEnd::Failed;
-
-    // Lines are rendered straight into one block, which goes out whenever it is full. The
-    // block is sized to the export (a short one needs no megabyte) and left uninitialised:
-    // only the bytes that lines were written into are ever read.
-    const std::size_t lineRoom = renderer.MaxRecordBytes(0) + 1024;
-    std::size_t capacity = std::min<std::size_t>(std::size_t{table.Count()} * lineRoom, kBlockBytes + lineRoom);
-    auto block = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t used = 0;
-    for (std::uint32_t r = 1; r <= table.Count(); ++r) {
-        const TelemetryRecord& record = table.Slot(r);
-        const QByteArray time = renderer.TimeBytes(record);
-        const std::size_t room = renderer.MaxRecordBytes(static_cast<std::size_t>(time.size()));
-        if (capacity - used < room) {
-            if (!WriteBlock(device, block.get(), used)) return WriteEnd::Failed;
-            if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) return WriteEnd::Abandoned;
-            used = 0;
-            if (capacity < room) {
-                capacity = room;
-                block = std::make_unique_for_overwrite<char[]>(capacity);
-            }
-        }
-        used = static_cast<std::size_t>(renderer.WriteRecord(block.get() + used, time, record) - block.get());
+    CsvBlockWriter writer(device, locale);
+    writer.WriteHeader();
+    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) {
+        writer.Add(table.Slot(r));
+        if (yieldToWindow && r % kRecordsPerYield == 0 && yieldToWindow() == YieldAnswer::Abandon)
+            return WriteEnd::Abandoned;
     }
-    return WriteBlock(device, block.get(), used) ? WriteEnd::Finished : WriteEnd::Failed;
+    return writer.Flush() ? WriteEnd::Finished : WriteEnd::Failed;
+}
+
+SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
+{
+    SaveRequest request;
+    request.what = "export";
+    request.capturePath = capturePath;
+    if (namedPath) {
+        request.path = *namedPath;
+    } else {
+        request.path = DerivedOutputPath(capturePath, ".csv");
+        request.derivedName = true;
+        request.ownFirstLine = CsvHeaderLine();
+    }
+    return request;
+}
+
+ExportTarget::ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
+                           std::string reportedPath)
+    : save_(std::move(save)), standardOutput_(std::move(standardOutput)), reportedPath_(std::move(reportedPath))
+{
+}
+
+std::unique_ptr<ExportTarget> ExportTarget::Open(const SaveRequest& request, std::string& reason)
+{
+    SaveOutcome notOpened;
+    std::unique_ptr<PendingSave> save = PendingSave::Open(request, notOpened);
+    if (!save) {
+        reason = notOpened.reason;
+        return nullptr;
+    }
+    return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(save), nullptr, request.path));
+}
+
+std::unique_ptr<ExportTarget> ExportTarget::StandardOutput(std::string& reason)
+{
+    auto file = std::make_unique<QFile>();
+    if (!file->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = file->errorString().toStdString();
+        return nullptr;
+    }
+    return std::unique_ptr<ExportTarget>(new ExportTarget(nullptr, std::move(file), "-"));
+}
+
+QIODevice& ExportTarget::Device() { return save_ ? save_->Device() : *standardOutput_; }
+
+ExportOutcome ExportTarget::Commit(const ExportContext& context)
+{
+    if (!save_) return ExportOutcome{.written = true, .path = reportedPath_, .reason = {}};
+    return FromSave(save_->Commit(context.readStoppedEarly), reportedPath_);
+}
+
+ExportOutcome ExportTarget::Failed()
+{
+    if (save_) save_->Discard();
+    return ExportOutcome{.written = false, .path = reportedPath_, .reason = Device().errorString().toStdString()};
 }
 
 ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
                                  const RecordTable& table, const RenderLocale& locale, const ExportContext& context)
 {
-    SaveRequest request;
-    request.path = exportPath;
-    request.what = "export";
-    request.capturePath = capturePath;
+    SaveRequest request = CsvExportRequest(capturePath, exportPath);
     request.keepExistingFile = context.readStoppedEarly;
-    return SaveExport(request, table, locale, context);
+    return FromSave(SaveFile(request, [&](QIODevice& device, std::string&) {
+                        return WriteCsvExport(device, table, locale, context.yieldToWindow);
+                    }),
+                    request.path);
+}
+
+CsvStreamSink::CsvStreamSink(SaveRequest request, const RenderLocale& locale)
+    : request_(std::move(request)), locale_(locale)
+{
+}
+
+CsvStreamSink::CsvStreamSink(const RenderLocale& locale) : locale_(locale) {}
+
+void CsvStreamSink::OpenOnce()
+{
+    if (opened_) return;
+    opened_ = true;
+    target_ = request_ ? ExportTarget::Open(*request_, openFailure_) : ExportTarget::StandardOutput(openFailure_);
+    if (!target_) return;
+    writer_ = std::make_unique<CsvBlockWriter>(target_->Device(), locale_);
+    writer_->WriteHeader();
+}
+
+TelemetryRecord* CsvStreamSink::NextRecord()
+{
+    OpenOnce();
+    return &record_;
+}
+
+void CsvStreamSink::RecordDecoded()
+{
+    // A failed open or write leaves the export unwritten; decoding goes on regardless.
+    if (writer_) writer_->Add(record_);
+}
+
+ExportOutcome CsvStreamSink::Finish(const std::string&, const ExportContext& context)
+{
+    OpenOnce();
+    if (!target_) return ExportOutcome{.written = false, .path = request_ ? request_->path : "-", .reason = openFailure_};
+    if (!writer_->Flush()) return target_->Failed();
+    return target_->Commit(context);
 }
 
 ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table, const RenderLocale& locale,
                         const ExportContext& context)
 {
-    SaveRequest request;
-    request.path = DerivedOutputPath(capturePath, ".csv");
-    request.derivedName = true;
-    request.ownFirstLine = CsvHeaderLine();
-    request.what = "export";
-    request.capturePath = capturePath;
+    SaveRequest request = CsvExportRequest(capturePath, std::nullopt);
     request.keepExistingFile = context.readStoppedEarly;
-    return SaveExport(request, table, locale, context);
+    return FromSave(SaveFile(request, [&](QIODevice& device, std::string&) {
+                        return WriteCsvExport(device, table, locale, context.yieldToWindow);
+                    }),
+                    request.path);
 }
 
 ExportStep MakeCsvExportStep(const RenderLocale& locale)

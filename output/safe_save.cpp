@@ -118,110 +118,147 @@ bool IsOurs(const std::string& path, const struct stat& seen, const std::string&
     return got == head.size() && head == firstLine;
 }
 
-// Writes the content into a new file beside target and renames it onto target, so the
-// name holds either the old file or the whole new one. rename() replaces whatever stands at
-// the name itself, a link included, and never writes through it.
-SaveOutcome ReplaceWhole(const std::string& target, const struct stat* existing, const ContentWriter& write)
-{
-    const std::string folder = FolderOf(target);
-    const std::string stem = folder + "/." + NameOf(target) + ".";
-    std::random_device entropy;
-    std::string temporary;
-    Descriptor fd;
-    for (int attempt = 0; attempt < 100 && fd.Get() < 0; ++attempt) {
-        temporary = stem + std::to_string(entropy() % 1000000U) + ".part";
-        fd.Reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (fd.Get() < 0 && errno != EEXIST) return Failed(SystemWords(errno));
-    }
-    if (fd.Get() < 0) return Failed(SystemWords(EEXIST));
-    // The new file keeps the permissions of the one it replaces.
-    if (existing != nullptr) ::fchmod(fd.Get(), existing->st_mode & 07777);
+constexpr const char* kAbandoned = "the program was closed before the file was complete";
 
-    const auto discard = [&temporary](SaveOutcome outcome) {
-        ::unlink(temporary.c_str());
-        return outcome;
-    };
-    DescriptorDevice device(fd.Get());
-    std::string whyNot;
-    switch (write(device, whyNot)) {
-    case WriteEnd::Finished:
-        break;
-    case WriteEnd::Abandoned:
-        fd.Close();
-        return discard({SaveOutcome::Kind::Abandoned, "the program was closed before the file was complete"});
-    case WriteEnd::Failed:
-        fd.Close();
-        return discard(Failed(whyNot.empty() ? device.errorString().toStdString() : whyNot));
-    }
-    if (::fsync(fd.Get()) != 0) return discard(Failed(SystemWords(errno)));
-    if (const int closeError = fd.Close(); closeError != 0) return discard(Failed(SystemWords(closeError)));
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return discard(Failed(SystemWords(errno)));
-    return {SaveOutcome::Kind::Saved, {}};
-}
-
-// A device or a pipe that the user named is written where it stands. The open does not
-// wait for a reader: a pipe that no process reads would otherwise block the program for ever.
-SaveOutcome WriteInPlace(const std::string& path, const ContentWriter& write)
-{
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) return Failed(errno == ENXIO ? "no process reads the pipe" : SystemWords(errno));
-    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-    DescriptorDevice device(fd.Get());
-    std::string whyNot;
-    switch (write(device, whyNot)) {
-    case WriteEnd::Finished:
-        break;
-    case WriteEnd::Abandoned:
-        return {SaveOutcome::Kind::Abandoned, "the program was closed before the file was complete"};
-    case WriteEnd::Failed:
-        return Failed(whyNot.empty() ? device.errorString().toStdString() : whyNot);
-    }
-    if (const int closeError = fd.Close(); closeError != 0) return Failed(SystemWords(closeError));
-    return {SaveOutcome::Kind::Saved, {}};
-}
+SaveOutcome Saved() { return {SaveOutcome::Kind::Saved, {}}; }
 
 }  // namespace
 
-SaveOutcome SaveFile(const SaveRequest& request, const ContentWriter& write)
+// Either a new file beside the target that is renamed onto it (so the name holds either the
+// old file or the whole new one; rename() replaces whatever stands at the name itself, a
+// link included, and never writes through it), or a device or pipe written in place.
+struct PendingSave::Parts {
+    std::string target;
+    std::string temporary;  // empty: written in place
+    Descriptor fd;
+    std::unique_ptr<DescriptorDevice> device;
+    bool done = false;
+};
+
+PendingSave::PendingSave(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+PendingSave::~PendingSave() { Discard(); }
+
+QIODevice& PendingSave::Device() { return *parts_->device; }
+
+void PendingSave::Discard()
 {
-    if (request.path.empty()) return Failed(SystemWords(ENOENT));
+    if (parts_->done) return;
+    parts_->done = true;
+    parts_->fd.Close();
+    if (!parts_->temporary.empty()) ::unlink(parts_->temporary.c_str());
+}
+
+SaveOutcome PendingSave::Commit(bool keepExistingFile)
+{
+    Parts& parts = *parts_;
+    if (parts.done) return Failed("the file was already completed");
+    if (parts.temporary.empty()) {
+        parts.done = true;
+        if (const int closeError = parts.fd.Close(); closeError != 0) return Failed(SystemWords(closeError));
+        return Saved();
+    }
+    const auto discard = [this](SaveOutcome outcome) {
+        Discard();
+        return outcome;
+    };
+    struct stat standing {};
+    if (keepExistingFile && ::lstat(parts.target.c_str(), &standing) == 0 && standing.st_size > 0)
+        return discard(Refused("reading stopped early, so the file that stands there is kept"));
+    if (::fsync(parts.fd.Get()) != 0) return discard(Failed(SystemWords(errno)));
+    if (const int closeError = parts.fd.Close(); closeError != 0) return discard(Failed(SystemWords(closeError)));
+    if (::rename(parts.temporary.c_str(), parts.target.c_str()) != 0) return discard(Failed(SystemWords(errno)));
+    parts.done = true;
+    return Saved();
+}
+
+std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveOutcome& notOpened)
+{
+    const auto refuse = [&notOpened](SaveOutcome outcome) {
+        notOpened = std::move(outcome);
+        return nullptr;
+    };
+    if (request.path.empty()) return refuse(Failed(SystemWords(ENOENT)));
     struct stat capture {};
     struct stat followed {};
     if (!request.capturePath.empty() && ::stat(request.capturePath.c_str(), &capture) == 0 &&
         ::stat(request.path.c_str(), &followed) == 0 && SameFile(capture, followed)) {
-        return Refused("the " + request.what + " would replace the capture itself");
+        return refuse(Refused("the " + request.what + " would replace the capture itself"));
     }
 
-    std::string target = request.path;
+    auto parts = std::make_unique<Parts>();
+    parts->target = request.path;
     struct stat standing {};
-    bool exists = ::lstat(target.c_str(), &standing) == 0;
-    if (!exists && errno != ENOENT) return Failed(SystemWords(errno));
+    bool exists = ::lstat(parts->target.c_str(), &standing) == 0;
+    if (!exists && errno != ENOENT) return refuse(Failed(SystemWords(errno)));
 
+    bool inPlace = false;
     if (exists && S_ISLNK(standing.st_mode) && !request.derivedName) {
         // The user named a link: the file it leads to is meant.
-        if (std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr), &std::free);
+        if (std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(parts->target.c_str(), nullptr), &std::free);
             resolved) {
-            target = resolved.get();
-            exists = ::lstat(target.c_str(), &standing) == 0;
+            parts->target = resolved.get();
+            exists = ::lstat(parts->target.c_str(), &standing) == 0;
         } else {
-            return WriteInPlace(target, write);  // a dangling link: its target is created
+            inPlace = true;  // a dangling link: its target is created
         }
+    }
+    if (exists && !S_ISREG(standing.st_mode) && !inPlace) {
+        if (request.derivedName || S_ISDIR(standing.st_mode)) {
+            return refuse(Refused(NameOf(parts->target) + " is " + KindOf(standing.st_mode) + "; the " + request.what +
+                                  " is written only as a regular file"));
+        }
+        inPlace = true;
+    }
+    if (!inPlace && exists && request.derivedName && !IsOurs(parts->target, standing, request.ownFirstLine)) {
+        return refuse(Refused("a file that is not an earlier " + request.what +
+                              " of this program stands there; it is left as it is"));
+    }
+    if (!inPlace && exists && request.keepExistingFile && standing.st_size > 0) {
+        return refuse(Refused("reading stopped early, so the earlier " + request.what + " is kept"));
     }
 
-    if (exists && !S_ISREG(standing.st_mode)) {
-        if (request.derivedName || S_ISDIR(standing.st_mode)) {
-            return Refused(NameOf(target) + " is " + KindOf(standing.st_mode) + "; the " + request.what +
-                           " is written only as a regular file");
+    if (inPlace) {
+        // A device or a pipe is written where it stands. The open does not wait for a
+        // reader: a pipe that no process reads would otherwise block the program for ever.
+        parts->fd.Reset(::open(parts->target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+        if (parts->fd.Get() < 0)
+            return refuse(Failed(errno == ENXIO ? "no process reads the pipe" : SystemWords(errno)));
+        ::fcntl(parts->fd.Get(), F_SETFL, ::fcntl(parts->fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    } else {
+        const std::string stem = FolderOf(parts->target) + "/." + NameOf(parts->target) + ".";
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 100 && parts->fd.Get() < 0; ++attempt) {
+            parts->temporary = stem + std::to_string(entropy() % 1000000U) + ".part";
+            parts->fd.Reset(
+                ::open(parts->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (parts->fd.Get() < 0 && errno != EEXIST) return refuse(Failed(SystemWords(errno)));
         }
-        return WriteInPlace(target, write);
+        if (parts->fd.Get() < 0) return refuse(Failed(SystemWords(EEXIST)));
+        // The new file keeps the permissions of the one it replaces.
+        if (exists) ::fchmod(parts->fd.Get(), standing.st_mode & 07777);
     }
-    if (exists && request.derivedName && !IsOurs(target, standing, request.ownFirstLine)) {
-        return Refused("a file that is not an earlier " + request.what + " of this program stands there; it is left as it is");
+    parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get());
+    return std::unique_ptr<PendingSave>(new PendingSave(std::move(parts)));
+}
+
+SaveOutcome SaveFile(const SaveRequest& request, const ContentWriter& write)
+{
+    SaveOutcome notOpened;
+    const std::unique_ptr<PendingSave> save = PendingSave::Open(request, notOpened);
+    if (!save) return notOpened;
+    std::string whyNot;
+    switch (write(save->Device(), whyNot)) {
+    case WriteEnd::Finished:
+        return save->Commit(request.keepExistingFile);
+    case WriteEnd::Abandoned:
+        save->Discard();
+        return {SaveOutcome::Kind::Abandoned, kAbandoned};
+    case WriteEnd::Failed:
+        break;
     }
-    if (exists && request.keepExistingFile && standing.st_size > 0) {
-        return Refused("reading stopped early, so the earlier " + request.what + " is kept");
-    }
-    return ReplaceWhole(target, exists ? &standing : nullptr, write);
+    save->Discard();
+    return Failed(whyNot.empty() ? save->Device().errorString().toStdString() : whyNot);
 }
 
 }  // namespace qav1

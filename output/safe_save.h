@@ -9,6 +9,7 @@
 #include <QIODevice>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qav1 {
@@ -40,6 +41,34 @@ struct SaveOutcome {
     std::string reason;  // plain words; empty when saved
 
     bool Saved() const { return kind == Kind::Saved; }
+};
+
+// A file being saved, for content that is written piece by piece over a while (the export
+// streamed as records are decoded): Open checks the name and opens where the content goes,
+// Commit puts the whole new file at the name. Dropped without Commit, nothing changes at
+// the name.
+class PendingSave {
+public:
+    // Nullptr, with the refusal or failure in `notOpened`, when the name may not or cannot
+    // be written.
+    static std::unique_ptr<PendingSave> Open(const SaveRequest& request, SaveOutcome& notOpened);
+    ~PendingSave();
+    PendingSave(const PendingSave&) = delete;
+    PendingSave& operator=(const PendingSave&) = delete;
+
+    QIODevice& Device();
+
+    // Makes the content durable and puts it at the name. With keepExistingFile (a run that
+    // stopped early) a file with content that stands at the name by now is kept instead.
+    SaveOutcome Commit(bool keepExistingFile = false);
+
+    // Drops the content: the name keeps what it held.
+    void Discard();
+
+private:
+    struct Parts;
+    explicit PendingSave(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> parts_;
 };
 
 // Writes the content that `write` produces to request.path under the rules above.
