@@ -28,7 +28,7 @@ private slots:
         decoder.rawFrames = &frames;
         const RunResult result = DecodeRun(
             decoder, capturePath.toStdString(), [] { return YieldAnswer::Continue; },
-            [](const std::string&, const RecordTable&) { return ExportOutcome{}; }, [](const UserMessage&) {});
+            [](const std::string&, const RecordTable&, const ExportContext&) { return ExportOutcome{}; }, [](const UserMessage&) {});
         QCOMPARE(result.outcome, RunOutcome::Completed);
         QVERIFY(frames.FramesKept() == result.recordCount);
 
