@@ -4,12 +4,16 @@
 #include "command_line.h"
 #include "csv_export.h"
 #include "decode_run.h"
+#include "entry_list.h"
+#include "json_lines.h"
 #include "progress_bar.h"
 #include "render_locale.h"
+#include "summary_output.h"
 
 #include <QFile>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,27 +45,42 @@ void PrintMessage(const UserMessage& message)
                  TerminalText(message.text).c_str());
 }
 
-ExportOutcome ExportToStandardOutput(const RecordTable& table, const RenderLocale& locale)
+// Writes the content of an export, in the format asked for, to a device.
+using ExportContent = std::function<bool(QIODevice&, const RecordTable&)>;
+
+ExportContent ContentFor(CommandLine::Format format, const RenderLocale& locale)
+{
+    if (format == CommandLine::Format::JsonLines) {
+        return [](QIODevice& device, const RecordTable& table) { return WriteJsonLines(device, table); };
+    }
+    return [locale](QIODevice& device, const RecordTable& table) { return WriteCsvExport(device, table, locale); };
+}
+
+ExportOutcome ExportToStandardOutput(const RecordTable& table, const ExportContent& content)
 {
     QFile out;
     if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return ExportOutcome{.written = false, .path = "-", .reason = out.errorString().toStdString()};
     }
-    if (!WriteCsvExport(out, table, locale)) {
+    if (!content(out, table)) {
         return ExportOutcome{.written = false, .path = "-", .reason = out.errorString().toStdString()};
     }
     return ExportOutcome{.written = true, .path = "-", .reason = {}};
 }
 
-ExportStep ExportStepFor(const std::optional<std::string>& output, const RenderLocale& locale)
+ExportStep ExportStepFor(const CommandLine& command, const RenderLocale& locale)
 {
-    if (!output) return MakeCsvExportStep(locale);
-    if (*output == "-") {
-        return [locale](const std::string&, const RecordTable& table) { return ExportToStandardOutput(table, locale); };
+    if (!command.output) {
+        return command.format == CommandLine::Format::JsonLines ? MakeJsonLinesExportStep() : MakeCsvExportStep(locale);
     }
-    const QString file = QFile::decodeName(QByteArray::fromStdString(*output));
-    return [file, locale](const std::string& capturePath, const RecordTable& table) {
-        return WriteCsvExportFile(file, QFile::decodeName(QByteArray::fromStdString(capturePath)), table, locale);
+    const ExportContent content = ContentFor(command.format, locale);
+    if (*command.output == "-") {
+        return [content](const std::string&, const RecordTable& table) { return ExportToStandardOutput(table, content); };
+    }
+    const QString file = QFile::decodeName(QByteArray::fromStdString(*command.output));
+    return [file, content](const std::string& capturePath, const RecordTable& table) {
+        return WriteExportFile(file, QFile::decodeName(QByteArray::fromStdString(capturePath)),
+                               [&content, &table](QIODevice& device) { return content(device, table); });
     };
 }
 
@@ -91,29 +110,62 @@ std::string Summary(const std::string& capturePath, const RunResult& result)
     return line + ": " + exported.reason;
 }
 
+// A capture that was read through but held no beacon frame is most likely not a capture
+// of the satellite's beacon at all; the user hears of it, the exit status does not change.
+constexpr const char* kNoBeaconNote = "no beacon frames found: is this a capture of the satellite's beacon?";
+
+bool NoBeaconFound(const RunResult& result)
+{
+    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0;
+}
+
+// The capture "-" is read from standard input.
+std::string ReadPath(const std::string& capture)
+{
+    return capture == kStandardInput ? std::string("/dev/stdin") : capture;
+}
+
+// The export step, shown on the progress bar as a phase of its own.
+ExportStep ExportPhase(const ExportStep& exportStep, ProgressBar* progress)
+{
+    if (progress == nullptr) return exportStep;
+    return [exportStep, progress](const std::string& capturePath, const RecordTable& table) {
+        progress->BeginPhase("writing export", std::nullopt);
+        return exportStep(capturePath, table);
+    };
+}
+
 bool FullySucceeded(const RunResult& result)
 {
     return result.outcome == RunOutcome::Completed && !result.readError && result.beaconFramesLost == 0 &&
            result.exportOutcome.written;
 }
 
+// Prints a text of whole lines on standard output: 0, or 1 when it could not be written.
+int PrintText(std::string text)
+{
+    if (text.ends_with('\n')) text.pop_back();  // Write ends the last line
+    return SummaryOutput(stdout).Write(text) ? kAllExported : kSomeNotExported;
+}
+
 int DecodeAll(const CommandLine& command)
 {
     const RenderLocale locale = RenderLocale::System();
-    const ExportStep exportStep = ExportStepFor(command.output, locale);
+    const ExportStep exportStep = ExportStepFor(command, locale);
     // With the export on standard output, the summaries go to standard error.
-    std::FILE* summaries = command.output == "-" ? stderr : stdout;
+    SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout);
     auto state = std::make_unique<DecoderState>();
 
     int status = kAllExported;
     for (const std::string& capture : command.captures) {
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture);
+        const ExportStep exportPhase = ExportPhase(exportStep, progress.get());
         const DecoderState& observed = *state;
         const YieldToWindow yield = [&progress, &observed] {
             if (progress) progress->Update(observed.bytesConsumed);
             return YieldAnswer::Continue;
         };
-        const RunResult result = DecodeRun(*state, capture, yield, exportStep, PrintMessage);
+        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, exportPhase, PrintMessage);
         if (progress) progress->Clear();
 
         if (result.readError) {
@@ -124,8 +176,10 @@ int DecodeAll(const CommandLine& command)
             std::fprintf(stderr, "qav1-decode: export of %s not written: %s\n", capture.c_str(),
                          result.exportOutcome.reason.c_str());
         }
-        std::fprintf(summaries, "%s\n", Summary(capture, result).c_str());
-        std::fflush(summaries);
+        if (NoBeaconFound(result) && !command.quiet) {
+            std::fprintf(stderr, "qav1-decode: %s: %s\n", capture.c_str(), kNoBeaconNote);
+        }
+        if (!command.quiet && !summaryOutput.Write(Summary(capture, result))) status = kSomeNotExported;
         if (!FullySucceeded(result)) status = kSomeNotExported;
     }
     return status;
@@ -145,11 +199,11 @@ int main(int argc, char* argv[])
     const CommandLine& command = std::get<CommandLine>(parsed);
     switch (command.action) {
     case CommandLine::Action::ShowHelp:
-        std::fputs(HelpText().c_str(), stdout);
-        return kAllExported;
+        return PrintText(HelpText());
     case CommandLine::Action::ShowVersion:
-        std::printf("qav1-decode %s\n", kVersion);
-        return kAllExported;
+        return PrintText(std::string("qav1-decode ") + kVersion + "\n");
+    case CommandLine::Action::ListEntries:
+        return PrintText(EntryListText());
     case CommandLine::Action::Decode:
         break;
     }

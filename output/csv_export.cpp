@@ -154,6 +154,13 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
                                  const RecordTable& table, const RenderLocale& locale)
 {
+    return WriteExportFile(exportPath, capturePath,
+                           [&table, &locale](QIODevice& device) { return WriteCsvExport(device, table, locale); });
+}
+
+ExportOutcome WriteExportFile(const QString& exportPath, const QString& capturePath,
+                              const std::function<bool(QIODevice&)>& writeContent)
+{
     if (NamesSameFile(exportPath, capturePath)) {
         return NotWritten(exportPath, QStringLiteral("the export would replace the capture itself"));
     }
@@ -165,14 +172,14 @@ ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& captu
         if (const QString refused = OpenInPlace(file, exportPath); !refused.isEmpty()) {
             return NotWritten(exportPath, refused);
         }
-        if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
+        if (!writeContent(file)) return NotWritten(exportPath, file.errorString());
         return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
     }
 
     QSaveFile file(exportPath);
     if (!file.open(QIODevice::WriteOnly)) return NotWritten(exportPath, file.errorString());
     // Without a commit the save file discards what it wrote and the old file stays.
-    if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
+    if (!writeContent(file)) return NotWritten(exportPath, file.errorString());
     if (!file.commit()) return NotWritten(exportPath, file.errorString());
     return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
 }

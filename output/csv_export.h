@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace qav1 {
@@ -47,6 +48,11 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 // never replaced.
 ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
                                  const RecordTable& table, const RenderLocale& locale);
+
+// The same for an export whose content writeContent writes to the device it is given
+// (false when a write failed).
+ExportOutcome WriteExportFile(const QString& exportPath, const QString& capturePath,
+                              const std::function<bool(QIODevice&)>& writeContent);
 
 // The export of a decode run, next to the capture: DerivedOutputPath(capture, ".csv").
 ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table,

@@ -1,0 +1,150 @@
+#include "json_lines.h"
+
+#include "csv_export.h"
+#include "derived_output_path.h"
+#include "entry_keys.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace qav1 {
+
+namespace {
+
+constexpr int kFirstValue = 4;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// The longest shortest-form double, "-2.2250738585072014e-308", with room to spare.
+constexpr std::size_t kNumberMaxChars = 32;
+constexpr std::string_view kNull = "null";
+
+char* WriteText(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Writes value with exactly width digits, leading zeros added.
+char* WriteDigits(char* out, unsigned value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+char* WriteInteger(char* out, std::int64_t value)
+{
+    return std::to_chars(out, out + kNumberMaxChars, value).ptr;
+}
+
+char* WriteNumber(char* out, double value)
+{
+    if (!std::isfinite(value)) return WriteText(out, kNull);
+    return std::to_chars(out, out + kNumberMaxChars, value).ptr;
+}
+
+bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
+{
+    return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+}
+
+}  // namespace
+
+char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970)
+{
+    using namespace std::chrono;
+    const sys_seconds time{seconds{secondsSince1970}};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    const int year = static_cast<int>(date.year());
+    if (year < 0) *out++ = '-';
+    out = WriteDigits(out, static_cast<unsigned>(std::abs(year)), 4);
+    *out++ = '-';
+    out = WriteDigits(out, static_cast<unsigned>(date.month()), 2);
+    *out++ = '-';
+    out = WriteDigits(out, static_cast<unsigned>(date.day()), 2);
+    *out++ = 'T';
+    out = WriteDigits(out, static_cast<unsigned>(clock.hours().count()), 2);
+    *out++ = ':';
+    out = WriteDigits(out, static_cast<unsigned>(clock.minutes().count()), 2);
+    *out++ = ':';
+    out = WriteDigits(out, static_cast<unsigned>(clock.seconds().count()), 2);
+    *out++ = 'Z';
+    return out;
+}
+
+JsonLinesRenderer::JsonLinesRenderer() : memberStarts_(kLastEntry + 1)
+{
+    const auto& keys = EntryKeys();
+    maxRecordBytes_ = 2;  // "}\n"
+    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+        std::string& start = memberStarts_[static_cast<std::size_t>(k)];
+        // The keys are lower-case letters, digits and "_": nothing in them needs escaping.
+        start = (k == kFirstEntry ? "{\"" : ",\"") + keys[static_cast<std::size_t>(k)] + "\":";
+        maxRecordBytes_ += start.size() + std::max(kNumberMaxChars, kIsoTimeMaxChars + 2);
+    }
+}
+
+char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record) const
+{
+    out = WriteText(out, memberStarts_[1]);
+    *out++ = '"';
+    out = WriteIsoUtcTime(out, record.fcpuRtcSeconds);
+    *out++ = '"';
+    out = WriteText(out, memberStarts_[2]);
+    out = WriteInteger(out, record.ptbRtcSeconds);
+    out = WriteText(out, memberStarts_[3]);
+    out = WriteInteger(out, record.resetCount);
+    for (int k = kFirstValue; k <= kLastEntry; ++k) {
+        out = WriteText(out, memberStarts_[static_cast<std::size_t>(k)]);
+        out = WriteNumber(out, record.values[static_cast<std::size_t>(k)]);
+    }
+    *out++ = '}';
+    *out++ = '\n';
+    return out;
+}
+
+void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& record) const
+{
+    const std::size_t used = out.size();
+    out.resize(used + maxRecordBytes_);
+    const char* end = WriteRecord(out.data() + used, record);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+bool WriteJsonLines(QIODevice& device, const RecordTable& table)
+{
+    const JsonLinesRenderer renderer;
+    const std::size_t room = renderer.MaxRecordBytes();
+    const std::size_t capacity = std::min<std::size_t>(std::size_t{table.Count()} * room, kBlockBytes + room);
+    auto block = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 1));
+    std::size_t used = 0;
+    for (std::uint32_t r = 1; r <= table.Count(); ++r) {
+        if (capacity - used < room) {
+            if (!WriteBlock(device, block.get(), used)) return false;
+            used = 0;
+        }
+        used = static_cast<std::size_t>(renderer.WriteRecord(block.get() + used, table.Slot(r)) - block.get());
+    }
+    return WriteBlock(device, block.get(), used);
+}
+
+ExportStep MakeJsonLinesExportStep()
+{
+    return [](const std::string& capturePath, const RecordTable& table) {
+        const QString capture = QFile::decodeName(QByteArray::fromStdString(capturePath));
+        return WriteExportFile(DerivedOutputPath(capture, QStringLiteral(".jsonl")), capture,
+                               [&table](QIODevice& device) { return WriteJsonLines(device, table); });
+    };
+}
+
+}  // namespace qav1
