@@ -45,9 +45,18 @@ char* WriteInteger(char* out, std::int64_t value)
     return std::to_chars(out, out + kNumberMaxChars, value).ptr;
 }
 
+// Whole numbers below this magnitude have no shorter form with an exponent ("1e+05" is
+// shorter than "100000"), so their integer digits are the shortest round-trip form.
+constexpr double kPlainIntegerLimit = 100000;
+
 char* WriteNumber(char* out, double value)
 {
     if (!std::isfinite(value)) return WriteText(out, kNull);
+    // Many entries hold raw counts, flags and readings: whole numbers, written far faster
+    // as integers. Negative zero keeps its sign through the general path.
+    if (std::abs(value) < kPlainIntegerLimit && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        return WriteInteger(out, static_cast<std::int64_t>(value));
+    }
     return std::to_chars(out, out + kNumberMaxChars, value).ptr;
 }
 
