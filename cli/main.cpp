@@ -4,7 +4,9 @@
 #include "command_line.h"
 #include "csv_export.h"
 #include "decode_run.h"
+#include "derived_output_path.h"
 #include "entry_list.h"
+#include "export_phase_sink.h"
 #include "json_lines.h"
 #include "progress_bar.h"
 #include "render_locale.h"
@@ -13,7 +15,6 @@
 #include <QFile>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,43 +46,22 @@ void PrintMessage(const UserMessage& message)
                  TerminalText(message.text).c_str());
 }
 
-// Writes the content of an export, in the format asked for, to a device.
-using ExportContent = std::function<bool(QIODevice&, const RecordTable&)>;
-
-ExportContent ContentFor(CommandLine::Format format, const RenderLocale& locale)
+// Each record's line is written as soon as the record is decoded: no table is kept, so
+// memory stays the same whatever the capture's size.
+std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
+                                          const RenderLocale& locale)
 {
-    if (format == CommandLine::Format::JsonLines) {
-        return [](QIODevice& device, const RecordTable& table) { return WriteJsonLines(device, table); };
+    const bool jsonLines = command.format == CommandLine::Format::JsonLines;
+    if (command.output == "-") {
+        if (jsonLines) return std::make_unique<JsonLinesStreamSink>();
+        return std::make_unique<CsvStreamSink>(locale);
     }
-    return [locale](QIODevice& device, const RecordTable& table) { return WriteCsvExport(device, table, locale); };
-}
-
-ExportOutcome ExportToStandardOutput(const RecordTable& table, const ExportContent& content)
-{
-    QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return ExportOutcome{.written = false, .path = "-", .reason = out.errorString().toStdString()};
-    }
-    if (!content(out, table)) {
-        return ExportOutcome{.written = false, .path = "-", .reason = out.errorString().toStdString()};
-    }
-    return ExportOutcome{.written = true, .path = "-", .reason = {}};
-}
-
-ExportStep ExportStepFor(const CommandLine& command, const RenderLocale& locale)
-{
-    if (!command.output) {
-        return command.format == CommandLine::Format::JsonLines ? MakeJsonLinesExportStep() : MakeCsvExportStep(locale);
-    }
-    const ExportContent content = ContentFor(command.format, locale);
-    if (*command.output == "-") {
-        return [content](const std::string&, const RecordTable& table) { return ExportToStandardOutput(table, content); };
-    }
-    const QString file = QFile::decodeName(QByteArray::fromStdString(*command.output));
-    return [file, content](const std::string& capturePath, const RecordTable& table) {
-        return WriteExportFile(file, QFile::decodeName(QByteArray::fromStdString(capturePath)),
-                               [&content, &table](QIODevice& device) { return content(device, table); });
-    };
+    const QString capture = QFile::decodeName(QByteArray::fromStdString(capturePath));
+    const QString exportPath = command.output ? QFile::decodeName(QByteArray::fromStdString(*command.output))
+                                              : DerivedOutputPath(capture, jsonLines ? QStringLiteral(".jsonl")
+                                                                                     : QStringLiteral(".csv"));
+    if (jsonLines) return std::make_unique<JsonLinesStreamSink>(exportPath, capture);
+    return std::make_unique<CsvStreamSink>(exportPath, capture, locale);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)
@@ -125,16 +105,6 @@ std::string ReadPath(const std::string& capture)
     return capture == kStandardInput ? std::string("/dev/stdin") : capture;
 }
 
-// The export step, shown on the progress bar as a phase of its own.
-ExportStep ExportPhase(const ExportStep& exportStep, ProgressBar* progress)
-{
-    if (progress == nullptr) return exportStep;
-    return [exportStep, progress](const std::string& capturePath, const RecordTable& table) {
-        progress->BeginPhase("writing export", std::nullopt);
-        return exportStep(capturePath, table);
-    };
-}
-
 bool FullySucceeded(const RunResult& result)
 {
     return result.outcome == RunOutcome::Completed && !result.readError && result.beaconFramesLost == 0 &&
@@ -151,7 +121,6 @@ int PrintText(std::string text)
 int DecodeAll(const CommandLine& command)
 {
     const RenderLocale locale = RenderLocale::System();
-    const ExportStep exportStep = ExportStepFor(command, locale);
     // With the export on standard output, the summaries go to standard error.
     SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout);
     auto state = std::make_unique<DecoderState>();
@@ -159,13 +128,14 @@ int DecodeAll(const CommandLine& command)
     int status = kAllExported;
     for (const std::string& capture : command.captures) {
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture);
-        const ExportStep exportPhase = ExportPhase(exportStep, progress.get());
         const DecoderState& observed = *state;
         const YieldToWindow yield = [&progress, &observed] {
             if (progress) progress->Update(observed.bytesConsumed);
             return YieldAnswer::Continue;
         };
-        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, exportPhase, PrintMessage);
+        const std::unique_ptr<RecordSink> exportSink = ExportSinkFor(command, capture, locale);
+        ExportPhaseSink sink(*exportSink, progress.get());
+        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, PrintMessage);
         if (progress) progress->Clear();
 
         if (result.readError) {

@@ -1,7 +1,5 @@
 #include "json_lines.h"
 
-#include "csv_export.h"
-#include "derived_output_path.h"
 #include "entry_keys.h"
 
 #include <QFile>
@@ -20,6 +18,7 @@ namespace {
 
 constexpr int kFirstValue = 4;
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 14;
 // The longest shortest-form double, "-2.2250738585072014e-308", with room to spare.
 constexpr std::size_t kNumberMaxChars = 32;
 constexpr std::string_view kNull = "null";
@@ -58,11 +57,6 @@ char* WriteNumber(char* out, double value)
         return WriteInteger(out, static_cast<std::int64_t>(value));
     }
     return std::to_chars(out, out + kNumberMaxChars, value).ptr;
-}
-
-bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
-{
-    return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
 }
 
 }  // namespace
@@ -130,30 +124,74 @@ void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& re
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-bool WriteJsonLines(QIODevice& device, const RecordTable& table)
+bool JsonLinesBlockWriter::Add(const TelemetryRecord& record)
 {
-    const JsonLinesRenderer renderer;
-    const std::size_t room = renderer.MaxRecordBytes();
-    const std::size_t capacity = std::min<std::size_t>(std::size_t{table.Count()} * room, kBlockBytes + room);
-    auto block = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 1));
-    std::size_t used = 0;
-    for (std::uint32_t r = 1; r <= table.Count(); ++r) {
-        if (capacity - used < room) {
-            if (!WriteBlock(device, block.get(), used)) return false;
-            used = 0;
+    if (failed_) return false;
+    const std::size_t room = renderer_.MaxRecordBytes();
+    if (capacity_ - used_ < room) {
+        if (!Flush()) return false;
+        // The block starts small and doubles up to its full size, so a short export needs
+        // no megabyte; only the bytes lines were written into are ever read.
+        if (capacity_ < kBlockBytes) {
+            capacity_ = std::max({room, std::min(kBlockBytes, 2 * capacity_), kFirstBlockBytes});
+            block_ = std::make_unique_for_overwrite<char[]>(capacity_);
         }
-        used = static_cast<std::size_t>(renderer.WriteRecord(block.get() + used, table.Slot(r)) - block.get());
     }
-    return WriteBlock(device, block.get(), used);
+    used_ = static_cast<std::size_t>(renderer_.WriteRecord(block_.get() + used_, record) - block_.get());
+    return true;
 }
 
-ExportStep MakeJsonLinesExportStep()
+bool JsonLinesBlockWriter::Flush()
 {
-    return [](const std::string& capturePath, const RecordTable& table) {
-        const QString capture = QFile::decodeName(QByteArray::fromStdString(capturePath));
-        return WriteExportFile(DerivedOutputPath(capture, QStringLiteral(".jsonl")), capture,
-                               [&table](QIODevice& device) { return WriteJsonLines(device, table); });
-    };
+    if (failed_) return false;
+    failed_ = used_ != 0 && device_.write(block_.get(), static_cast<qint64>(used_)) != static_cast<qint64>(used_);
+    used_ = 0;
+    return !failed_;
+}
+
+bool WriteJsonLines(QIODevice& device, const RecordTable& table)
+{
+    JsonLinesBlockWriter writer(device);
+    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) writer.Add(table.Slot(r));
+    return writer.Flush();
+}
+
+JsonLinesStreamSink::JsonLinesStreamSink(QString exportPath, QString capturePath)
+    : exportPath_(std::move(exportPath)), capturePath_(std::move(capturePath))
+{
+}
+
+void JsonLinesStreamSink::OpenOnce()
+{
+    if (opened_) return;
+    opened_ = true;
+    target_ = exportPath_.isEmpty() ? ExportTarget::StandardOutput(openFailure_)
+                                    : ExportTarget::Open(exportPath_, capturePath_, openFailure_);
+    if (target_) writer_ = std::make_unique<JsonLinesBlockWriter>(target_->Device());
+}
+
+TelemetryRecord* JsonLinesStreamSink::NextRecord()
+{
+    OpenOnce();
+    return &record_;
+}
+
+void JsonLinesStreamSink::RecordDecoded()
+{
+    // A failed open or write leaves the export unwritten; decoding goes on regardless.
+    if (writer_) writer_->Add(record_);
+}
+
+ExportOutcome JsonLinesStreamSink::Finish(const std::string&)
+{
+    OpenOnce();
+    if (!target_) {
+        return ExportOutcome{.written = false,
+                             .path = exportPath_.isEmpty() ? std::string("-") : QFile::encodeName(exportPath_).toStdString(),
+                             .reason = openFailure_.toStdString()};
+    }
+    if (!writer_->Flush()) return target_->Failed();
+    return target_->Commit();
 }
 
 }  // namespace qav1

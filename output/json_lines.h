@@ -1,11 +1,14 @@
 #pragma once
 
-#include "decode_run.h"
+#include "csv_export.h"
 #include "record_model.h"
+#include "record_sink.h"
 
 #include <QIODevice>
+#include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,12 +44,58 @@ private:
     std::size_t maxRecordBytes_ = 0;
 };
 
+// Renders JSON Lines into one large block and writes the block to a device whenever it is
+// full. After a failed write it writes nothing more; device.errorString() says why.
+class JsonLinesBlockWriter {
+public:
+    explicit JsonLinesBlockWriter(QIODevice& device) : device_(device) {}
+
+    // The line of one record.
+    bool Add(const TelemetryRecord& record);
+
+    // Writes what the block holds; last of all.
+    bool Flush();
+
+    bool Failed() const { return failed_; }
+
+private:
+    QIODevice& device_;
+    JsonLinesRenderer renderer_;
+    std::unique_ptr<char[]> block_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
 // Writes records 1..count of the table to device as JSON Lines, in large blocks. False
 // when a write fails; device.errorString() then says why.
 bool WriteJsonLines(QIODevice& device, const RecordTable& table);
 
-// The JSON Lines export of a decode run, next to the capture:
-// DerivedOutputPath(capture, ".jsonl"), written as safely as the CSV export.
-ExportStep MakeJsonLinesExportStep();
+// The command line's sink for JSON Lines, as CsvStreamSink is for the CSV export: each
+// record's line is written as soon as the record is decoded, no table is kept, and the
+// file is written through the same ExportTarget (save file, or a device in place).
+class JsonLinesStreamSink final : public RecordSink {
+public:
+    // The export goes to exportPath.
+    JsonLinesStreamSink(QString exportPath, QString capturePath);
+
+    // The export goes to the process's standard output.
+    JsonLinesStreamSink() = default;
+
+    TelemetryRecord* NextRecord() override;
+    void RecordDecoded() override;
+    ExportOutcome Finish(const std::string& capturePath) override;
+
+private:
+    void OpenOnce();
+
+    QString exportPath_;  // empty for standard output
+    QString capturePath_;
+    TelemetryRecord record_;
+    bool opened_ = false;
+    QString openFailure_;
+    std::unique_ptr<ExportTarget> target_;
+    std::unique_ptr<JsonLinesBlockWriter> writer_;
+};
 
 }  // namespace qav1

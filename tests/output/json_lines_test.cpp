@@ -122,15 +122,19 @@ protected:
         file.write(reinterpret_cast<const char*>(capture.data()), static_cast<qint64>(capture.size()));
         file.close();
 
-        // The numbers do not follow the locale: a decimal comma must not creep in.
+        // The command line's way: each record written as it is decoded. The numbers do not
+        // follow the locale: a decimal comma must not creep in.
+        const std::string capturePath = QFile::encodeName(dir_.filePath("pass1.kss")).toStdString();
         const std::string previous = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "de_DE.UTF-8");
-        result_ = DecodeRun(state_, QFile::encodeName(dir_.filePath("pass1.kss")).toStdString(), {},
-                            MakeJsonLinesExportStep(), [](const UserMessage&) {});
+        JsonLinesStreamSink sink(dir_.filePath("pass1.jsonl"), dir_.filePath("pass1.kss"));
+        result_ = DecodeRun(state_, capturePath, {}, sink, [](const UserMessage&) {});
         std::setlocale(LC_ALL, previous.c_str());
+        // The window's way, into the table, for the decoded values to compare with.
+        DecodeRun(state_, capturePath, {}, ExportStep(), [](const UserMessage&) {});
 
         QFile exported(dir_.filePath("pass1.jsonl"));
-        ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << "no export next to the capture";
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << "no export written";
         const std::string text = exported.readAll().toStdString();
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.back(), '\n');
@@ -205,14 +209,51 @@ TEST_F(JsonLinesFixtureTest, HandPickedFieldsHaveTheirExactText)
     }
 }
 
-TEST(JsonLinesTest, EmptyTableGivesAnEmptyExport)
+TEST(JsonLinesTest, TableAndStreamGiveTheSameBytes)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath("empty.jsonl"));
+    std::vector<std::uint8_t> capture;
+    for (int i = 0; i < 300; ++i) {  // more than one block of the writer
+        testsupport::Append(capture, BeaconFrameBuilder().S32(29, 1292769192 + i).U16(41, i).Kiss());
+    }
+    QFile file(dir.filePath("pass.kss"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    EXPECT_TRUE(WriteJsonLines(file, RecordTable()));
+    file.write(reinterpret_cast<const char*>(capture.data()), static_cast<qint64>(capture.size()));
     file.close();
-    EXPECT_EQ(QFile(dir.filePath("empty.jsonl")).size(), 0);
+    const std::string capturePath = QFile::encodeName(dir.filePath("pass.kss")).toStdString();
+
+    DecoderState state;
+    JsonLinesStreamSink sink(dir.filePath("stream.jsonl"), dir.filePath("pass.kss"));
+    ASSERT_TRUE(DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {}).exportOutcome.written);
+    DecodeRun(state, capturePath, {}, ExportStep(), [](const UserMessage&) {});
+    ASSERT_EQ(state.records.Count(), 300U);
+    QFile table(dir.filePath("table.jsonl"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(WriteJsonLines(table, state.records));
+    table.close();
+
+    QFile stream(dir.filePath("stream.jsonl"));
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QByteArray streamed = stream.readAll();
+    EXPECT_EQ(streamed.count('\n'), 300);
+    EXPECT_EQ(streamed, table.readAll());
+}
+
+TEST(JsonLinesTest, CaptureWithoutBeaconFramesGivesAnEmptyExport)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("quiet.kss"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no frames here");
+    file.close();
+    DecoderState state;
+    JsonLinesStreamSink sink(dir.filePath("quiet.jsonl"), dir.filePath("quiet.kss"));
+    const RunResult result = DecodeRun(state, QFile::encodeName(dir.filePath("quiet.kss")).toStdString(), {}, sink,
+                                       [](const UserMessage&) {});
+    EXPECT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
+    EXPECT_TRUE(QFile::exists(dir.filePath("quiet.jsonl")));
+    EXPECT_EQ(QFile(dir.filePath("quiet.jsonl")).size(), 0);
 }
 
 TEST(JsonLinesTest, AppendedLineIsTheWrittenLine)
