@@ -14,10 +14,10 @@ public:
 
     TelemetryRecord* NextRecord() override { return exportSink_.NextRecord(); }
     void RecordDecoded() override { exportSink_.RecordDecoded(); }
-    ExportOutcome Finish(const std::string& capturePath) override
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override
     {
         if (progress_ != nullptr) progress_->BeginPhase("writing export", std::nullopt);
-        return exportSink_.Finish(capturePath);
+        return exportSink_.Finish(capturePath, context);
     }
 
 private:

@@ -56,12 +56,9 @@ std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std:
         if (jsonLines) return std::make_unique<JsonLinesStreamSink>();
         return std::make_unique<CsvStreamSink>(locale);
     }
-    const QString capture = QFile::decodeName(QByteArray::fromStdString(capturePath));
-    const QString exportPath = command.output ? QFile::decodeName(QByteArray::fromStdString(*command.output))
-                                              : DerivedOutputPath(capture, jsonLines ? QStringLiteral(".jsonl")
-                                                                                     : QStringLiteral(".csv"));
-    if (jsonLines) return std::make_unique<JsonLinesStreamSink>(exportPath, capture);
-    return std::make_unique<CsvStreamSink>(exportPath, capture, locale);
+    // The paths' bytes go to the system as they were given, whatever their encoding.
+    if (jsonLines) return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(capturePath, command.output));
+    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)

@@ -1,8 +1,7 @@
 #include "json_lines.h"
 
+#include "derived_output_path.h"
 #include "entry_keys.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <charconv>
@@ -156,17 +155,27 @@ bool WriteJsonLines(QIODevice& device, const RecordTable& table)
     return writer.Flush();
 }
 
-JsonLinesStreamSink::JsonLinesStreamSink(QString exportPath, QString capturePath)
-    : exportPath_(std::move(exportPath)), capturePath_(std::move(capturePath))
+SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
+    SaveRequest request;
+    request.what = "export";
+    request.capturePath = capturePath;
+    if (namedPath) {
+        request.path = *namedPath;
+    } else {
+        request.path = DerivedOutputPath(capturePath, ".jsonl");
+        request.derivedName = true;
+        // Every JSON Lines export that is not empty begins with these bytes.
+        request.ownFirstLine = JsonLinesRenderer().FirstBytes();
+    }
+    return request;
 }
 
 void JsonLinesStreamSink::OpenOnce()
 {
     if (opened_) return;
     opened_ = true;
-    target_ = exportPath_.isEmpty() ? ExportTarget::StandardOutput(openFailure_)
-                                    : ExportTarget::Open(exportPath_, capturePath_, openFailure_);
+    target_ = request_ ? ExportTarget::Open(*request_, openFailure_) : ExportTarget::StandardOutput(openFailure_);
     if (target_) writer_ = std::make_unique<JsonLinesBlockWriter>(target_->Device());
 }
 
@@ -182,16 +191,12 @@ void JsonLinesStreamSink::RecordDecoded()
     if (writer_) writer_->Add(record_);
 }
 
-ExportOutcome JsonLinesStreamSink::Finish(const std::string&)
+ExportOutcome JsonLinesStreamSink::Finish(const std::string&, const ExportContext& context)
 {
     OpenOnce();
-    if (!target_) {
-        return ExportOutcome{.written = false,
-                             .path = exportPath_.isEmpty() ? std::string("-") : QFile::encodeName(exportPath_).toStdString(),
-                             .reason = openFailure_.toStdString()};
-    }
+    if (!target_) return ExportOutcome{.written = false, .path = request_ ? request_->path : "-", .reason = openFailure_};
     if (!writer_->Flush()) return target_->Failed();
-    return target_->Commit();
+    return target_->Commit(context);
 }
 
 }  // namespace qav1

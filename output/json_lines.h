@@ -3,12 +3,14 @@
 #include "csv_export.h"
 #include "record_model.h"
 #include "record_sink.h"
+#include "safe_save.h"
 
 #include <QIODevice>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ public:
 
     // The most bytes one record's line can take.
     std::size_t MaxRecordBytes() const { return maxRecordBytes_; }
+
+    // The bytes every line begins with: "{", the first key and the time's opening quote.
+    std::string FirstBytes() const { return memberStarts_[kFirstEntry] + '"'; }
 
     // Writes the record's line at out (room for MaxRecordBytes) and returns its end.
     char* WriteRecord(char* out, const TelemetryRecord& record) const;
@@ -71,29 +76,33 @@ private:
 // when a write fails; device.errorString() then says why.
 bool WriteJsonLines(QIODevice& device, const RecordTable& table);
 
+// Where the JSON Lines export of capturePath goes: the path the user named, or else the
+// capture's derived name with ".jsonl", where only an absent name, an empty file or an
+// earlier JSON Lines export is written (as CsvExportRequest does for the CSV).
+SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
+
 // The command line's sink for JSON Lines, as CsvStreamSink is for the CSV export: each
 // record's line is written as soon as the record is decoded, no table is kept, and the
-// file is written through the same ExportTarget (save file, or a device in place).
+// file is written through the same ExportTarget.
 class JsonLinesStreamSink final : public RecordSink {
 public:
-    // The export goes to exportPath.
-    JsonLinesStreamSink(QString exportPath, QString capturePath);
+    // The export goes where the request says.
+    explicit JsonLinesStreamSink(SaveRequest request) : request_(std::move(request)) {}
 
     // The export goes to the process's standard output.
     JsonLinesStreamSink() = default;
 
     TelemetryRecord* NextRecord() override;
     void RecordDecoded() override;
-    ExportOutcome Finish(const std::string& capturePath) override;
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override;
 
 private:
     void OpenOnce();
 
-    QString exportPath_;  // empty for standard output
-    QString capturePath_;
+    std::optional<SaveRequest> request_;  // none for standard output
     TelemetryRecord record_;
     bool opened_ = false;
-    QString openFailure_;
+    std::string openFailure_;
     std::unique_ptr<ExportTarget> target_;
     std::unique_ptr<JsonLinesBlockWriter> writer_;
 };

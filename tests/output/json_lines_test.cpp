@@ -127,7 +127,7 @@ protected:
         const std::string capturePath = QFile::encodeName(dir_.filePath("pass1.kss")).toStdString();
         const std::string previous = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "de_DE.UTF-8");
-        JsonLinesStreamSink sink(dir_.filePath("pass1.jsonl"), dir_.filePath("pass1.kss"));
+        JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
         result_ = DecodeRun(state_, capturePath, {}, sink, [](const UserMessage&) {});
         std::setlocale(LC_ALL, previous.c_str());
         // The window's way, into the table, for the decoded values to compare with.
@@ -223,7 +223,7 @@ TEST(JsonLinesTest, TableAndStreamGiveTheSameBytes)
     const std::string capturePath = QFile::encodeName(dir.filePath("pass.kss")).toStdString();
 
     DecoderState state;
-    JsonLinesStreamSink sink(dir.filePath("stream.jsonl"), dir.filePath("pass.kss"));
+    JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, QFile::encodeName(dir.filePath("stream.jsonl")).toStdString()));
     ASSERT_TRUE(DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {}).exportOutcome.written);
     DecodeRun(state, capturePath, {}, ExportStep(), [](const UserMessage&) {});
     ASSERT_EQ(state.records.Count(), 300U);
@@ -248,9 +248,9 @@ TEST(JsonLinesTest, CaptureWithoutBeaconFramesGivesAnEmptyExport)
     file.write("no frames here");
     file.close();
     DecoderState state;
-    JsonLinesStreamSink sink(dir.filePath("quiet.jsonl"), dir.filePath("quiet.kss"));
-    const RunResult result = DecodeRun(state, QFile::encodeName(dir.filePath("quiet.kss")).toStdString(), {}, sink,
-                                       [](const UserMessage&) {});
+    const std::string capturePath = QFile::encodeName(dir.filePath("quiet.kss")).toStdString();
+    JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
+    const RunResult result = DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {});
     EXPECT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
     EXPECT_TRUE(QFile::exists(dir.filePath("quiet.jsonl")));
     EXPECT_EQ(QFile(dir.filePath("quiet.jsonl")).size(), 0);
@@ -267,6 +267,54 @@ TEST(JsonLinesTest, AppendedLineIsTheWrittenLine)
     EXPECT_TRUE(line.starts_with("x{\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",\"ptb_rtc_time\":0,")) << line;
     EXPECT_TRUE(line.ends_with(",\"command_queue\":-0.5}\n")) << line;
     EXPECT_LE(line.size() - 1, renderer.MaxRecordBytes());
+}
+
+}  // namespace
+}  // namespace qav1
+
+namespace qav1 {
+namespace {
+
+TEST(JsonLinesTest, DerivedNameReplacesOnlyAnEarlierExport)
+{
+    struct StandingCase {
+        const char* name;
+        QByteArray standing;
+        bool replaced;
+    };
+    const std::vector<StandingCase> cases{
+        {"earlier export", "{\"fcpu_rtc_time\":\"1970-01-01T00:00:00Z\",\"ptb_rtc_time\":0}\n", true},
+        {"empty file", "", true},
+        {"someone's notes", "my notes on the pass\n", false},
+        {"CSV export", "FCPU_Time;Error Status       ;\r\n", false},
+    };
+    for (const StandingCase& c : cases) {
+        QTemporaryDir dir;
+        QFile capture(dir.filePath("pass1.kss"));
+        ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+        const std::vector<std::uint8_t> frame = BeaconFrameBuilder().S32(29, 60).Kiss();
+        capture.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+        capture.close();
+        QFile standing(dir.filePath("pass1.jsonl"));
+        ASSERT_TRUE(standing.open(QIODevice::WriteOnly));
+        standing.write(c.standing);
+        standing.close();
+
+        DecoderState state;
+        const std::string capturePath = QFile::encodeName(dir.filePath("pass1.kss")).toStdString();
+        JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
+        const RunResult result = DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {});
+
+        EXPECT_EQ(result.exportOutcome.written, c.replaced) << c.name << ": " << result.exportOutcome.reason;
+        ASSERT_TRUE(standing.open(QIODevice::ReadOnly));
+        const QByteArray now = standing.readAll();
+        standing.close();
+        if (c.replaced) {
+            EXPECT_TRUE(now.startsWith("{\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",")) << c.name;
+        } else {
+            EXPECT_EQ(now, c.standing) << c.name;
+        }
+    }
 }
 
 }  // namespace
