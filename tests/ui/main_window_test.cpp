@@ -235,7 +235,7 @@ private slots:
         form_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
         QCOMPARE(form_->Text4()->text(), QStringLiteral("/tmp/pass.kss"));
         QCOMPARE(form_->Text4()->palette().color(QPalette::Text), QColor(128, 128, 128));
-        for (const QLineEdit* box : {form_->Text4(), form_->Text2()}) {
+        for (const QLineEdit* box : {form_->Text4(), static_cast<QLineEdit*>(form_->Text2())}) {
             QVERIFY(box->isReadOnly());
             QVERIFY(!box->hasFrame());
             QCOMPARE(box->palette().color(QPalette::Base), form_->palette().color(QPalette::Window));
