@@ -275,6 +275,45 @@ private slots:
         QCOMPARE(checked, 110);
     }
 
+    void narrowedFontTakesAsLittleAsTheTextNeeds_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QString>("outcome");
+        const int width = TextWidth(QApplication::font(), QStringLiteral("Temperature -Z"));
+        QTest::newRow("room to spare") << width + 10 << "base";
+        QTest::newRow("exactly its width") << width << "base";
+        QTest::newRow("three quarters") << width * 3 / 4 << "narrowed";
+        QTest::newRow("a tenth") << width / 10 << "narrowest";
+    }
+
+    void narrowedFontTakesAsLittleAsTheTextNeeds()
+    {
+        QFETCH(int, room);
+        QFETCH(QString, outcome);
+        const QString text = QStringLiteral("Temperature -Z");
+        QFont base = QApplication::font();
+        base.setStretch(QFont::SemiCondensed);
+        const QFont font = NarrowedFont(base, text, room);
+        if (outcome == u"base") {
+            QCOMPARE(font, base);
+        } else if (outcome == u"narrowest") {
+            QCOMPARE(font.stretch(), kNarrowestStretch);
+            QVERIFY(!TextFits(font, text, room));
+        } else {
+            QVERIFY(TextFits(font, text, room));
+            QVERIFY(font.stretch() < base.stretch());
+            // One step wider would not fit: no narrower than the text needs.
+            QFont wider = font;
+            wider.setStretch(font.stretch() + 1);
+            QVERIFY(!TextFits(wider, text, room));
+        }
+        // A label of that width gets the same font; its trailing spaces do not count.
+        QLabel label(text + QStringLiteral("     "));
+        label.setFixedWidth(room);
+        FitLabel(label, base);
+        QCOMPARE(label.font(), font);
+    }
+
     void infoWindowTextsFit()
     {
         InfoWindow info;
