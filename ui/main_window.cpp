@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <map>
@@ -83,6 +85,7 @@ Form1::Form1(const RecordTable& records, RenderLocale locale, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/qav1/qav1-icon.svg")));
 
     auto* client = new QWidget(this);
+    client_ = client;
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFont(FormFont(kFontPoints));
     client->setFixedSize(Px(kClientWidth), Px(kClientHeight));
@@ -236,6 +239,44 @@ void Form1::CreateChartAndStatus(QWidget* client)
     // A drag counts when the thumb is released, not while it moves.
     hScroll1_->setTracking(false);
     hScroll1_->setEnabled(false);
+}
+
+void Form1::FitInto(const QRect& available)
+{
+    // Before the window is first shown the window manager's frame is not known yet: a
+    // title bar of the style's height and a few pixels of border stand in for it.
+    constexpr int kBorderAllowance = 4;
+    const QSize decoration =
+        isVisible() ? frameGeometry().size() - geometry().size()
+                    : QSize(2 * kBorderAllowance,
+                            style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * kBorderAllowance);
+    const QSize whole = client_->size() + QSize(0, menuBar()->sizeHint().height());
+    const QSize room = available.size() - decoration;
+    if (whole.width() <= room.width() && whole.height() <= room.height()) {
+        move(CentredWithin(whole + decoration, available));
+        return;
+    }
+    if (centralWidget() == client_) {
+        auto* scroller = new QScrollArea;
+        scroller->setObjectName(QStringLiteral("ClientScroller"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidget(takeCentralWidget());
+        setCentralWidget(scroller);
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    }
+    // A scroll bar in one direction takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    QSize fitted = whole;
+    if (fitted.height() > room.height()) {
+        fitted.setHeight(room.height());
+        fitted.rwidth() += bar;
+    }
+    if (fitted.width() > room.width()) {
+        fitted.setWidth(room.width());
+        fitted.setHeight(std::min(fitted.height() + bar, room.height()));
+    }
+    setFixedSize(fitted);
+    move(CentredWithin(fitted + decoration, available));
 }
 
 void Form1::ApplyFaceColours()

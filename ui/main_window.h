@@ -64,6 +64,11 @@ public:
     // Charts value i of records 1..count; entries below 4 are never charted.
     void PlotEntry(int i);
 
+    // Fits the window into a screen's available area and centres it there. Where the area
+    // cannot hold the whole window, the client area scrolls inside a window that fits; on
+    // a screen that holds it, the window keeps its size and layout.
+    void FitInto(const QRect& available);
+
     // Text4 := text.
     void SetStatusText(const QString& text);
 
@@ -122,6 +127,7 @@ private:
     QLineEdit* text4_ = nullptr;
     QScrollBar* hScroll1_ = nullptr;
     QFrame* line1_ = nullptr;
+    QWidget* client_ = nullptr;
 
     QMenu* mnuFile_ = nullptr;
     QMenu* mnuSettings_ = nullptr;
