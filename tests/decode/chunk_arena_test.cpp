@@ -52,17 +52,21 @@ TEST(ChunkArenaTest, CarvesZeroChunksFromRegionsAlignedToHugePages)
     for (const void* chunk : chunks) EXPECT_EQ(*static_cast<const unsigned char*>(chunk), 0xA5);
 }
 
-TEST(ChunkArenaTest, RegionsStopGrowingAt64MiB)
+// Chunks of 768 KiB: 2 in the region of 2 MiB, 5 in 4 MiB, 10 in 8, 21 in 16, 42 in 32,
+// then 85 in each region of 64 MiB.
+TEST(ChunkArenaTest, RegionsDoubleUpTo64MiB)
 {
-    ChunkArena arena(kMiB);
-    std::size_t expected = 0;
-    std::size_t region = 2 * kMiB;
-    int chunks = 0;
-    for (int r = 0; r < 8; ++r) {
-        for (std::size_t k = 0; k < region / kMiB; ++k, ++chunks) ASSERT_NE(arena.NewChunk(), nullptr);
-        expected += region;
-        EXPECT_EQ(arena.RegionBytes(), expected) << chunks << " chunks";
-        region = std::min(2 * region, 64 * kMiB);
+    ChunkArena arena(768 * 1024);
+    struct Step {
+        int chunks;             // chunks taken so far
+        std::size_t regionMiB;  // address space taken then
+    };
+    const Step steps[] = {{1, 2}, {2, 2}, {3, 6}, {7, 6}, {8, 14}, {17, 14}, {18, 30}, {38, 30},
+                          {39, 62}, {80, 62}, {81, 126}, {165, 126}, {166, 190}, {250, 190}, {251, 254}};
+    int taken = 0;
+    for (const Step& step : steps) {
+        for (; taken < step.chunks; ++taken) ASSERT_NE(arena.NewChunk(), nullptr);
+        EXPECT_EQ(arena.RegionBytes(), step.regionMiB * kMiB) << step.chunks << " chunks";
     }
 }
 
