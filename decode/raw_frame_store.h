@@ -1,9 +1,9 @@
 #pragma once
 
+#include "chunk_arena.h"
 #include "frame_buffer.h"
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,15 +13,14 @@ namespace qav1 {
 // record table, so that a window can show the bytes a record was decoded from. A frame is
 // slots 1..253 of the frame buffer as the frame left them, closing FEND included. Like
 // the table's slots, a kept frame is never cleared: a number above the count keeps what
-// an earlier run left there. Frames live in chunks of about 2 MiB taken without a zero
-// fill, so a page costs memory only once a frame is written into it.
+// an earlier run left there. Frames live in chunks of about 2 MiB from a ChunkArena, so a
+// page costs memory only once a frame is written into it.
 class RawFrameStore {
 public:
     static constexpr int kFrameBytes = 253;
-    using Frame = std::span<const std::uint8_t, kFrameBytes>;
 
-    // Keeps slots 1..253 of buffer as the frame of record k (k >= 1). A k beyond the next
-    // new number first fills the numbers between with zeros. False (and nothing kept) when
+    // Keeps slots 1..253 of buffer as the frame of record k (k >= 1). Numbers skipped by a
+    // k beyond the next new one read as all-zero frames. False (and nothing kept) when
     // memory for a new chunk is exhausted.
     bool Keep(std::uint32_t k, const FrameBuffer& buffer);
 
@@ -32,15 +31,16 @@ public:
     std::uint32_t FramesKept() const { return framesKept_; }
 
     // Bytes of the chunks taken so far.
-    std::size_t BytesReserved() const { return chunks_.size() * kChunkFrames * kFrameBytes; }
+    std::size_t BytesReserved() const { return chunks_.size() * kChunkBytes; }
 
 private:
-    static constexpr std::uint32_t kChunkFrames = 8192;  // 2,072,576 bytes a chunk
+    static constexpr std::uint32_t kChunkFrames = 8192;
+    static constexpr std::size_t kChunkBytes = std::size_t{kChunkFrames} * kFrameBytes;  // 2,072,576
 
     std::uint8_t* Place(std::uint32_t k) const;
-    bool Grow(std::uint32_t k);
 
-    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    ChunkArena arena_{kChunkBytes};
+    std::vector<std::uint8_t*> chunks_;  // arena memory, zero until written
     std::uint32_t framesKept_ = 0;
 };
 

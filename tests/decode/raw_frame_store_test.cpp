@@ -83,7 +83,7 @@ TEST(RawFrameStoreTest, FramesStayWholeAcrossChunks)
     }
     for (const std::uint32_t k : {1u, 8191u, 8192u, 8193u, 16384u, 16385u, kFrames})
         EXPECT_EQ(Kept(store, k), FrameOf(Numbered(static_cast<std::int32_t>(k)))) << "record " << k;
-    EXPECT_EQ(store.BytesReserved(), 3u * 8192u * 253u);
+    EXPECT_EQ(store.BytesReserved(), std::size_t{3} * 8192 * 253);
 }
 
 }  // namespace
