@@ -4,6 +4,7 @@
 #include "entry_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -47,7 +48,39 @@ char* WriteInteger(char* out, std::int64_t value)
 // shorter than "100000"), so their integer digits are the shortest round-trip form.
 constexpr double kPlainIntegerLimit = 100000;
 
-char* WriteNumber(char* out, double value)
+// Numbers from here up to kPlainIntegerLimit are shortest in fixed notation: "0.001" is
+// no longer than "1e-03", while "1e-04" is shorter than "0.0001".
+constexpr double kPlainFractionLimit = 0.001;
+
+// Up to four decimals are tried by hand; in that range a number's neighbours lie far
+// closer together than 0.0001, so at most one such decimal reads back as the number.
+constexpr std::array<std::uint32_t, 5> kPowersOfTen{1, 10, 100, 1000, 10000};
+
+// The shortest round-trip form of a number of kPlainFractionLimit..kPlainIntegerLimit in
+// magnitude with at most four decimals, or nullptr for any other number: it is the decimal
+// with the fewest decimals that reads back as the number, which std::to_chars would also
+// give, found here without its general search.
+char* WriteShortDecimal(char* out, double value)
+{
+    const double magnitude = std::abs(value);
+    if (!(magnitude >= kPlainFractionLimit && magnitude < kPlainIntegerLimit)) return nullptr;
+    for (std::size_t decimals = 1; decimals < kPowersOfTen.size(); ++decimals) {
+        const double power = kPowersOfTen[decimals];
+        const double scaled = std::nearbyint(magnitude * power);
+        // scaled and power are exact, so the quotient is the double nearest the decimal.
+        if (scaled / power != magnitude) continue;
+        const auto digits = static_cast<std::uint64_t>(scaled);
+        if (value < 0) *out++ = '-';
+        out = std::to_chars(out, out + kNumberMaxChars, digits / kPowersOfTen[decimals]).ptr;
+        *out++ = '.';
+        return WriteDigits(out, static_cast<unsigned>(digits % kPowersOfTen[decimals]), static_cast<int>(decimals));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+char* WriteJsonNumber(char* out, double value)
 {
     if (!std::isfinite(value)) return WriteText(out, kNull);
     // Many entries hold raw counts, flags and readings: whole numbers, written far faster
@@ -55,10 +88,9 @@ char* WriteNumber(char* out, double value)
     if (std::abs(value) < kPlainIntegerLimit && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
         return WriteInteger(out, static_cast<std::int64_t>(value));
     }
+    if (char* end = WriteShortDecimal(out, value)) return end;
     return std::to_chars(out, out + kNumberMaxChars, value).ptr;
 }
-
-}  // namespace
 
 char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970)
 {
@@ -108,7 +140,7 @@ char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record) c
     out = WriteInteger(out, record.resetCount);
     for (int k = kFirstValue; k <= kLastEntry; ++k) {
         out = WriteText(out, memberStarts_[static_cast<std::size_t>(k)]);
-        out = WriteNumber(out, record.values[static_cast<std::size_t>(k)]);
+        out = WriteJsonNumber(out, record.values[static_cast<std::size_t>(k)]);
     }
     *out++ = '}';
     *out++ = '\n';

@@ -22,6 +22,11 @@ namespace qav1 {
 inline constexpr std::size_t kIsoTimeMaxChars = 32;
 char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970);
 
+// A double as a JSON number in its shortest round-trip form, byte for byte what
+// std::to_chars gives, or null when it is not a finite number; written at out (room for
+// 32 bytes). Returns the end.
+char* WriteJsonNumber(char* out, double value);
+
 // Renders records as JSON Lines: one object per record, its members in entry order under
 // the keys of EntryKeys(); entry 1 as ISO 8601 UTC text, entries 2 and 3 as integers,
 // entries 4..148 as numbers in the shortest form that reads back as the same double, and
