@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 namespace qav1 {
@@ -125,10 +127,13 @@ JsonLinesRenderer::JsonLinesRenderer() : memberStarts_(kLastEntry + 1)
         // The keys are lower-case letters, digits and "_": nothing in them needs escaping.
         start = (k == kFirstEntry ? "{\"" : ",\"") + keys[static_cast<std::size_t>(k)] + "\":";
         maxRecordBytes_ += start.size() + std::max(kNumberMaxChars, kIsoTimeMaxChars + 2);
+        // Labels have at most 19 characters, so a start never outgrows its block.
+        if (start.size() > kStartBlockBytes) throw std::logic_error("JSON key longer than its block: " + start);
+        std::memcpy(startBlocks_[static_cast<std::size_t>(k)].data(), start.data(), start.size());
     }
 }
 
-char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record) const
+char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record)
 {
     out = WriteText(out, memberStarts_[1]);
     *out++ = '"';
@@ -139,15 +144,30 @@ char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record) c
     out = WriteText(out, memberStarts_[3]);
     out = WriteInteger(out, record.resetCount);
     for (int k = kFirstValue; k <= kLastEntry; ++k) {
-        out = WriteText(out, memberStarts_[static_cast<std::size_t>(k)]);
-        out = WriteJsonNumber(out, record.values[static_cast<std::size_t>(k)]);
+        // The start's whole block is copied (the number then overwrites the rest): the
+        // line's room holds 32 bytes for every value.
+        std::memcpy(out, startBlocks_[static_cast<std::size_t>(k)].data(), kStartBlockBytes);
+        out += memberStarts_[static_cast<std::size_t>(k)].size();
+        const double value = record.values[static_cast<std::size_t>(k)];
+        LastNumber& last = lastNumbers_[static_cast<std::size_t>(k)];
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        // Whole 32-byte blocks are copied either way: the line's room has 32 bytes for
+        // every value, and a fixed-size copy is a few moves.
+        if (last.size == 0 || last.bits != bits) {
+            last.bits = bits;
+            last.size = static_cast<std::uint8_t>(WriteJsonNumber(out, value) - out);
+            std::memcpy(last.text.data(), out, last.text.size());
+        } else {
+            std::memcpy(out, last.text.data(), last.text.size());
+        }
+        out += last.size;
     }
     *out++ = '}';
     *out++ = '\n';
     return out;
 }
 
-void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& record) const
+void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& record)
 {
     const std::size_t used = out.size();
     out.resize(used + maxRecordBytes_);

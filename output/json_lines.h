@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,15 +44,27 @@ public:
     std::string FirstBytes() const { return memberStarts_[kFirstEntry] + '"'; }
 
     // Writes the record's line at out (room for MaxRecordBytes) and returns its end.
-    char* WriteRecord(char* out, const TelemetryRecord& record) const;
+    char* WriteRecord(char* out, const TelemetryRecord& record);
 
     // The same line appended to out.
-    void AppendRecord(std::string& out, const TelemetryRecord& record) const;
+    void AppendRecord(std::string& out, const TelemetryRecord& record);
 
 private:
     // "{\"key\":" for entry 1, ",\"key\":" for the others, indexed by entry number.
     std::vector<std::string> memberStarts_;
+    // The same starts, each at the beginning of a fixed block, copied whole.
+    static constexpr std::size_t kStartBlockBytes = 32;
+    std::array<std::array<char, kStartBlockBytes>, kLastEntry + 1> startBlocks_{};
     std::size_t maxRecordBytes_ = 0;
+
+    // The text of each entry's value in the record before: telemetry values often stay
+    // the same from one beacon to the next, and their text is then copied, not made again.
+    struct LastNumber {
+        std::uint64_t bits = 0;  // the double's bit pattern: -0.0 and 0.0 are told apart
+        std::uint8_t size = 0;   // 0: no text kept yet
+        std::array<char, 32> text{};
+    };
+    std::array<LastNumber, kLastEntry + 1> lastNumbers_{};
 };
 
 // Renders JSON Lines into one large block and writes the block to a device whenever it is

@@ -262,7 +262,7 @@ TEST(JsonLinesTest, AppendedLineIsTheWrittenLine)
     TelemetryRecord record;
     record.fcpuRtcSeconds = 60;
     record.values[148] = -0.5;
-    const JsonLinesRenderer renderer;
+    JsonLinesRenderer renderer;
     std::string line = "x";
     renderer.AppendRecord(line, record);
     EXPECT_TRUE(line.starts_with("x{\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",\"ptb_rtc_time\":0,")) << line;
