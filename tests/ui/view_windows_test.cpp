@@ -176,8 +176,10 @@ private slots:
     void viewMenuStandsAfterInfo()
     {
         QStringList titles;
-        for (const QAction* action : Window().menuBar()->actions()) titles << action->text();
-        QCOMPARE(titles, Texts({"File", "TLM File", "Board Layout", "Info", "&View"}));
+        for (const QAction* action : Window().menuBar()->actions()) titles << QString(action->text()).remove(u'&');
+        QCOMPARE(titles, Texts({"File", "TLM File", "Board Layout", "Info", "View"}));
+        // V is the menu's mnemonic, taken by no other menu of the bar.
+        QCOMPARE(Window().MnuView()->title(), QStringLiteral("&View"));
         QStringList items;
         for (const QAction* action : Window().MnuView()->actions()) items << action->text();
         QCOMPARE(items, Texts({"&All Entries", "&Raw Frame"}));
