@@ -224,6 +224,12 @@ CsvStreamSink::CsvStreamSink(SaveRequest request, const RenderLocale& locale)
 
 CsvStreamSink::CsvStreamSink(const RenderLocale& locale) : locale_(locale) {}
 
+void CsvStreamSink::Refuse(std::string reason)
+{
+    opened_ = true;
+    openFailure_ = std::move(reason);
+}
+
 void CsvStreamSink::OpenOnce()
 {
     if (opened_) return;

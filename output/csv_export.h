@@ -130,6 +130,9 @@ public:
     // The export goes to the process's standard output.
     explicit CsvStreamSink(const RenderLocale& locale);
 
+    // The export is not to be written, for this reason; the records are decoded all the same.
+    void Refuse(std::string reason);
+
     TelemetryRecord* NextRecord() override;
     void RecordDecoded() override;
     ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override;
