@@ -3,6 +3,7 @@
 #include "csv_export.h"
 #include "file_chooser.h"
 #include "main_window.h"
+#include "path_bytes.h"
 
 #include <QAction>
 #include <QFile>
@@ -91,7 +92,7 @@ RunResult OpenCommand::DecodeCapture()
         ShowUserMessage(&window_, message);
         window_.setCursor(Qt::WaitCursor);
     };
-    return DecodeRun(decoder_, QFile::encodeName(chosenCapturePath_).toStdString(), [this] { return pacer_.Yield(); },
+    return DecodeRun(decoder_, LocalPathBytes(chosenCapturePath_), [this] { return pacer_.Yield(); },
                      MakeCsvExportStep(locale_), showMessage);
 }
 
