@@ -14,6 +14,10 @@ struct CommandLine {
     enum class Action { Decode, ShowHelp, ShowVersion };
     Action action = Action::Decode;
     std::optional<std::string> output;  // --output FILE; "-" is standard output
+    // --follow: keep reading the capture as it grows, writing each record's line at once.
+    bool follow = false;
+    // --idle-exit SECONDS: a followed capture that has not grown for so long is finished.
+    std::optional<double> idleExitSeconds;
     std::vector<std::string> captures;
 };
 

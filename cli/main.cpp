@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "csv_export.h"
 #include "decode_run.h"
+#include "follow_capture.h"
 #include "progress_bar.h"
 #include "render_locale.h"
 
@@ -97,8 +98,28 @@ bool FullySucceeded(const RunResult& result)
            result.exportOutcome.written;
 }
 
+// --follow: one capture, read as it grows, each record's line written as it comes.
+int FollowOne(const CommandLine& command)
+{
+    TerminationSignals requests;
+    const FollowOptions options{.capturePath = command.captures.front(),
+                                .outputPath = *command.output,
+                                .idleExitSeconds = command.idleExitSeconds,
+                                .pollInterval = std::chrono::milliseconds(200)};
+    const RunResult result = FollowCapture(options, RenderLocale::System(), requests, PrintMessage);
+    if (result.readError) {
+        std::fprintf(stderr, "qav1-decode: error reading %s: Error # %d: %s\n", options.capturePath.c_str(),
+                     result.readError->number, result.readError->description.c_str());
+    }
+    std::FILE* summaries = options.outputPath == "-" ? stderr : stdout;
+    std::fprintf(summaries, "%s\n", Summary(options.capturePath, result).c_str());
+    std::fflush(summaries);
+    return FullySucceeded(result) ? kAllExported : kSomeNotExported;
+}
+
 int DecodeAll(const CommandLine& command)
 {
+    if (command.follow) return FollowOne(command);
     const RenderLocale locale = RenderLocale::System();
     const ExportStep exportStep = ExportStepFor(command.output, locale);
     // With the export on standard output, the summaries go to standard error.

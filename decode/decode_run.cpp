@@ -1,7 +1,6 @@
 #include "decode_run.h"
 
-#include "beacon_filter.h"
-#include "frame_layout.h"
+#include "decode_session.h"
 
 #include <exception>
 #include <string>
@@ -22,16 +21,6 @@ private:
     DecoderState& state_;
 };
 
-UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error)
-{
-    return UserMessage{
-        .icon = UserMessage::Icon::Critical,
-        .caption = "Open Error",
-        .text = "The following error with " + capturePath + " occured: " + "\r\n" + "Error # " +
-                std::to_string(error.number) + "\r\n" + error.description,
-    };
-}
-
 ExportOutcome RunExport(const ExportStep& exportStep, const std::string& capturePath,
                         const RecordTable& records)
 {
@@ -46,54 +35,35 @@ ExportOutcome RunExport(const ExportStep& exportStep, const std::string& capture
 
 }  // namespace
 
+UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error)
+{
+    return UserMessage{
+        .icon = UserMessage::Icon::Critical,
+        .caption = "Open Error",
+        .text = "The following error with " + capturePath + " occured: " + "\r\n" + "Error # " +
+                std::to_string(error.number) + "\r\n" + error.description,
+    };
+}
+
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
                     const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
                     const MessageSink& notify)
 {
     RunInProgress inProgress(state);
-    RunResult result;
-    state.records.Reset();
-    state.bytesConsumed = 0;
-
-    CaptureReader reader(state.frameBuffer);
-    if (auto openError = reader.OpenCapture(capturePath)) {
+    DecodeSession session(state);
+    if (auto openError = session.Open(capturePath, false)) {
         if (notify) notify(OpenErrorMessage(capturePath, *openError));
+        RunResult result;
         result.outcome = RunOutcome::OpenFailed;
         return result;
     }
-
-    const BeaconFilter filter(state.frameBuffer);
-    bool tableFull = false;
-    for (;;) {
-        const StepOutcome step = reader.ReadStep();
-        ++result.steps;
-        if (step.kind == StepKind::FrameRead) {
-            ++result.framesRead;
-            if (filter.Accepts(step.byteCount, step.closed)) {
-                TelemetryRecord* slot = tableFull ? nullptr : state.records.NextSlot();
-                if (slot == nullptr) {
-                    tableFull = true;
-                    ++result.beaconFramesLost;
-                } else {
-                    // The count is raised and the mode armed before the frame is decoded.
-                    result.continueOnFailure = true;
-                    DecodeFrame(state.frameBuffer, *slot);
-                }
-            }
-        }
-        state.bytesConsumed = reader.BytesConsumed();
-        if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) {
-            reader.CloseCapture();
-            result.outcome = RunOutcome::Abandoned;
-            result.recordCount = state.records.Count();
-            return result;
-        }
-        if (reader.AtEnd()) break;
+    const ReadStop stop = session.ReadAvailable(yieldToWindow);
+    session.Close();
+    RunResult result = session.Result();
+    if (stop == ReadStop::Abandoned) {
+        result.outcome = RunOutcome::Abandoned;
+        return result;
     }
-    reader.CloseCapture();
-    result.readError = reader.ReadError();
-    result.recordCount = state.records.Count();
-
     result.exportOutcome = RunExport(exportStep, capturePath, state.records);
     result.outcome = RunOutcome::Completed;
     return result;

@@ -55,6 +55,9 @@ struct RunResult {
     ExportOutcome exportOutcome;      // meaningful for Completed
 };
 
+// The "Open Error" message for a capture that cannot be opened.
+UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error);
+
 // Decodes a whole capture into state.records and writes its export: reads the capture
 // step by step, decodes every accepted beacon frame into the next slot, yields after
 // every step, then closes the capture and calls exportStep. A capture that cannot be

@@ -104,6 +104,11 @@ void Form1::CreateMenus()
     mnuFile_->setObjectName(QStringLiteral("MnuFile"));
     menuFileOpen_ = mnuFile_->addAction(QStringLiteral("Open"));
     menuFileOpen_->setObjectName(QStringLiteral("MenuFileOpen"));
+    // Off at start: the program remembers no settings from one start to the next.
+    menuFileFollow_ = mnuFile_->addAction(QStringLiteral("&Follow Capture"));
+    menuFileFollow_->setObjectName(QStringLiteral("MenuFileFollow"));
+    menuFileFollow_->setCheckable(true);
+    menuFileFollow_->setChecked(false);
     menuFileExit_ = mnuFile_->addAction(QStringLiteral("Exit"));
     menuFileExit_->setObjectName(QStringLiteral("MenuFileExit"));
 

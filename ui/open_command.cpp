@@ -2,6 +2,7 @@
 
 #include "csv_export.h"
 #include "file_chooser.h"
+#include "follow_command.h"
 #include "main_window.h"
 
 #include <QAction>
@@ -54,13 +55,37 @@ void OpenCommand::Run()
     // A second "Open" given through the run's own event processing starts nothing.
     if (IsRunning())
         return;
+    // Another "Open" ends the following of the capture before it.
+    if (follow_)
+        follow_->End();
 
     chosenCapturePath_ = chooser_.ChooseCapture(&window_);
     window_.ApplyCatalogueCaptions();
     window_.SetStatusText(chosenCapturePath_);
     if (chosenCapturePath_.isEmpty())
         return;  // the chart keeps naming its pictures after the capture it still shows
+    DecodeChosen();
+}
 
+void OpenCommand::Reread()
+{
+    if (IsRunning() || chosenCapturePath_.isEmpty())
+        return;
+    if (follow_)
+        follow_->End();
+    window_.SetStatusText(chosenCapturePath_);
+    DecodeChosen();
+}
+
+void OpenCommand::SetFollowCommand(FollowCommand* follow)
+{
+    follow_ = follow;
+    if (follow_)
+        follow_->SetYield([this] { return YieldToWindow(); });
+}
+
+void OpenCommand::DecodeChosen()
+{
     window_.SetCapturePath(chosenCapturePath_);
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
@@ -73,6 +98,8 @@ void OpenCommand::Run()
         return;  // the capture could not be opened, or the program is closing
     window_.SetStatusText(StatusAfterRun(chosenCapturePath_, result));
     Present(result);
+    if (follow_ && follow_->IsFollowing())
+        follow_->Begin();
 }
 
 RunResult OpenCommand::DecodeCapture()
@@ -101,8 +128,11 @@ RunResult OpenCommand::DecodeCapture()
         ShowUserMessage(&window_, message);
         window_.setCursor(Qt::WaitCursor);
     };
-    return DecodeRun(decoder_, QFile::encodeName(chosenCapturePath_).toStdString(),
-                     [this] { return YieldToWindow(); }, exportAfterReading, showMessage);
+    const std::string capture = QFile::encodeName(chosenCapturePath_).toStdString();
+    const qav1::YieldToWindow yield = [this] { return YieldToWindow(); };
+    if (follow_ && follow_->Wanted())
+        return follow_->StartRun(capture, yield, exportAfterReading, showMessage);
+    return DecodeRun(decoder_, capture, yield, exportAfterReading, showMessage);
 }
 
 YieldAnswer OpenCommand::YieldToWindow()

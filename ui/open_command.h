@@ -11,6 +11,7 @@
 namespace qav1 {
 
 class FileChooser;
+class FollowCommand;
 class Form1;
 
 // How often the window got to process its events during the last run's reading, and how
@@ -38,6 +39,13 @@ public:
     // the presentation of its records. Does nothing while a run is in progress.
     void Run();
 
+    // The same without the dialog, for the capture chosen last (none: nothing happens):
+    // "Follow Capture" switched on reads the capture again, following it.
+    void Reread();
+
+    // While "Follow Capture" is on, runs decode through it and keep the capture open.
+    void SetFollowCommand(FollowCommand* follow);
+
     // Ends a run in progress at its next step, with no export and no presentation: the
     // program is closing.
     void Abandon() { abandonRequested_ = true; }
@@ -56,6 +64,7 @@ private:
     // The run's YieldToWindow: processes the window's pending events when kEventInterval
     // has passed since the last batch, and answers Abandon once the program is closing.
     YieldAnswer YieldToWindow();
+    void DecodeChosen();
     RunResult DecodeCapture();
     void NoteGap();
     void Present(const RunResult& result);
@@ -65,6 +74,7 @@ private:
     QString& chosenCapturePath_;
     FileChooser& chooser_;
     RenderLocale locale_;
+    FollowCommand* follow_ = nullptr;
 
     std::chrono::nanoseconds eventInterval_ = kEventInterval;
     bool abandonRequested_ = false;

@@ -12,8 +12,16 @@ namespace qav1 {
 ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), chosenCapturePath_(chosenCapturePath),
-      open_(window, decoder, chosenCapturePath, chooser, std::move(locale)), windows_(&window)
+      open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
+      windows_(&window)
 {
+    open_.SetFollowCommand(&follow_);
+    connect(window.MenuFileFollow(), &QAction::toggled, this, [this](bool on) {
+        if (on)
+            open_.Reread();
+        else
+            follow_.End();
+    });
     connect(window.MenuFileOpen(), &QAction::triggered, this, [this] { open_.Run(); });
     connect(window.MenuFileExit(), &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.WriteTLMFile(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
@@ -46,6 +54,7 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &window_ && event->type() == QEvent::Close) {
         open_.Abandon();
+        follow_.End();  // the export once more, with every record so far
         windows_.CloseAll();
     }
     return QObject::eventFilter(watched, event);

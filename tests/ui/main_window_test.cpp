@@ -193,10 +193,15 @@ private slots:
         QCOMPARE(texts, (QStringList{"File", "TLM File", "Board Layout", "Info"}));
         QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("MnuFile"));
         QCOMPARE(top[1]->menu()->objectName(), QStringLiteral("MnuSettings"));
-        QCOMPARE(top[0]->menu()->actions(), (QList<QAction*>{form_->MenuFileOpen(), form_->MenuFileExit()}));
+        QCOMPARE(top[0]->menu()->actions(),
+                 (QList<QAction*>{form_->MenuFileOpen(), form_->MenuFileFollow(), form_->MenuFileExit()}));
         QCOMPARE(top[1]->menu()->actions(), QList<QAction*>{form_->WriteTLMFile()});
         QCOMPARE(form_->MenuFileOpen()->text(), QStringLiteral("Open"));
         QCOMPARE(form_->MenuFileExit()->text(), QStringLiteral("Exit"));
+        // A check item, off at start: nothing is remembered from an earlier start.
+        QCOMPARE(form_->MenuFileFollow()->text(), QStringLiteral("&Follow Capture"));
+        QVERIFY(form_->MenuFileFollow()->isCheckable());
+        QVERIFY(!form_->MenuFileFollow()->isChecked());
         QCOMPARE(form_->WriteTLMFile()->text(), QStringLiteral("Write TLM File"));
         // Board Layout and Info act directly from the bar.
         QCOMPARE(top[2], form_->MnuLayout());
