@@ -95,37 +95,41 @@ private:
     std::string failure_;
 };
 
-// Renders the records the session has decoded and not yet written, one write per line.
-class RecordLines {
+// The sink of a followed capture: writes the header at once and each record's line as
+// soon as the record is decoded, one write per line, and keeps no table.
+class FollowLineSink final : public RecordSink {
 public:
-    RecordLines(const RenderLocale& locale, LineOutput& output) : renderer_(locale), output_(output) {}
+    FollowLineSink(const RenderLocale& locale, LineOutput& output) : renderer_(locale), output_(output) {}
 
     bool WriteHeader()
     {
         std::string header;
         renderer_.AppendHeader(header);
-        return output_.Write(header);
+        failed_ = !output_.Write(header);
+        return !failed_;
     }
 
-    bool WriteNew(const RecordTable& table)
+    TelemetryRecord* NextRecord() override { return &record_; }
+
+    void RecordDecoded() override
     {
-        for (; written_ < table.Count(); ++written_) {
-            const TelemetryRecord& record = table.Slot(written_ + 1);
-            const QByteArray time = renderer_.TimeBytes(record);
-            line_.resize(renderer_.MaxRecordBytes(static_cast<std::size_t>(time.size())));
-            const char* end = renderer_.WriteRecord(line_.data(), time, record);
-            if (!output_.Write(std::string_view(line_.data(), static_cast<std::size_t>(end - line_.data())))) {
-                return false;
-            }
-        }
-        return true;
+        if (failed_) return;
+        const QByteArray time = renderer_.TimeBytes(record_);
+        line_.resize(renderer_.MaxRecordBytes(static_cast<std::size_t>(time.size())));
+        const char* end = renderer_.WriteRecord(line_.data(), time, record_);
+        failed_ = !output_.Write(std::string_view(line_.data(), static_cast<std::size_t>(end - line_.data())));
     }
+
+    ExportOutcome Finish(const std::string& /*capturePath*/) override { return {}; }
+
+    bool Failed() const { return failed_; }
 
 private:
     CsvLineRenderer renderer_;
     LineOutput& output_;
+    TelemetryRecord record_;  // every frame is decoded into it, as into a table's slot
     std::string line_;
-    std::uint32_t written_ = 0;
+    bool failed_ = false;
 };
 
 std::string EndedBecause(const std::string& capturePath, CaptureChange change)
@@ -142,7 +146,9 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
                         const MessageSink& notify)
 {
     auto state = std::make_unique<DecoderState>();
-    DecodeSession session(*state);
+    LineOutput output;
+    FollowLineSink lines(locale, output);
+    DecodeSession session(*state, lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;
     if (auto openError = session.Open(options.capturePath, true)) {
@@ -152,26 +158,22 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
     }
     const CaptureWatch watch(options.capturePath);
 
-    LineOutput output;
     if (std::string why = output.Open(options.outputPath, options.capturePath); !why.empty()) {
         session.Close();
         result = session.Result();
         result.exportOutcome = ExportOutcome{.written = false, .path = options.outputPath, .reason = why};
         return result;
     }
-    RecordLines lines(locale, output);
-    bool outputFailed = !lines.WriteHeader();
-    const DecoderState& decoded = *state;
-    const YieldToWindow writeNewLines = [&] {
-        if (!outputFailed && !lines.WriteNew(decoded.records)) outputFailed = true;
-        return outputFailed ? YieldAnswer::Abandon : YieldAnswer::Continue;
+    lines.WriteHeader();
+    const YieldToWindow writeNewLines = [&lines] {
+        return lines.Failed() ? YieldAnswer::Abandon : YieldAnswer::Continue;
     };
 
     using Clock = std::chrono::steady_clock;
     auto lastGrowth = Clock::now();
     std::uint64_t bytesSeen = 0;
     std::string endedEarly;
-    bool abandoned = outputFailed;
+    bool abandoned = lines.Failed();
     bool atEnd = false;  // a read failed: the reader stands at its end
     while (!abandoned) {
         const ReadStop read = session.ReadAvailable(writeNewLines);
@@ -199,7 +201,7 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
 
     result = session.Result();
     result.outcome = RunOutcome::Completed;
-    if (outputFailed) {
+    if (lines.Failed()) {
         result.exportOutcome = ExportOutcome{.written = false, .path = options.outputPath, .reason = output.Failure()};
     } else if (!endedEarly.empty()) {
         if (notify) notify(UserMessage{.icon = UserMessage::Icon::Information, .caption = {}, .text = endedEarly});

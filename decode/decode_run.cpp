@@ -21,18 +21,6 @@ private:
     DecoderState& state_;
 };
 
-ExportOutcome RunExport(const ExportStep& exportStep, const std::string& capturePath,
-                        const RecordTable& records)
-{
-    if (!exportStep) return ExportOutcome{.written = false, .path = {}, .reason = "no export was asked for"};
-    try {
-        return exportStep(capturePath, records);
-    } catch (const std::exception& failure) {
-        // The records stay decoded; the failure is reported, never taken for success.
-        return ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
-    }
-}
-
 }  // namespace
 
 UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error)
@@ -45,12 +33,25 @@ UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& erro
     };
 }
 
+namespace {
+
+ExportOutcome RunExport(RecordSink& sink, const std::string& capturePath)
+{
+    try {
+        return sink.Finish(capturePath);
+    } catch (const std::exception& failure) {
+        // The records stay decoded; the failure is reported, never taken for success.
+        return ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
+    }
+}
+
+}  // namespace
+
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
-                    const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
-                    const MessageSink& notify)
+                    const YieldToWindow& yieldToWindow, RecordSink& sink, const MessageSink& notify)
 {
     RunInProgress inProgress(state);
-    DecodeSession session(state);
+    DecodeSession session(state, sink);
     if (auto openError = session.Open(capturePath, false)) {
         if (notify) notify(OpenErrorMessage(capturePath, *openError));
         RunResult result;
@@ -64,9 +65,17 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
         result.outcome = RunOutcome::Abandoned;
         return result;
     }
-    result.exportOutcome = RunExport(exportStep, capturePath, state.records);
+    result.exportOutcome = RunExport(sink, capturePath);
     result.outcome = RunOutcome::Completed;
     return result;
+}
+
+RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
+                    const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
+                    const MessageSink& notify)
+{
+    TableSink table(state.records, exportStep);
+    return DecodeRun(state, capturePath, yieldToWindow, table, notify);
 }
 
 }  // namespace qav1

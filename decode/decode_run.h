@@ -4,6 +4,7 @@
 #include "frame_buffer.h"
 #include "io_error.h"
 #include "record_model.h"
+#include "record_sink.h"
 #include "user_message.h"
 
 #include <cstdint>
@@ -30,16 +31,6 @@ enum class YieldAnswer { Continue, Abandon };
 // no export is written.
 using YieldToWindow = std::function<YieldAnswer()>;
 
-// Outcome of writing the export at the end of a run.
-struct ExportOutcome {
-    bool written = false;
-    std::string path;    // where it was (or would have been) written
-    std::string reason;  // why it was not written; empty when written
-};
-
-// Writes the export of the records 1..count; supplied by the output layer.
-using ExportStep = std::function<ExportOutcome(const std::string& capturePath, const RecordTable&)>;
-
 enum class RunOutcome { Completed, OpenFailed, Abandoned };
 
 struct RunResult {
@@ -58,10 +49,14 @@ struct RunResult {
 // The "Open Error" message for a capture that cannot be opened.
 UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error);
 
-// Decodes a whole capture into state.records and writes its export: reads the capture
-// step by step, decodes every accepted beacon frame into the next slot, yields after
-// every step, then closes the capture and calls exportStep. A capture that cannot be
-// opened shows the "Open Error" message through notify.
+// Decodes a whole capture into a sink: reads the capture step by step, decodes every
+// accepted beacon frame into the sink's next record, yields after every step, then closes
+// the capture and lets the sink finish its export. A capture that cannot be opened shows
+// the "Open Error" message through notify. state.records is left alone.
+RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
+                    const YieldToWindow& yieldToWindow, RecordSink& sink, const MessageSink& notify);
+
+// The same run into state.records (a TableSink), with exportStep writing the export.
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
                     const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
                     const MessageSink& notify);

@@ -4,8 +4,8 @@
 
 namespace qav1 {
 
-DecodeSession::DecodeSession(DecoderState& state)
-    : state_(state), reader_(state.frameBuffer), filter_(state.frameBuffer)
+DecodeSession::DecodeSession(DecoderState& state, RecordSink& sink)
+    : state_(state), sink_(sink), reader_(state.frameBuffer), filter_(state.frameBuffer)
 {
 }
 
@@ -13,7 +13,6 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
 {
     result_ = RunResult{};
     tableFull_ = false;
-    state_.records.Reset();
     state_.bytesConsumed = 0;
     auto openError = reader_.OpenCapture(capturePath);
     reader_.SetFollowing(following && !openError);
@@ -24,15 +23,17 @@ void DecodeSession::TakeFrame(const StepOutcome& step)
 {
     ++result_.framesRead;
     if (!filter_.Accepts(step.byteCount, step.closed)) return;
-    TelemetryRecord* slot = tableFull_ ? nullptr : state_.records.NextSlot();
-    if (slot == nullptr) {
+    TelemetryRecord* record = tableFull_ ? nullptr : sink_.NextRecord();
+    if (record == nullptr) {
         tableFull_ = true;
         ++result_.beaconFramesLost;
         return;
     }
     // The count is raised and the mode armed before the frame is decoded.
+    ++result_.recordCount;
     result_.continueOnFailure = true;
-    DecodeFrame(state_.frameBuffer, *slot);
+    DecodeFrame(state_.frameBuffer, *record);
+    sink_.RecordDecoded();
 }
 
 ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
@@ -41,13 +42,11 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
         const StepOutcome step = reader_.ReadStep();
         if (step.kind == StepKind::AwaitingBytes) {
             state_.bytesConsumed = reader_.BytesConsumed();
-            result_.recordCount = state_.records.Count();
             return ReadStop::AwaitingBytes;
         }
         ++result_.steps;
         if (step.kind == StepKind::FrameRead) TakeFrame(step);
         state_.bytesConsumed = reader_.BytesConsumed();
-        result_.recordCount = state_.records.Count();
         if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) return ReadStop::Abandoned;
         if (reader_.AtEnd()) {
             result_.readError = reader_.ReadError();

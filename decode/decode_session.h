@@ -3,6 +3,7 @@
 #include "beacon_filter.h"
 #include "capture_reader.h"
 #include "decode_run.h"
+#include "record_sink.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@ namespace qav1 {
 // How reading up to the current end of a capture ended.
 enum class ReadStop { EndOfCapture, AwaitingBytes, Abandoned };
 
-// One reading of one capture into state.records, step by step: the work of a decode run
+// One reading of one capture into a record sink, step by step: the work of a decode run
 // between opening the capture and closing it. A plain run reads to the end of the file in
 // one go; a followed capture is read up to the end of the bytes written so far, again
 // and again as the file grows, and judged at its end only when following stops. Both
@@ -21,12 +22,12 @@ enum class ReadStop { EndOfCapture, AwaitingBytes, Abandoned };
 // across the reads.
 class DecodeSession {
 public:
-    explicit DecodeSession(DecoderState& state);
+    DecodeSession(DecoderState& state, RecordSink& sink);
 
-    // Empties the table (count 0, slots kept) and opens the capture; following or not.
+    // Opens the capture, following it or not.
     std::optional<IoError> Open(const std::string& capturePath, bool following);
 
-    // Reads steps, decoding every accepted beacon frame into the next slot and yielding
+    // Reads steps, decoding every accepted beacon frame into the sink's next record and yielding
     // after every step, until the end of the capture (not following) or of the bytes
     // written so far (following), or until the yield answers Abandon.
     ReadStop ReadAvailable(const YieldToWindow& yieldToWindow);
@@ -47,6 +48,7 @@ private:
     void TakeFrame(const StepOutcome& step);
 
     DecoderState& state_;
+    RecordSink& sink_;
     CaptureReader reader_;
     BeaconFilter filter_;
     RunResult result_;

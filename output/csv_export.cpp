@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace qav1 {
@@ -24,6 +25,7 @@ namespace {
 constexpr int kFirstExportedValue = 4;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 
 std::string LocalBytes(const QString& text)
 {
@@ -120,61 +122,151 @@ char* CsvLineRenderer::WriteRecord(char* out, const QByteArray& timeBytes, const
     return out + kLineEnd.size();
 }
 
+CsvBlockWriter::CsvBlockWriter(QIODevice& device, const RenderLocale& locale) : device_(device), renderer_(locale) {}
+
+bool CsvBlockWriter::WriteBytes(const char* bytes, std::size_t size)
+{
+    if (failed_) return false;
+    failed_ = !WriteBlock(device_, bytes, size);
+    return !failed_;
+}
+
+bool CsvBlockWriter::WriteHeader()
+{
+    std::string header;
+    renderer_.AppendHeader(header);
+    return WriteBytes(header.data(), header.size());
+}
+
+bool CsvBlockWriter::Add(const TelemetryRecord& record)
+{
+    if (failed_) return false;
+    const QByteArray time = renderer_.TimeBytes(record);
+    const std::size_t room = renderer_.MaxRecordBytes(static_cast<std::size_t>(time.size()));
+    if (capacity_ - used_ < room) {
+        if (!Flush()) return false;
+        // The block starts small and doubles up to its full size, so a short export needs
+        // no megabyte; it is left uninitialised: only bytes lines were written into are read.
+        if (capacity_ < kBlockBytes || capacity_ < room) {
+            capacity_ = std::max({room, std::min(kBlockBytes, 2 * capacity_), kFirstBlockBytes});
+            block_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+    }
+    used_ = static_cast<std::size_t>(renderer_.WriteRecord(block_.get() + used_, time, record) - block_.get());
+    return true;
+}
+
+bool CsvBlockWriter::Flush()
+{
+    const bool written = WriteBytes(block_.get(), used_);
+    used_ = 0;
+    return written;
+}
+
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale)
 {
-    const CsvLineRenderer renderer(locale);
-    std::string header;
-    renderer.AppendHeader(header);
-    if (!WriteBlock(device, header.data(), header.size())) return false;
+    CsvBlockWriter writer(device, locale);
+    writer.WriteHeader();
+    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) writer.Add(table.Slot(r));
+    return writer.Flush();
+}
 
-    // Lines are rendered straight into one block, which goes out whenever it is full. The
-    // block is sized to the export (a short one needs no megabyte) and left uninitialised:
-    // only the bytes that lines were written into are ever read.
-    const std::size_t lineRoom = renderer.MaxRecordBytes(0) + 1024;
-    std::size_t capacity = std::min<std::size_t>(std::size_t{table.Count()} * lineRoom, kBlockBytes + lineRoom);
-    auto block = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t used = 0;
-    for (std::uint32_t r = 1; r <= table.Count(); ++r) {
-        const TelemetryRecord& record = table.Slot(r);
-        const QByteArray time = renderer.TimeBytes(record);
-        const std::size_t room = renderer.MaxRecordBytes(static_cast<std::size_t>(time.size()));
-        if (capacity - used < room) {
-            if (!WriteBlock(device, block.get(), used)) return false;
-            used = 0;
-            if (capacity < room) {
-                capacity = room;
-                block = std::make_unique_for_overwrite<char[]>(capacity);
-            }
-        }
-        used = static_cast<std::size_t>(renderer.WriteRecord(block.get() + used, time, record) - block.get());
+ExportTarget::ExportTarget(std::unique_ptr<QFileDevice> file, std::string reportedPath, bool saveFile)
+    : file_(std::move(file)), reportedPath_(std::move(reportedPath)), saveFile_(saveFile)
+{
+}
+
+std::unique_ptr<ExportTarget> ExportTarget::Open(const QString& exportPath, const QString& capturePath,
+                                                 QString& reason)
+{
+    if (NamesSameFile(exportPath, capturePath)) {
+        reason = QStringLiteral("the export would replace the capture itself");
+        return nullptr;
     }
-    return WriteBlock(device, block.get(), used);
+    const QFileInfo target(exportPath);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        // A device or a pipe cannot be replaced by renaming; it is written in place.
+        auto file = std::make_unique<QFile>();
+        reason = OpenInPlace(*file, exportPath);
+        if (!reason.isEmpty()) return nullptr;
+        return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(file), EncodedPath(exportPath), false));
+    }
+    auto file = std::make_unique<QSaveFile>(exportPath);
+    if (!file->open(QIODevice::WriteOnly)) {
+        reason = file->errorString();
+        return nullptr;
+    }
+    return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(file), EncodedPath(exportPath), true));
+}
+
+std::unique_ptr<ExportTarget> ExportTarget::StandardOutput(QString& reason)
+{
+    auto file = std::make_unique<QFile>();
+    if (!file->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = file->errorString();
+        return nullptr;
+    }
+    return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(file), "-", false));
+}
+
+ExportOutcome ExportTarget::Commit()
+{
+    // Without a commit the save file discards what it wrote and the old file stays.
+    if (saveFile_ && !static_cast<QSaveFile&>(*file_).commit()) return Failed();
+    return ExportOutcome{.written = true, .path = reportedPath_, .reason = {}};
+}
+
+ExportOutcome ExportTarget::Failed() const
+{
+    return ExportOutcome{.written = false, .path = reportedPath_, .reason = file_->errorString().toStdString()};
 }
 
 ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
                                  const RecordTable& table, const RenderLocale& locale)
 {
-    if (NamesSameFile(exportPath, capturePath)) {
-        return NotWritten(exportPath, QStringLiteral("the export would replace the capture itself"));
-    }
+    QString refused;
+    const std::unique_ptr<ExportTarget> target = ExportTarget::Open(exportPath, capturePath, refused);
+    if (!target) return NotWritten(exportPath, refused);
+    if (!WriteCsvExport(target->Device(), table, locale)) return target->Failed();
+    return target->Commit();
+}
 
-    const QFileInfo target(exportPath);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        // A device or a pipe cannot be replaced by renaming; it is written in place.
-        QFile file;
-        if (const QString refused = OpenInPlace(file, exportPath); !refused.isEmpty()) {
-            return NotWritten(exportPath, refused);
-        }
-        if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
-        return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
-    }
+CsvStreamSink::CsvStreamSink(QString exportPath, QString capturePath, const RenderLocale& locale)
+    : exportPath_(std::move(exportPath)), capturePath_(std::move(capturePath)), locale_(locale)
+{
+}
 
-    QSaveFile file(exportPath);
-    if (!file.open(QIODevice::WriteOnly)) return NotWritten(exportPath, file.errorString());
-    // Without a commit the save file discards what it wrote and the old file stays.
-    if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
-    if (!file.commit()) return NotWritten(exportPath, file.errorString());
-    return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
+CsvStreamSink::CsvStreamSink(const RenderLocale& locale) : locale_(locale) {}
+
+void CsvStreamSink::OpenOnce()
+{
+    if (opened_) return;
+    opened_ = true;
+    target_ = exportPath_.isEmpty() ? ExportTarget::StandardOutput(openFailure_)
+                                    : ExportTarget::Open(exportPath_, capturePath_, openFailure_);
+    if (!target_) return;
+    writer_ = std::make_unique<CsvBlockWriter>(target_->Device(), locale_);
+    writer_->WriteHeader();
+}
+
+TelemetryRecord* CsvStreamSink::NextRecord()
+{
+    OpenOnce();
+    return &record_;
+}
+
+void CsvStreamSink::RecordDecoded()
+{
+    // A failed open or write leaves the export unwritten; decoding goes on regardless.
+    if (writer_) writer_->Add(record_);
+}
+
+ExportOutcome CsvStreamSink::Finish(const std::string&)
+{
+    OpenOnce();
+    if (!target_) return NotWritten(exportPath_.isEmpty() ? QStringLiteral("-") : exportPath_, openFailure_);
+    if (!writer_->Flush()) return target_->Failed();
+    return target_->Commit();
 }
 
 ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table,

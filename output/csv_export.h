@@ -2,12 +2,15 @@
 
 #include "decode_run.h"
 #include "record_model.h"
+#include "record_sink.h"
 #include "render_locale.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace qav1 {
@@ -37,9 +40,100 @@ private:
     std::string decimalPoint_;  // the locale's separator in the file's code page
 };
 
+// Renders export lines into one large block and writes the block to a device whenever it
+// is full, so that a record's line is made right after the record is decoded and memory
+// stays the same whatever the number of records. After a failed write it writes nothing
+// more; device.errorString() says why.
+class CsvBlockWriter {
+public:
+    CsvBlockWriter(QIODevice& device, const RenderLocale& locale);
+
+    // The header line; first of all.
+    bool WriteHeader();
+
+    // The line of one record.
+    bool Add(const TelemetryRecord& record);
+
+    // Writes what the block holds; last of all.
+    bool Flush();
+
+    bool Failed() const { return failed_; }
+
+private:
+    bool WriteBytes(const char* bytes, std::size_t size);
+
+    QIODevice& device_;
+    CsvLineRenderer renderer_;
+    std::unique_ptr<char[]> block_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
 // Writes the export of records 1..count of the table to device, in large blocks. False
 // when a write fails; device.errorString() then says why.
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale);
+
+// A file being written as an export: a regular file through a save file that replaces the
+// old one only on Commit (a failed export leaves no half-written file and the previous
+// export intact); a device or a pipe (e.g. /dev/stdout) in place. Dropped without Commit,
+// a save file is discarded.
+class ExportTarget {
+public:
+    // Opens exportPath for the export of capturePath; nullptr and the reason when it
+    // cannot be opened. A path that names the capture itself is refused: the capture is
+    // never replaced.
+    static std::unique_ptr<ExportTarget> Open(const QString& exportPath, const QString& capturePath,
+                                              QString& reason);
+
+    // The process's standard output, written in place; reported as "-".
+    static std::unique_ptr<ExportTarget> StandardOutput(QString& reason);
+
+    QIODevice& Device() { return *file_; }
+
+    // Completes the export: the save file replaces the target.
+    ExportOutcome Commit();
+
+    // The outcome of an export that failed while being written: the device's reason.
+    ExportOutcome Failed() const;
+
+private:
+    ExportTarget(std::unique_ptr<QFileDevice> file, std::string reportedPath, bool saveFile);
+
+    std::unique_ptr<QFileDevice> file_;
+    std::string reportedPath_;
+    bool saveFile_ = false;
+};
+
+// The command line's sink: writes each record's export line as soon as the record is
+// decoded and keeps no table, so memory stays the same whatever the capture's size. It
+// decodes every frame into one record that it carries from frame to frame. The export
+// is opened when the first record arrives (or at Finish for a capture without beacon
+// frames), never for a capture that cannot be opened; an abandoned run discards it.
+class CsvStreamSink final : public RecordSink {
+public:
+    // The export goes to exportPath (see ExportTarget::Open).
+    CsvStreamSink(QString exportPath, QString capturePath, const RenderLocale& locale);
+
+    // The export goes to the process's standard output.
+    explicit CsvStreamSink(const RenderLocale& locale);
+
+    TelemetryRecord* NextRecord() override;
+    void RecordDecoded() override;
+    ExportOutcome Finish(const std::string& capturePath) override;
+
+private:
+    void OpenOnce();
+
+    QString exportPath_;  // empty for standard output
+    QString capturePath_;
+    RenderLocale locale_;
+    TelemetryRecord record_;
+    bool opened_ = false;
+    QString openFailure_;
+    std::unique_ptr<ExportTarget> target_;
+    std::unique_ptr<CsvBlockWriter> writer_;
+};
 
 // Writes the export to exportPath through a save file, so that a failed export leaves no
 // half-written file and the previous export intact. A device or pipe (e.g. /dev/stdout)

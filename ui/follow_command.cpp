@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 
 namespace qav1 {
 namespace {
@@ -59,7 +60,8 @@ RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToW
                                   const ExportStep& exportStep, const MessageSink& notify)
 {
     Abandon();
-    auto session = std::make_unique<DecodeSession>(decoder_);
+    auto sink = std::make_unique<TableSink>(decoder_.records, exportStep);
+    auto session = std::make_unique<DecodeSession>(decoder_, *sink);
     RunResult result;
     {
         ReadingMark mark(decoder_, reading_);
@@ -79,8 +81,13 @@ RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToW
         }
     }
     capturePath_ = capturePath;
+    sink_ = std::move(sink);
     session_ = std::move(session);
-    result.exportOutcome = exportStep(capturePath, decoder_.records);
+    try {
+        result.exportOutcome = sink_->Finish(capturePath);
+    } catch (const std::exception& failure) {
+        result.exportOutcome = ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
+    }
     result.outcome = RunOutcome::Completed;
     return result;
 }
@@ -191,6 +198,7 @@ void FollowCommand::Stop(const QString& status)
     window_.SetStatusText(status);
     WriteExport();
     session_.reset();
+    sink_.reset();
     watch_.reset();
     stopRequested_ = false;
 }
@@ -201,6 +209,7 @@ void FollowCommand::Abandon()
     if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
     if (session_) session_->Close();
     session_.reset();
+    sink_.reset();
     watch_.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "capture_watch.h"
 #include "decode_run.h"
 #include "decode_session.h"
+#include "record_sink.h"
 #include "render_locale.h"
 
 #include <QElapsedTimer>
@@ -79,6 +80,7 @@ private:
     DecoderState& decoder_;
     RenderLocale locale_;
     YieldToWindow yield_;
+    std::unique_ptr<TableSink> sink_;  // the session's, so made before it
     std::unique_ptr<DecodeSession> session_;
     std::optional<CaptureWatch> watch_;
     std::string capturePath_;

@@ -6,6 +6,7 @@
 #include "decode_run.h"
 #include "decode_session.h"
 #include "frame_builder.h"
+#include "record_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ TEST_F(FollowedRunTest, RandomAppendsGiveTheRecordsOfOneDecode)
     const std::uint64_t beacons = stats.beaconFrames + 2;
 
     DecoderState followedState;
-    DecodeSession session(followedState);
+    TableSink table(followedState.records, {});
+    DecodeSession session(followedState, table);
     ASSERT_FALSE(session.Open(path_, true).has_value());
     std::mt19937 random(4242);
     std::uint32_t lastCount = 0;
@@ -104,7 +106,8 @@ TEST_F(FollowedRunTest, HeldFrameBecomesARecordOnlyWhenClosed)
 {
     const Bytes beacon = BeaconFrameBuilder().S32(29, 1234).Kiss();  // FEND, content, FEND
     DecoderState state;
-    DecodeSession session(state);
+    TableSink table(state.records, {});
+    DecodeSession session(state, table);
     ASSERT_FALSE(session.Open(path_, true).has_value());
 
     Append(Bytes(beacon.begin(), beacon.end() - 1));
