@@ -120,7 +120,7 @@ public:
         failed_ = !output_.Write(std::string_view(line_.data(), static_cast<std::size_t>(end - line_.data())));
     }
 
-    ExportOutcome Finish(const std::string& /*capturePath*/) override { return {}; }
+    ExportOutcome Finish(const std::string& /*capturePath*/, const ExportContext& /*context*/) override { return {}; }
 
     bool Failed() const { return failed_; }
 

@@ -49,10 +49,8 @@ std::unique_ptr<CsvStreamSink> ExportSinkFor(const std::optional<std::string>& o
                                              const RenderLocale& locale)
 {
     if (output == "-") return std::make_unique<CsvStreamSink>(locale);
-    const QString capture = QFile::decodeName(QByteArray::fromStdString(capturePath));
-    const QString exportPath = output ? QFile::decodeName(QByteArray::fromStdString(*output))
-                                      : DerivedOutputPath(capture, QStringLiteral(".csv"));
-    return std::make_unique<CsvStreamSink>(exportPath, capture, locale);
+    // The paths' bytes go to the system as they were given, whatever their encoding.
+    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, output), locale);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)

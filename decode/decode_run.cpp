@@ -35,10 +35,10 @@ UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& erro
 
 namespace {
 
-ExportOutcome RunExport(RecordSink& sink, const std::string& capturePath)
+ExportOutcome RunExport(RecordSink& sink, const std::string& capturePath, const ExportContext& context)
 {
     try {
-        return sink.Finish(capturePath);
+        return sink.Finish(capturePath, context);
     } catch (const std::exception& failure) {
         // The records stay decoded; the failure is reported, never taken for success.
         return ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
@@ -65,8 +65,9 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
         result.outcome = RunOutcome::Abandoned;
         return result;
     }
-    result.exportOutcome = RunExport(sink, capturePath);
-    result.outcome = RunOutcome::Completed;
+    const ExportContext context{.readStoppedEarly = result.readError.has_value(), .yieldToWindow = yieldToWindow};
+    result.exportOutcome = RunExport(sink, capturePath, context);
+    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     return result;
 }
 

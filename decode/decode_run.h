@@ -23,14 +23,6 @@ struct DecoderState {
     std::uint64_t bytesConsumed = 0;  // of the capture being read, updated before each yield
 };
 
-// What the caller of a run answers after each reader step.
-enum class YieldAnswer { Continue, Abandon };
-
-// Called after every reader step: the window processes its pending events there. The
-// answer Abandon ends the run at once (the program is closing): the capture is closed and
-// no export is written.
-using YieldToWindow = std::function<YieldAnswer()>;
-
 enum class RunOutcome { Completed, OpenFailed, Abandoned };
 
 struct RunResult {
@@ -40,6 +32,7 @@ struct RunResult {
     std::uint64_t framesRead = 0;     // reader steps that read a frame
     std::uint64_t steps = 0;          // reader steps (one yield after each)
     std::optional<IoError> readError; // a read failed before the end of the file
+    std::uint64_t bytesRead = 0;      // of the capture; where reading stopped
     // Accepted beacon frames that got no record because memory for a new slot ran out;
     // from the first of them on the run decodes no further frame but reads to the end.
     std::uint64_t beaconFramesLost = 0;

@@ -49,6 +49,7 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
         state_.bytesConsumed = reader_.BytesConsumed();
         if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) return ReadStop::Abandoned;
         if (reader_.AtEnd()) {
+            result_.bytesRead = reader_.BytesConsumed();
             result_.readError = reader_.ReadError();
             return ReadStop::EndOfCapture;
         }

@@ -9,10 +9,10 @@ TableSink::TableSink(RecordTable& table, ExportStep exportStep) : table_(table),
     table_.Reset();
 }
 
-ExportOutcome TableSink::Finish(const std::string& capturePath)
+ExportOutcome TableSink::Finish(const std::string& capturePath, const ExportContext& context)
 {
     if (!exportStep_) return ExportOutcome{.written = false, .path = {}, .reason = "no export was asked for"};
-    return exportStep_(capturePath, table_);
+    return exportStep_(capturePath, table_, context);
 }
 
 }  // namespace qav1

@@ -4,17 +4,10 @@
 #include "entry_catalogue.h"
 #include "renderings.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 #include <unistd.h>
 
@@ -32,51 +25,20 @@ std::string LocalBytes(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
-QString DecodedPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string EncodedPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-bool NamesSameFile(const QString& a, const QString& b)
-{
-    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath())) {
-        return true;
-    }
-    std::error_code error;  // a path that does not exist names no file
-    return std::filesystem::equivalent(EncodedPath(a), EncodedPath(b), error);
-}
-
 bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
 {
     return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
 }
 
-// Opens a device or a pipe for writing without waiting: a pipe that no process reads would
-// otherwise block the open, and the run, for ever. The writes then wait as usual. Returns
-// why it could not be opened, or the empty text.
-QString OpenInPlace(QFile& file, const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENXIO ? QStringLiteral("no process reads the pipe")
-                              : QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return file.errorString();
-    }
-    return {};
-}
+// Records between two yields of a long export: about a quarter of a megabyte of lines.
+constexpr std::uint32_t kRecordsPerYield = 256;
 
-ExportOutcome NotWritten(const QString& exportPath, QString reason)
+ExportOutcome FromSave(const SaveOutcome& saved, const std::string& path)
 {
-    return ExportOutcome{.written = false, .path = EncodedPath(exportPath), .reason = reason.toStdString()};
+    return ExportOutcome{.written = saved.Saved(),
+                         .path = path,
+                         .reason = saved.reason,
+                         .abandoned = saved.kind == SaveOutcome::Kind::Abandoned};
 }
 
 }  // namespace
@@ -163,76 +125,100 @@ bool CsvBlockWriter::Flush()
     return written;
 }
 
+std::string CsvHeaderLine()
+{
+    std::string header;
+    CsvLineRenderer(RenderLocale{}).AppendHeader(header);
+    return header;
+}
+
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale)
+{
+    return WriteCsvExport(device, table, locale, {}) == WriteEnd::Finished;
+}
+
+WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
+                        const YieldToWindow& yieldToWindow)
 {
     CsvBlockWriter writer(device, locale);
     writer.WriteHeader();
-    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) writer.Add(table.Slot(r));
-    return writer.Flush();
+    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) {
+        writer.Add(table.Slot(r));
+        if (yieldToWindow && r % kRecordsPerYield == 0 && yieldToWindow() == YieldAnswer::Abandon)
+            return WriteEnd::Abandoned;
+    }
+    return writer.Flush() ? WriteEnd::Finished : WriteEnd::Failed;
 }
 
-ExportTarget::ExportTarget(std::unique_ptr<QFileDevice> file, std::string reportedPath, bool saveFile)
-    : file_(std::move(file)), reportedPath_(std::move(reportedPath)), saveFile_(saveFile)
+SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
+{
+    SaveRequest request;
+    request.what = "export";
+    request.capturePath = capturePath;
+    if (namedPath) {
+        request.path = *namedPath;
+    } else {
+        request.path = DerivedOutputPath(capturePath, ".csv");
+        request.derivedName = true;
+        request.ownFirstLine = CsvHeaderLine();
+    }
+    return request;
+}
+
+ExportTarget::ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
+                           std::string reportedPath)
+    : save_(std::move(save)), standardOutput_(std::move(standardOutput)), reportedPath_(std::move(reportedPath))
 {
 }
 
-std::unique_ptr<ExportTarget> ExportTarget::Open(const QString& exportPath, const QString& capturePath,
-                                                 QString& reason)
+std::unique_ptr<ExportTarget> ExportTarget::Open(const SaveRequest& request, std::string& reason)
 {
-    if (NamesSameFile(exportPath, capturePath)) {
-        reason = QStringLiteral("the export would replace the capture itself");
+    SaveOutcome notOpened;
+    std::unique_ptr<PendingSave> save = PendingSave::Open(request, notOpened);
+    if (!save) {
+        reason = notOpened.reason;
         return nullptr;
     }
-    const QFileInfo target(exportPath);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        // A device or a pipe cannot be replaced by renaming; it is written in place.
-        auto file = std::make_unique<QFile>();
-        reason = OpenInPlace(*file, exportPath);
-        if (!reason.isEmpty()) return nullptr;
-        return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(file), EncodedPath(exportPath), false));
-    }
-    auto file = std::make_unique<QSaveFile>(exportPath);
-    if (!file->open(QIODevice::WriteOnly)) {
-        reason = file->errorString();
-        return nullptr;
-    }
-    return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(file), EncodedPath(exportPath), true));
+    return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(save), nullptr, request.path));
 }
 
-std::unique_ptr<ExportTarget> ExportTarget::StandardOutput(QString& reason)
+std::unique_ptr<ExportTarget> ExportTarget::StandardOutput(std::string& reason)
 {
     auto file = std::make_unique<QFile>();
     if (!file->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        reason = file->errorString();
+        reason = file->errorString().toStdString();
         return nullptr;
     }
-    return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(file), "-", false));
+    return std::unique_ptr<ExportTarget>(new ExportTarget(nullptr, std::move(file), "-"));
 }
 
-ExportOutcome ExportTarget::Commit()
+QIODevice& ExportTarget::Device() { return save_ ? save_->Device() : *standardOutput_; }
+
+ExportOutcome ExportTarget::Commit(const ExportContext& context)
 {
-    // Without a commit the save file discards what it wrote and the old file stays.
-    if (saveFile_ && !static_cast<QSaveFile&>(*file_).commit()) return Failed();
-    return ExportOutcome{.written = true, .path = reportedPath_, .reason = {}};
+    if (!save_) return ExportOutcome{.written = true, .path = reportedPath_, .reason = {}};
+    return FromSave(save_->Commit(context.readStoppedEarly), reportedPath_);
 }
 
-ExportOutcome ExportTarget::Failed() const
+ExportOutcome ExportTarget::Failed()
 {
-    return ExportOutcome{.written = false, .path = reportedPath_, .reason = file_->errorString().toStdString()};
+    if (save_) save_->Discard();
+    return ExportOutcome{.written = false, .path = reportedPath_, .reason = Device().errorString().toStdString()};
 }
 
-ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
-                                 const RecordTable& table, const RenderLocale& locale)
+ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
+                                 const RecordTable& table, const RenderLocale& locale, const ExportContext& context)
 {
-    QString refused;
-    const std::unique_ptr<ExportTarget> target = ExportTarget::Open(exportPath, capturePath, refused);
-    if (!target) return NotWritten(exportPath, refused);
-    if (!WriteCsvExport(target->Device(), table, locale)) return target->Failed();
-    return target->Commit();
+    SaveRequest request = CsvExportRequest(capturePath, exportPath);
+    request.keepExistingFile = context.readStoppedEarly;
+    return FromSave(SaveFile(request, [&](QIODevice& device, std::string&) {
+                        return WriteCsvExport(device, table, locale, context.yieldToWindow);
+                    }),
+                    request.path);
 }
 
-CsvStreamSink::CsvStreamSink(QString exportPath, QString capturePath, const RenderLocale& locale)
-    : exportPath_(std::move(exportPath)), capturePath_(std::move(capturePath)), locale_(locale)
+CsvStreamSink::CsvStreamSink(SaveRequest request, const RenderLocale& locale)
+    : request_(std::move(request)), locale_(locale)
 {
 }
 
@@ -242,8 +228,7 @@ void CsvStreamSink::OpenOnce()
 {
     if (opened_) return;
     opened_ = true;
-    target_ = exportPath_.isEmpty() ? ExportTarget::StandardOutput(openFailure_)
-                                    : ExportTarget::Open(exportPath_, capturePath_, openFailure_);
+    target_ = request_ ? ExportTarget::Open(*request_, openFailure_) : ExportTarget::StandardOutput(openFailure_);
     if (!target_) return;
     writer_ = std::make_unique<CsvBlockWriter>(target_->Device(), locale_);
     writer_->WriteHeader();
@@ -261,25 +246,29 @@ void CsvStreamSink::RecordDecoded()
     if (writer_) writer_->Add(record_);
 }
 
-ExportOutcome CsvStreamSink::Finish(const std::string&)
+ExportOutcome CsvStreamSink::Finish(const std::string&, const ExportContext& context)
 {
     OpenOnce();
-    if (!target_) return NotWritten(exportPath_.isEmpty() ? QStringLiteral("-") : exportPath_, openFailure_);
+    if (!target_) return ExportOutcome{.written = false, .path = request_ ? request_->path : "-", .reason = openFailure_};
     if (!writer_->Flush()) return target_->Failed();
-    return target_->Commit();
+    return target_->Commit(context);
 }
 
-ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table,
-                        const RenderLocale& locale)
+ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table, const RenderLocale& locale,
+                        const ExportContext& context)
 {
-    const QString capture = DecodedPath(capturePath);
-    return WriteCsvExportFile(DerivedOutputPath(capture, QStringLiteral(".csv")), capture, table, locale);
+    SaveRequest request = CsvExportRequest(capturePath, std::nullopt);
+    request.keepExistingFile = context.readStoppedEarly;
+    return FromSave(SaveFile(request, [&](QIODevice& device, std::string&) {
+                        return WriteCsvExport(device, table, locale, context.yieldToWindow);
+                    }),
+                    request.path);
 }
 
 ExportStep MakeCsvExportStep(const RenderLocale& locale)
 {
-    return [locale](const std::string& capturePath, const RecordTable& table) {
-        return CsvExport(capturePath, table, locale);
+    return [locale](const std::string& capturePath, const RecordTable& table, const ExportContext& context) {
+        return CsvExport(capturePath, table, locale, context);
     };
 }
 

@@ -4,12 +4,14 @@
 #include "record_model.h"
 #include "record_sink.h"
 #include "render_locale.h"
+#include "safe_save.h"
 
 #include <QByteArray>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 #include <cstddef>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -39,6 +41,9 @@ private:
     RenderLocale locale_;
     std::string decimalPoint_;  // the locale's separator in the file's code page
 };
+
+// The export's first line, CR LF included: it tells an earlier export from other files.
+std::string CsvHeaderLine();
 
 // Renders export lines into one large block and writes the block to a device whenever it
 // is full, so that a record's line is made right after the record is decoded and memory
@@ -74,35 +79,42 @@ private:
 // when a write fails; device.errorString() then says why.
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale);
 
-// A file being written as an export: a regular file through a save file that replaces the
-// old one only on Commit (a failed export leaves no half-written file and the previous
-// export intact); a device or a pipe (e.g. /dev/stdout) in place. Dropped without Commit,
-// a save file is discarded.
+// The same, calling yieldToWindow every few hundred records: the answer Abandon stops it.
+WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
+                        const YieldToWindow& yieldToWindow);
+
+// Where the export of capturePath goes: the path the user named (--output), which may be
+// anything the user chose, or else the name derived from the capture's, where only an
+// absent name, an empty file or an earlier export is written. Paths are the bytes the
+// system is given, kept as they are.
+SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
+
+// A file being written as an export through PendingSave (a failed or abandoned export
+// leaves the previous one intact), or the process's standard output.
 class ExportTarget {
 public:
-    // Opens exportPath for the export of capturePath; nullptr and the reason when it
-    // cannot be opened. A path that names the capture itself is refused: the capture is
-    // never replaced.
-    static std::unique_ptr<ExportTarget> Open(const QString& exportPath, const QString& capturePath,
-                                              QString& reason);
+    // Opens the request's path; nullptr and the reason when it may not or cannot be written.
+    static std::unique_ptr<ExportTarget> Open(const SaveRequest& request, std::string& reason);
 
     // The process's standard output, written in place; reported as "-".
-    static std::unique_ptr<ExportTarget> StandardOutput(QString& reason);
+    static std::unique_ptr<ExportTarget> StandardOutput(std::string& reason);
 
-    QIODevice& Device() { return *file_; }
+    QIODevice& Device();
 
-    // Completes the export: the save file replaces the target.
-    ExportOutcome Commit();
+    // Completes the export: the new file replaces the old one, unless reading stopped
+    // early and a file with content stands there.
+    ExportOutcome Commit(const ExportContext& context);
 
     // The outcome of an export that failed while being written: the device's reason.
-    ExportOutcome Failed() const;
+    ExportOutcome Failed();
 
 private:
-    ExportTarget(std::unique_ptr<QFileDevice> file, std::string reportedPath, bool saveFile);
+    ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
+                 std::string reportedPath);
 
-    std::unique_ptr<QFileDevice> file_;
+    std::unique_ptr<PendingSave> save_;
+    std::unique_ptr<QFileDevice> standardOutput_;
     std::string reportedPath_;
-    bool saveFile_ = false;
 };
 
 // The command line's sink: writes each record's export line as soon as the record is
@@ -112,39 +124,39 @@ private:
 // frames), never for a capture that cannot be opened; an abandoned run discards it.
 class CsvStreamSink final : public RecordSink {
 public:
-    // The export goes to exportPath (see ExportTarget::Open).
-    CsvStreamSink(QString exportPath, QString capturePath, const RenderLocale& locale);
+    // The export goes where the request says (see CsvExportRequest).
+    CsvStreamSink(SaveRequest request, const RenderLocale& locale);
 
     // The export goes to the process's standard output.
     explicit CsvStreamSink(const RenderLocale& locale);
 
     TelemetryRecord* NextRecord() override;
     void RecordDecoded() override;
-    ExportOutcome Finish(const std::string& capturePath) override;
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override;
 
 private:
     void OpenOnce();
 
-    QString exportPath_;  // empty for standard output
-    QString capturePath_;
+    std::optional<SaveRequest> request_;  // none for standard output
     RenderLocale locale_;
     TelemetryRecord record_;
     bool opened_ = false;
-    QString openFailure_;
+    std::string openFailure_;
     std::unique_ptr<ExportTarget> target_;
     std::unique_ptr<CsvBlockWriter> writer_;
 };
 
-// Writes the export to exportPath through a save file, so that a failed export leaves no
-// half-written file and the previous export intact. A device or pipe (e.g. /dev/stdout)
-// is written in place. A path that names the capture itself is refused: the capture is
-// never replaced.
-ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
-                                 const RecordTable& table, const RenderLocale& locale);
+// Writes the export to the path the user named (--output), through SaveFile: a device or a
+// pipe (e.g. /dev/stdout) is written in place, a file is replaced whole or not at all. A
+// path that names the capture itself is refused.
+ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
+                                 const RecordTable& table, const RenderLocale& locale,
+                                 const ExportContext& context = {});
 
-// The export of a decode run, next to the capture: DerivedOutputPath(capture, ".csv").
+// The export of a decode run, next to the capture: DerivedOutputPath(capture, ".csv"). Only
+// an absent name, an empty file or an earlier export is written there.
 ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table,
-                        const RenderLocale& locale);
+                        const RenderLocale& locale, const ExportContext& context = {});
 
 // The export step that ends a DecodeRun, with the locale fixed for the run.
 ExportStep MakeCsvExportStep(const RenderLocale& locale);

@@ -52,7 +52,7 @@ bool FollowCommand::Wanted() const
 YieldAnswer FollowCommand::Yield()
 {
     if (stopRequested_) return YieldAnswer::Abandon;
-    const YieldAnswer answer = yield_ ? yield_() : YieldAnswer::Continue;
+    const YieldAnswer answer = pacer_.Yield();
     return stopRequested_ ? YieldAnswer::Abandon : answer;
 }
 
@@ -84,11 +84,12 @@ RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToW
     sink_ = std::move(sink);
     session_ = std::move(session);
     try {
-        result.exportOutcome = sink_->Finish(capturePath);
+        result.exportOutcome = sink_->Finish(capturePath, ExportContext{.readStoppedEarly = false, .yieldToWindow = yieldToWindow});
     } catch (const std::exception& failure) {
         result.exportOutcome = ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
     }
-    result.outcome = RunOutcome::Completed;
+    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
+    if (result.outcome == RunOutcome::Abandoned) Abandon();
     return result;
 }
 
@@ -121,6 +122,7 @@ void FollowCommand::Poll()
     ReadStop stop;
     {
         ReadingMark mark(decoder_, reading_);
+        pacer_.Start();
         stop = session_->ReadAvailable([this] { return Yield(); });
     }
     if (decoder_.records.Count() > before) {

@@ -3,6 +3,7 @@
 #include "capture_watch.h"
 #include "decode_run.h"
 #include "decode_session.h"
+#include "event_pacer.h"
 #include "record_sink.h"
 #include "render_locale.h"
 
@@ -62,10 +63,6 @@ public:
     // Ends following at once without reading or writing anything: the program is closing.
     void Abandon();
 
-    // The yield of the reading between two steps; set by the "Open" command, which
-    // decides when the window processes its events.
-    void SetYield(YieldToWindow yieldToWindow) { yield_ = std::move(yieldToWindow); }
-
     // Tests choose how often the export may be rewritten.
     void SetExportInterval(std::chrono::milliseconds interval) { exportInterval_ = interval; }
     int ExportsWritten() const { return exportsWritten_; }
@@ -79,7 +76,7 @@ private:
     Form1& window_;
     DecoderState& decoder_;
     RenderLocale locale_;
-    YieldToWindow yield_;
+    EventPacer pacer_;  // lets the window in while a large growth is read
     std::unique_ptr<TableSink> sink_;  // the session's, so made before it
     std::unique_ptr<DecodeSession> session_;
     std::optional<CaptureWatch> watch_;

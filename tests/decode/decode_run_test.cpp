@@ -65,7 +65,8 @@ protected:
             probe_.bytesAtYield.push_back(state_.bytesConsumed);
             return probe_.yields == abandonAtYield ? answer : YieldAnswer::Continue;
         };
-        const ExportStep exportStep = [this](const std::string& capture, const RecordTable& table) {
+        const ExportStep exportStep = [this](const std::string& capture, const RecordTable& table,
+                                             const ExportContext&) {
             probe_.exportedCaptures.push_back(capture);
             probe_.countsAtExport.push_back(table.Count());
             return ExportOutcome{.written = true, .path = capture + ".out", .reason = {}};
@@ -183,7 +184,7 @@ TEST_F(DecodeRunTest, FailingExportIsReportedAndTheRecordsStay)
     const std::string path = WriteCapture("one.kss", kBeacon);
     const RunResult result = DecodeRun(
         state_, path, {},
-        [](const std::string&, const RecordTable&) -> ExportOutcome { throw std::runtime_error("disk on fire"); },
+        [](const std::string&, const RecordTable&, const ExportContext&) -> ExportOutcome { throw std::runtime_error("disk on fire"); },
         {});
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(result.recordCount, 1u);
@@ -223,7 +224,7 @@ public:
         return room_-- > 0 ? &record_ : nullptr;
     }
     void RecordDecoded() override { calls += "D" + std::to_string(record_.fcpuRtcSeconds); }
-    ExportOutcome Finish(const std::string& capturePath) override
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext&) override
     {
         calls += "F";
         return ExportOutcome{.written = true, .path = capturePath, .reason = {}};
@@ -292,7 +293,7 @@ TEST_F(DecodeRunTest, TableSinkStartsTheCountAtZeroAndExportsTheTable)
     Run(WriteCapture("earlier.kss", Join({kBeacon, kBeacon})));
     ASSERT_EQ(state_.records.Count(), 2u);
     std::vector<std::uint32_t> countsAtExport;
-    TableSink sink(state_.records, [&](const std::string& capture, const RecordTable& table) {
+    TableSink sink(state_.records, [&](const std::string& capture, const RecordTable& table, const ExportContext&) {
         countsAtExport.push_back(table.Count());
         return ExportOutcome{.written = true, .path = capture, .reason = {}};
     });

@@ -70,7 +70,7 @@ protected:
     RunResult StreamExport(const QString& capture, const RenderLocale& locale)
     {
         DecoderState state;
-        CsvStreamSink sink(Path("streamed.csv"), capture, locale);
+        CsvStreamSink sink(CsvExportRequest(Encoded(capture), Encoded(Path("streamed.csv"))), locale);
         return DecodeRun(state, Encoded(capture), {}, sink, {});
     }
 
@@ -136,7 +136,7 @@ TEST_F(CsvStreamTest, AbandonedRunLeavesThePreviousExport)
     DecoderState state;
     int yields = 0;
     {
-        CsvStreamSink sink(Path("streamed.csv"), Path("pass.kss"), German());
+        CsvStreamSink sink(CsvExportRequest(Encoded(Path("pass.kss")), Encoded(Path("streamed.csv"))), German());
         const RunResult result = DecodeRun(
             state, Encoded(Path("pass.kss")), [&] { return ++yields == 30 ? YieldAnswer::Abandon : YieldAnswer::Continue; },
             sink, {});
@@ -166,7 +166,7 @@ TEST_F(CsvStreamTest, RefusedExportStillDecodesEveryFrame)
             ASSERT_TRUE(QDir(dir_.path()).mkpath(c.exportName));
         }
         DecoderState state;
-        CsvStreamSink sink(Path(c.exportName), Path("pass.kss"), German());
+        CsvStreamSink sink(CsvExportRequest(Encoded(Path("pass.kss")), Encoded(Path(c.exportName))), German());
         const RunResult result = DecodeRun(state, Encoded(Path("pass.kss")), {}, sink, {});
         EXPECT_EQ(result.outcome, RunOutcome::Completed);
         EXPECT_EQ(result.recordCount, 40u);

@@ -85,9 +85,10 @@ private:
     {
         DecoderState plain;
         const QString path = dir_->filePath(QStringLiteral("plain.csv"));
-        DecodeRun(plain, capture_.toStdString(), {}, [&](const std::string& capture, const RecordTable& table) {
-            return WriteCsvExportFile(path, QString::fromStdString(capture), table, FixedLocale());
-        }, {});
+        const ExportStep exportStep = [&](const std::string& capture, const RecordTable& table, const ExportContext&) {
+            return WriteCsvExportFile(path.toStdString(), capture, table, FixedLocale());
+        };
+        DecodeRun(plain, capture_.toStdString(), {}, exportStep, {});
         return Contents(path);
     }
 
