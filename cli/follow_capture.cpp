@@ -3,6 +3,7 @@
 #include "capture_watch.h"
 #include "csv_export.h"
 #include "decode_session.h"
+#include "json_lines.h"
 
 #include <QFile>
 
@@ -95,16 +96,20 @@ private:
     std::string failure_;
 };
 
-// The sink of a followed capture: writes the header at once and each record's line as
-// soon as the record is decoded, one write per line, and keeps no table.
+// The sink of a followed capture: writes the header at once (CSV) and each record's
+// line as soon as the record is decoded, one write per line, and keeps no table.
 class FollowLineSink final : public RecordSink {
 public:
-    FollowLineSink(const RenderLocale& locale, LineOutput& output) : renderer_(locale), output_(output) {}
+    FollowLineSink(const RenderLocale& locale, bool jsonLines, LineOutput& output)
+        : csv_(locale), jsonLines_(jsonLines), output_(output)
+    {
+    }
 
     bool WriteHeader()
     {
+        if (jsonLines_) return true;
         std::string header;
-        renderer_.AppendHeader(header);
+        csv_.AppendHeader(header);
         failed_ = !output_.Write(header);
         return !failed_;
     }
@@ -114,10 +119,15 @@ public:
     void RecordDecoded() override
     {
         if (failed_) return;
-        const QByteArray time = renderer_.TimeBytes(record_);
-        line_.resize(renderer_.MaxRecordBytes(static_cast<std::size_t>(time.size())));
-        const char* end = renderer_.WriteRecord(line_.data(), time, record_);
-        failed_ = !output_.Write(std::string_view(line_.data(), static_cast<std::size_t>(end - line_.data())));
+        line_.clear();
+        if (jsonLines_) {
+            json_.AppendRecord(line_, record_);
+        } else {
+            const QByteArray time = csv_.TimeBytes(record_);
+            line_.resize(csv_.MaxRecordBytes(static_cast<std::size_t>(time.size())));
+            line_.resize(static_cast<std::size_t>(csv_.WriteRecord(line_.data(), time, record_) - line_.data()));
+        }
+        failed_ = !output_.Write(line_);
     }
 
     ExportOutcome Finish(const std::string& /*capturePath*/, const ExportContext& /*context*/) override { return {}; }
@@ -125,7 +135,9 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    CsvLineRenderer renderer_;
+    CsvLineRenderer csv_;
+    JsonLinesRenderer json_;
+    bool jsonLines_;
     LineOutput& output_;
     TelemetryRecord record_;  // every frame is decoded into it, as into a table's slot
     std::string line_;
@@ -147,7 +159,7 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
 {
     auto state = std::make_unique<DecoderState>();
     LineOutput output;
-    FollowLineSink lines(locale, output);
+    FollowLineSink lines(locale, options.jsonLines, output);
     DecodeSession session(*state, lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;

@@ -90,6 +90,13 @@ status=$?
 [ "$status" -eq 0 ] || fail "--idle-exit exited $status; stderr: $(cat err)"
 cmp -s idle.csv plain.csv || fail "--idle-exit lines differ from the plain export"
 
+# JSON Lines are followed the same way, without a header.
+timeout 60 "$decode" -f --idle-exit 0.5 --format jsonl -o followed.jsonl grow.kss >/dev/null 2>err \
+  || fail "--follow --format jsonl: $(cat err)"
+"$decode" --format jsonl -o plain.jsonl grow.kss >/dev/null || fail "plain JSON Lines run failed"
+cmp -s followed.jsonl plain.jsonl || fail "followed JSON Lines differ from the plain ones"
+[ "$(wc -l <followed.jsonl)" -eq 30 ] || fail "followed.jsonl has $(wc -l <followed.jsonl) lines, expected 30"
+
 # 4. A capture cut short while followed ends the following; the lines so far stay.
 cp source.kss cut.kss
 "$decode" -f -o cut.csv cut.kss >summary 2>err &
