@@ -123,7 +123,7 @@ public:
         if (jsonLines_) {
             json_.AppendRecord(line_, record_);
         } else {
-            const QByteArray time = csv_.TimeBytes(record_);
+            const std::string_view time = csv_.TimeBytes(record_);
             line_.resize(csv_.MaxRecordBytes(static_cast<std::size_t>(time.size())));
             line_.resize(static_cast<std::size_t>(csv_.WriteRecord(line_.data(), time, record_) - line_.data()));
         }
