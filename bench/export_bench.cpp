@@ -164,7 +164,7 @@ BENCHMARK(BM_WriteCsvExport);
 void BM_JsonLinesRecordLines(benchmark::State& state)
 {
     const RecordTable& table = SampleTable();
-    const JsonLinesRenderer renderer;
+    JsonLinesRenderer renderer;
     const std::size_t room = renderer.MaxRecordBytes();
     std::vector<char> block(std::size_t{1} << 20);
     std::int64_t bytes = 0;

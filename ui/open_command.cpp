@@ -44,11 +44,19 @@ void OpenCommand::Run()
     // A second "Open" given through the run's own event processing starts nothing.
     if (IsRunning())
         return;
+
+    OpenCapture(chooser_.ChooseCapture(&window_));
+}
+
+void OpenCommand::OpenCapture(const QString& path)
+{
+    if (IsRunning())
+        return;
     // Another "Open" ends the following of the capture before it.
     if (follow_)
         follow_->End();
 
-    chosenCapturePath_ = chooser_.ChooseCapture(&window_);
+    chosenCapturePath_ = path;
     window_.ApplyCatalogueCaptions();
     window_.SetStatusText(chosenCapturePath_);
     if (chosenCapturePath_.isEmpty())

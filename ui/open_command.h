@@ -23,6 +23,10 @@ public:
     // the presentation of its records. Does nothing while a run is in progress.
     void Run();
 
+    // The command for a capture chosen without the dialog: a file dropped on the window or
+    // named on the command line. The same steps as Run from the chosen capture path on.
+    void OpenCapture(const QString& path);
+
     // The same without the dialog, for the capture chosen last (none: nothing happens):
     // "Follow Capture" switched on reads that capture again, following it.
     void Reread();
