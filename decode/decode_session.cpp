@@ -38,6 +38,13 @@ void DecodeSession::TakeFrame(const StepOutcome& step)
 
 ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
 {
+    // A long step (a stretch without FEND, a pipe that is slow to write) lets the window in
+    // as well; a "stop" there ends the reading as the yield after a step does.
+    reader_.SetKeepReading(yieldToWindow ? CaptureReader::KeepReading([this, &yieldToWindow] {
+        state_.bytesConsumed = reader_.BytesConsumed();
+        return yieldToWindow() == YieldAnswer::Continue;
+    })
+                                         : CaptureReader::KeepReading());
     for (;;) {
         const StepOutcome step = reader_.ReadStep();
         if (step.kind == StepKind::AwaitingBytes) {
@@ -47,7 +54,9 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
         ++result_.steps;
         if (step.kind == StepKind::FrameRead) TakeFrame(step);
         state_.bytesConsumed = reader_.BytesConsumed();
-        if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) return ReadStop::Abandoned;
+        if (reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
+            return ReadStop::Abandoned;
+        }
         if (reader_.AtEnd()) {
             result_.bytesRead = reader_.BytesConsumed();
             result_.readError = reader_.ReadError();
