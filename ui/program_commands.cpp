@@ -13,10 +13,17 @@ namespace qav1 {
 ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath),
-      open_(window, decoder, chosenCapturePath, chooser, locale), windows_(&window),
-      views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
+      open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
+      windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
 {
     decoder_.rawFrames = &rawFrames_;
+    open_.SetFollowCommand(&follow_);
+    connect(window.MenuFileFollow(), &QAction::toggled, this, [this](bool on) {
+        if (on)
+            open_.Reread();
+        else
+            follow_.End();
+    });
     connect(window.MenuFileOpen(), &QAction::triggered, this, [this] { open_.Run(); });
     // The drop is answered first: the run starts once the drag has ended.
     connect(&window, &Form1::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
@@ -63,6 +70,7 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &window_ && event->type() == QEvent::Close) {
         open_.Abandon();
+        follow_.End();  // the export once more, with every record so far
         windows_.CloseAll();
         views_.CloseAll();
     }

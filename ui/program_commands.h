@@ -1,5 +1,6 @@
 #pragma once
 
+#include "follow_command.h"
 #include "open_command.h"
 #include "raw_frame_store.h"
 #include "secondary_windows.h"
@@ -23,6 +24,7 @@ public:
     ~ProgramCommands() override;
 
     OpenCommand& Open() { return open_; }
+    FollowCommand& Follow() { return follow_; }
     SecondaryWindows& Windows() { return windows_; }
     ViewWindows& Views() { return views_; }
 
@@ -41,6 +43,7 @@ private:
     DecoderState& decoder_;
     const QString& chosenCapturePath_;
     OpenCommand open_;
+    FollowCommand follow_;
     SecondaryWindows windows_;
     RawFrameStore rawFrames_;
     ViewWindows views_;
