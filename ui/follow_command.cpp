@@ -60,7 +60,7 @@ RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToW
                                   const ExportStep& exportStep, const MessageSink& notify)
 {
     Abandon();
-    auto sink = std::make_unique<TableSink>(decoder_.records, exportStep);
+    auto sink = std::make_unique<TableSink>(decoder_.records, exportStep, decoder_.rawFrames, &decoder_.frameBuffer);
     auto session = std::make_unique<DecodeSession>(decoder_, *sink);
     RunResult result;
     {
