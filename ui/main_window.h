@@ -1,7 +1,8 @@
 #pragma once
 
-#include "render_locale.h"
+#include "entry_catalogue.h"
 #include "record_model.h"
+#include "render_locale.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -31,8 +32,9 @@ class Form1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int kFirstIndex = 0;
-    static constexpr int kLastIndex = 149;
+    // The control arrays' indexes: the catalogue's rows.
+    static constexpr int kFirstIndex = kFirstCatalogueRow;
+    static constexpr int kLastIndex = kLastCatalogueRow;
 
     Form1(const RecordTable& records, RenderLocale locale, QWidget* parent = nullptr);
 
@@ -60,7 +62,7 @@ public:
     // SelectEntry(i) runs.
     void ChooseEntry(int i);
 
-    // Charts value i of records 1..count; entries below 4 are never charted.
+    // Charts value i of records 1..count; only the value entries are charted.
     void PlotEntry(int i);
 
     // Text4 := text.
@@ -98,7 +100,6 @@ private:
 
     void CreateMenus();
     void CreateEntryControls(QWidget* client);
-    void CreateGroupBoxes(QWidget* client);
     void CreateChartAndStatus(QWidget* client);
     void ConnectEvents();
 
