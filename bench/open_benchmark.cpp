@@ -1,8 +1,8 @@
 // "File" > "Open" in the window, offscreen, on a capture of 100,000 beacon frames, beside
 // the same decode run and export without a window as qav1-decode does it. Also reports how
-// long the window went without processing its events: while the capture was read (the
-// command's own count) and over the whole command, reading, export and presentation, as
-// seen by a zero-interval timer.
+// long the window went without processing its events over the whole command, reading,
+// export and presentation, as seen by a zero-interval timer, and how long reading and the
+// export took.
 
 #include "capture_generator.h"
 #include "csv_export.h"
@@ -70,11 +70,8 @@ void BM_OpenInWindow(benchmark::State& state)
     const qav1::RenderLocale locale = qav1::RenderLocale::System();
     SameCapture chooser;
 
-    double longestReadingGap = 0;
     double longestWholeGap = 0;
     double batches = 0;
-    double readingMs = 0;
-    double exportMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto decoder = std::make_unique<qav1::DecoderState>();
@@ -103,13 +100,8 @@ void BM_OpenInWindow(benchmark::State& state)
         state.PauseTiming();
         longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
         probe.stop();
-        const qav1::YieldStats& stats = commands.Open().LastYieldStats();
-        const auto ms = [](std::chrono::nanoseconds t) { return std::chrono::duration<double, std::milli>(t).count(); };
-        longestReadingGap = std::max(longestReadingGap, ms(stats.longestGap));
         longestWholeGap = std::max(longestWholeGap, static_cast<double>(longestProbeGap) / 1e6);
-        batches += static_cast<double>(stats.eventBatches);
-        readingMs += ms(stats.reading);
-        exportMs += ms(stats.exporting);
+        batches += static_cast<double>(commands.Open().Pacer().Batches());
         if (decoder->records.Count() != kBeaconFrames) state.SkipWithError("wrong number of records");
         window.reset();
         decoder.reset();
@@ -117,9 +109,6 @@ void BM_OpenInWindow(benchmark::State& state)
     }
     const auto perRun = static_cast<double>(state.iterations());
     state.counters["event_batches"] = batches / perRun;
-    state.counters["reading_ms"] = readingMs / perRun;
-    state.counters["export_ms"] = exportMs / perRun;
-    state.counters["longest_gap_reading_ms"] = longestReadingGap;
     state.counters["longest_gap_whole_open_ms"] = longestWholeGap;
     (void)capture;
 }
@@ -130,11 +119,25 @@ void BM_DecodeRunWithoutWindow(benchmark::State& state)
 {
     const BenchCapture& capture = BenchCapture::Get();
     const qav1::RenderLocale locale = qav1::RenderLocale::System();
-    const qav1::ExportStep exportStep = qav1::MakeCsvExportStep(locale);
+    const qav1::ExportStep exportCsv = qav1::MakeCsvExportStep(locale);
+    // Reading ends where the export begins: the run's time is split there.
+    QElapsedTimer sinceStart;
+    double readingMs = 0;
+    double exportMs = 0;
+    const qav1::ExportStep exportStep = [&](const std::string& capturePath, const qav1::RecordTable& table,
+                                            const qav1::ExportContext& context) {
+        readingMs += static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
+        QElapsedTimer exporting;
+        exporting.start();
+        qav1::ExportOutcome outcome = exportCsv(capturePath, table, context);
+        exportMs += static_cast<double>(exporting.nsecsElapsed()) / 1e6;
+        return outcome;
+    };
     const std::string path = QFile::encodeName(capture.Path()).toStdString();
     for (auto _ : state) {
         state.PauseTiming();
         auto decoder = std::make_unique<qav1::DecoderState>();
+        sinceStart.start();
         state.ResumeTiming();
         const qav1::RunResult result = qav1::DecodeRun(
             *decoder, path, [] { return qav1::YieldAnswer::Continue; }, exportStep, [](const qav1::UserMessage&) {});
@@ -144,6 +147,9 @@ void BM_DecodeRunWithoutWindow(benchmark::State& state)
         decoder.reset();
         state.ResumeTiming();
     }
+    const auto perRun = static_cast<double>(state.iterations());
+    state.counters["reading_ms"] = readingMs / perRun;
+    state.counters["export_ms"] = exportMs / perRun;
 }
 
 BENCHMARK(BM_DecodeRunWithoutWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "csv_export.h"
 #include "decode_run.h"
+#include "derived_output_path.h"
 #include "progress_bar.h"
 #include "render_locale.h"
 
@@ -41,28 +42,14 @@ void PrintMessage(const UserMessage& message)
                  TerminalText(message.text).c_str());
 }
 
-ExportOutcome ExportToStandardOutput(const RecordTable& table, const RenderLocale& locale)
+// Each record's line is written as soon as the record is decoded: no table is kept, so
+// memory stays the same whatever the capture's size.
+std::unique_ptr<CsvStreamSink> ExportSinkFor(const std::optional<std::string>& output, const std::string& capturePath,
+                                             const RenderLocale& locale)
 {
-    QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return ExportOutcome{.written = false, .path = "-", .reason = out.errorString().toStdString()};
-    }
-    if (!WriteCsvExport(out, table, locale)) {
-        return ExportOutcome{.written = false, .path = "-", .reason = out.errorString().toStdString()};
-    }
-    return ExportOutcome{.written = true, .path = "-", .reason = {}};
-}
-
-ExportStep ExportStepFor(const std::optional<std::string>& output, const RenderLocale& locale)
-{
-    if (!output) return MakeCsvExportStep(locale);
-    if (*output == "-") {
-        return [locale](const std::string&, const RecordTable& table) { return ExportToStandardOutput(table, locale); };
-    }
-    const QString file = QFile::decodeName(QByteArray::fromStdString(*output));
-    return [file, locale](const std::string& capturePath, const RecordTable& table) {
-        return WriteCsvExportFile(file, QFile::decodeName(QByteArray::fromStdString(capturePath)), table, locale);
-    };
+    if (output == "-") return std::make_unique<CsvStreamSink>(locale);
+    // The paths' bytes go to the system as they were given, whatever their encoding.
+    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, output), locale);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)
@@ -100,7 +87,6 @@ bool FullySucceeded(const RunResult& result)
 int DecodeAll(const CommandLine& command)
 {
     const RenderLocale locale = RenderLocale::System();
-    const ExportStep exportStep = ExportStepFor(command.output, locale);
     // With the export on standard output, the summaries go to standard error.
     std::FILE* summaries = command.output == "-" ? stderr : stdout;
     auto state = std::make_unique<DecoderState>();
@@ -113,7 +99,8 @@ int DecodeAll(const CommandLine& command)
             if (progress) progress->Update(observed.bytesConsumed);
             return YieldAnswer::Continue;
         };
-        const RunResult result = DecodeRun(*state, capture, yield, exportStep, PrintMessage);
+        const std::unique_ptr<CsvStreamSink> sink = ExportSinkFor(command.output, capture, locale);
+        const RunResult result = DecodeRun(*state, capture, yield, *sink, PrintMessage);
         if (progress) progress->Clear();
 
         if (result.readError) {

@@ -32,12 +32,10 @@ UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& erro
     };
 }
 
-ExportOutcome RunExport(const ExportStep& exportStep, const std::string& capturePath,
-                        const RecordTable& records)
+ExportOutcome RunExport(RecordSink& sink, const std::string& capturePath, const ExportContext& context)
 {
-    if (!exportStep) return ExportOutcome{.written = false, .path = {}, .reason = "no export was asked for"};
     try {
-        return exportStep(capturePath, records);
+        return sink.Finish(capturePath, context);
     } catch (const std::exception& failure) {
         // The records stay decoded; the failure is reported, never taken for success.
         return ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
@@ -47,12 +45,10 @@ ExportOutcome RunExport(const ExportStep& exportStep, const std::string& capture
 }  // namespace
 
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
-                    const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
-                    const MessageSink& notify)
+                    const YieldToWindow& yieldToWindow, RecordSink& sink, const MessageSink& notify)
 {
     RunInProgress inProgress(state);
     RunResult result;
-    state.records.Reset();
     state.bytesConsumed = 0;
 
     CaptureReader reader(state.frameBuffer);
@@ -70,14 +66,16 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
         if (step.kind == StepKind::FrameRead) {
             ++result.framesRead;
             if (filter.Accepts(step.byteCount, step.closed)) {
-                TelemetryRecord* slot = tableFull ? nullptr : state.records.NextSlot();
+                TelemetryRecord* slot = tableFull ? nullptr : sink.NextRecord();
                 if (slot == nullptr) {
                     tableFull = true;
                     ++result.beaconFramesLost;
                 } else {
                     // The count is raised and the mode armed before the frame is decoded.
+                    ++result.recordCount;
                     result.continueOnFailure = true;
                     DecodeFrame(state.frameBuffer, *slot);
+                    sink.RecordDecoded();
                 }
             }
         }
@@ -85,18 +83,26 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
         if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) {
             reader.CloseCapture();
             result.outcome = RunOutcome::Abandoned;
-            result.recordCount = state.records.Count();
             return result;
         }
         if (reader.AtEnd()) break;
     }
+    result.bytesRead = reader.BytesConsumed();
     reader.CloseCapture();
     result.readError = reader.ReadError();
-    result.recordCount = state.records.Count();
 
-    result.exportOutcome = RunExport(exportStep, capturePath, state.records);
-    result.outcome = RunOutcome::Completed;
+    const ExportContext context{.readStoppedEarly = result.readError.has_value(), .yieldToWindow = yieldToWindow};
+    result.exportOutcome = RunExport(sink, capturePath, context);
+    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     return result;
+}
+
+RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
+                    const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
+                    const MessageSink& notify)
+{
+    TableSink table(state.records, exportStep);
+    return DecodeRun(state, capturePath, yieldToWindow, table, notify);
 }
 
 }  // namespace qav1

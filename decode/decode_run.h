@@ -4,6 +4,7 @@
 #include "frame_buffer.h"
 #include "io_error.h"
 #include "record_model.h"
+#include "record_sink.h"
 #include "user_message.h"
 
 #include <cstdint>
@@ -22,24 +23,6 @@ struct DecoderState {
     std::uint64_t bytesConsumed = 0;  // of the capture being read, updated before each yield
 };
 
-// What the caller of a run answers after each reader step.
-enum class YieldAnswer { Continue, Abandon };
-
-// Called after every reader step: the window processes its pending events there. The
-// answer Abandon ends the run at once (the program is closing): the capture is closed and
-// no export is written.
-using YieldToWindow = std::function<YieldAnswer()>;
-
-// Outcome of writing the export at the end of a run.
-struct ExportOutcome {
-    bool written = false;
-    std::string path;    // where it was (or would have been) written
-    std::string reason;  // why it was not written; empty when written
-};
-
-// Writes the export of the records 1..count; supplied by the output layer.
-using ExportStep = std::function<ExportOutcome(const std::string& capturePath, const RecordTable&)>;
-
 enum class RunOutcome { Completed, OpenFailed, Abandoned };
 
 struct RunResult {
@@ -49,16 +32,21 @@ struct RunResult {
     std::uint64_t framesRead = 0;     // reader steps that read a frame
     std::uint64_t steps = 0;          // reader steps (one yield after each)
     std::optional<IoError> readError; // a read failed before the end of the file
+    std::uint64_t bytesRead = 0;      // of the capture; where reading stopped
     // Accepted beacon frames that got no record because memory for a new slot ran out;
     // from the first of them on the run decodes no further frame but reads to the end.
     std::uint64_t beaconFramesLost = 0;
     ExportOutcome exportOutcome;      // meaningful for Completed
 };
 
-// Decodes a whole capture into state.records and writes its export: reads the capture
-// step by step, decodes every accepted beacon frame into the next slot, yields after
-// every step, then closes the capture and calls exportStep. A capture that cannot be
-// opened shows the "Open Error" message through notify.
+// Decodes a whole capture into a sink: reads the capture step by step, decodes every
+// accepted beacon frame into the sink's next record, yields after every step, then closes
+// the capture and lets the sink finish its export. A capture that cannot be opened shows
+// the "Open Error" message through notify. state.records is left alone.
+RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
+                    const YieldToWindow& yieldToWindow, RecordSink& sink, const MessageSink& notify);
+
+// The same run into state.records (a TableSink), with exportStep writing the export.
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
                     const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
                     const MessageSink& notify);

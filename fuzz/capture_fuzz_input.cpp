@@ -91,7 +91,7 @@ std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, 
     const std::string& path = scratch.Hold(capture);
     std::string exportFailure;
     qint64 exportLines = -1;
-    const ExportStep exportInMemory = [&](const std::string&, const RecordTable& table) {
+    const ExportStep exportInMemory = [&](const std::string&, const RecordTable& table, const ExportContext&) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         if (!WriteCsvExport(buffer, table, locale)) exportFailure = "the export into memory failed";

@@ -4,17 +4,11 @@
 #include "entry_catalogue.h"
 #include "renderings.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <memory>
-#include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace qav1 {
@@ -23,29 +17,11 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 
 std::string LocalBytes(const QString& text)
 {
     return text.toLocal8Bit().toStdString();
-}
-
-QString DecodedPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string EncodedPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-bool NamesSameFile(const QString& a, const QString& b)
-{
-    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath())) {
-        return true;
-    }
-    std::error_code error;  // a path that does not exist names no file
-    return std::filesystem::equivalent(EncodedPath(a), EncodedPath(b), error);
 }
 
 bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
@@ -53,27 +29,15 @@ bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
     return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
 }
 
-// Opens a device or a pipe for writing without waiting: a pipe that no process reads would
-// otherwise block the open, and the run, for ever. The writes then wait as usual. Returns
-// why it could not be opened, or the empty text.
-QString OpenInPlace(QFile& file, const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENXIO ? QStringLiteral("no process reads the pipe")
-                              : QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return file.errorString();
-    }
-    return {};
-}
+// Records between two yields of a long export: about a quarter of a megabyte of lines.
+constexpr std::uint32_t kRecordsPerYield = 256;
 
-ExportOutcome NotWritten(const QString& exportPath, QString reason)
+ExportOutcome FromSave(const SaveOutcome& saved, const std::string& path)
 {
-    return ExportOutcome{.written = false, .path = EncodedPath(exportPath), .reason = reason.toStdString()};
+    return ExportOutcome{.written = saved.Saved(),
+                         .path = path,
+                         .reason = saved.reason,
+                         .abandoned = saved.kind == SaveOutcome::Kind::Abandoned};
 }
 
 }  // namespace
@@ -119,74 +83,191 @@ char* CsvLineRenderer::WriteRecord(char* out, const QByteArray& timeBytes, const
     return out + kLineEnd.size();
 }
 
+CsvBlockWriter::CsvBlockWriter(QIODevice& device, const RenderLocale& locale) : device_(device), renderer_(locale) {}
+
+bool CsvBlockWriter::WriteBytes(const char* bytes, std::size_t size)
+{
+    if (failed_) return false;
+    failed_ = !WriteBlock(device_, bytes, size);
+    return !failed_;
+}
+
+bool CsvBlockWriter::WriteHeader()
+{
+    std::string header;
+    renderer_.AppendHeader(header);
+    return WriteBytes(header.data(), header.size());
+}
+
+bool CsvBlockWriter::Add(const TelemetryRecord& record)
+{
+    if (failed_) return false;
+    const QByteArray time = renderer_.TimeBytes(record);
+    const std::size_t room = renderer_.MaxRecordBytes(static_cast<std::size_t>(time.size()));
+    if (capacity_ - used_ < room) {
+        if (!Flush()) return false;
+        // The block starts small and doubles up to its full size, so a short export needs
+        // no megabyte; it is left uninitialised: only bytes lines were written into are read.
+        if (capacity_ < kBlockBytes || capacity_ < room) {
+            capacity_ = std::max({room, std::min(kBlockBytes, 2 * capacity_), kFirstBlockBytes});
+            block_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+    }
+    used_ = static_cast<std::size_t>(renderer_.WriteRecord(block_.get() + used_, time, record) - block_.get());
+    return true;
+}
+
+bool CsvBlockWriter::Flush()
+{
+    const bool written = WriteBytes(block_.get(), used_);
+    used_ = 0;
+    return written;
+}
+
+std::string CsvHeaderLine()
+{
+    std::string header;
+    CsvLineRenderer(RenderLocale{}).AppendHeader(header);
+    return header;
+}
+
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale)
 {
-    const CsvLineRenderer renderer(locale);
-    std::string header;
-    renderer.AppendHeader(header);
-    if (!WriteBlock(device, header.data(), header.size())) return false;
-
-    // Lines are rendered straight into one block, which goes out whenever it is full. The
-    // block is sized to the export (a short one needs no megabyte) and left uninitialised:
-    // only the bytes that lines were written into are ever read.
-    const std::size_t lineRoom = renderer.MaxRecordBytes(0) + 1024;
-    std::size_t capacity = std::min<std::size_t>(std::size_t{table.Count()} * lineRoom, kBlockBytes + lineRoom);
-    auto block = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t used = 0;
-    for (std::uint32_t r = 1; r <= table.Count(); ++r) {
-        const TelemetryRecord& record = table.Slot(r);
-        const QByteArray time = renderer.TimeBytes(record);
-        const std::size_t room = renderer.MaxRecordBytes(static_cast<std::size_t>(time.size()));
-        if (capacity - used < room) {
-            if (!WriteBlock(device, block.get(), used)) return false;
-            used = 0;
-            if (capacity < room) {
-                capacity = room;
-                block = std::make_unique_for_overwrite<char[]>(capacity);
-            }
-        }
-        used = static_cast<std::size_t>(renderer.WriteRecord(block.get() + used, time, record) - block.get());
-    }
-    return WriteBlock(device, block.get(), used);
+    return WriteCsvExport(device, table, locale, {}) == WriteEnd::Finished;
 }
 
-ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
-                                 const RecordTable& table, const RenderLocale& locale)
+WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
+                        const YieldToWindow& yieldToWindow)
 {
-    if (NamesSameFile(exportPath, capturePath)) {
-        return NotWritten(exportPath, QStringLiteral("the export would replace the capture itself"));
+    CsvBlockWriter writer(device, locale);
+    writer.WriteHeader();
+    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) {
+        writer.Add(table.Slot(r));
+        if (yieldToWindow && r % kRecordsPerYield == 0 && yieldToWindow() == YieldAnswer::Abandon)
+            return WriteEnd::Abandoned;
     }
-
-    const QFileInfo target(exportPath);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        // A device or a pipe cannot be replaced by renaming; it is written in place.
-        QFile file;
-        if (const QString refused = OpenInPlace(file, exportPath); !refused.isEmpty()) {
-            return NotWritten(exportPath, refused);
-        }
-        if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
-        return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
-    }
-
-    QSaveFile file(exportPath);
-    if (!file.open(QIODevice::WriteOnly)) return NotWritten(exportPath, file.errorString());
-    // Without a commit the save file discards what it wrote and the old file stays.
-    if (!WriteCsvExport(file, table, locale)) return NotWritten(exportPath, file.errorString());
-    if (!file.commit()) return NotWritten(exportPath, file.errorString());
-    return ExportOutcome{.written = true, .path = EncodedPath(exportPath), .reason = {}};
+    return writer.Flush() ? WriteEnd::Finished : WriteEnd::Failed;
 }
 
-ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table,
-                        const RenderLocale& locale)
+SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    const QString capture = DecodedPath(capturePath);
-    return WriteCsvExportFile(DerivedOutputPath(capture, QStringLiteral(".csv")), capture, table, locale);
+    SaveRequest request;
+    request.what = "export";
+    request.capturePath = capturePath;
+    if (namedPath) {
+        request.path = *namedPath;
+    } else {
+        request.path = DerivedOutputPath(capturePath, ".csv");
+        request.derivedName = true;
+        request.ownFirstLine = CsvHeaderLine();
+    }
+    return request;
+}
+
+ExportTarget::ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
+                           std::string reportedPath)
+    : save_(std::move(save)), standardOutput_(std::move(standardOutput)), reportedPath_(std::move(reportedPath))
+{
+}
+
+std::unique_ptr<ExportTarget> ExportTarget::Open(const SaveRequest& request, std::string& reason)
+{
+    SaveOutcome notOpened;
+    std::unique_ptr<PendingSave> save = PendingSave::Open(request, notOpened);
+    if (!save) {
+        reason = notOpened.reason;
+        return nullptr;
+    }
+    return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(save), nullptr, request.path));
+}
+
+std::unique_ptr<ExportTarget> ExportTarget::StandardOutput(std::string& reason)
+{
+    auto file = std::make_unique<QFile>();
+    if (!file->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = file->errorString().toStdString();
+        return nullptr;
+    }
+    return std::unique_ptr<ExportTarget>(new ExportTarget(nullptr, std::move(file), "-"));
+}
+
+QIODevice& ExportTarget::Device() { return save_ ? save_->Device() : *standardOutput_; }
+
+ExportOutcome ExportTarget::Commit(const ExportContext& context)
+{
+    if (!save_) return ExportOutcome{.written = true, .path = reportedPath_, .reason = {}};
+    return FromSave(save_->Commit(context.readStoppedEarly), reportedPath_);
+}
+
+ExportOutcome ExportTarget::Failed()
+{
+    if (save_) save_->Discard();
+    return ExportOutcome{.written = false, .path = reportedPath_, .reason = Device().errorString().toStdString()};
+}
+
+ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
+                                 const RecordTable& table, const RenderLocale& locale, const ExportContext& context)
+{
+    SaveRequest request = CsvExportRequest(capturePath, exportPath);
+    request.keepExistingFile = context.readStoppedEarly;
+    return FromSave(SaveFile(request, [&](QIODevice& device, std::string&) {
+                        return WriteCsvExport(device, table, locale, context.yieldToWindow);
+                    }),
+                    request.path);
+}
+
+CsvStreamSink::CsvStreamSink(SaveRequest request, const RenderLocale& locale)
+    : request_(std::move(request)), locale_(locale)
+{
+}
+
+CsvStreamSink::CsvStreamSink(const RenderLocale& locale) : locale_(locale) {}
+
+void CsvStreamSink::OpenOnce()
+{
+    if (opened_) return;
+    opened_ = true;
+    target_ = request_ ? ExportTarget::Open(*request_, openFailure_) : ExportTarget::StandardOutput(openFailure_);
+    if (!target_) return;
+    writer_ = std::make_unique<CsvBlockWriter>(target_->Device(), locale_);
+    writer_->WriteHeader();
+}
+
+TelemetryRecord* CsvStreamSink::NextRecord()
+{
+    OpenOnce();
+    return &record_;
+}
+
+void CsvStreamSink::RecordDecoded()
+{
+    // A failed open or write leaves the export unwritten; decoding goes on regardless.
+    if (writer_) writer_->Add(record_);
+}
+
+ExportOutcome CsvStreamSink::Finish(const std::string&, const ExportContext& context)
+{
+    OpenOnce();
+    if (!target_) return ExportOutcome{.written = false, .path = request_ ? request_->path : "-", .reason = openFailure_};
+    if (!writer_->Flush()) return target_->Failed();
+    return target_->Commit(context);
+}
+
+ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table, const RenderLocale& locale,
+                        const ExportContext& context)
+{
+    SaveRequest request = CsvExportRequest(capturePath, std::nullopt);
+    request.keepExistingFile = context.readStoppedEarly;
+    return FromSave(SaveFile(request, [&](QIODevice& device, std::string&) {
+                        return WriteCsvExport(device, table, locale, context.yieldToWindow);
+                    }),
+                    request.path);
 }
 
 ExportStep MakeCsvExportStep(const RenderLocale& locale)
 {
-    return [locale](const std::string& capturePath, const RecordTable& table) {
-        return CsvExport(capturePath, table, locale);
+    return [locale](const std::string& capturePath, const RecordTable& table, const ExportContext& context) {
+        return CsvExport(capturePath, table, locale, context);
     };
 }
 

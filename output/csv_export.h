@@ -2,12 +2,17 @@
 
 #include "decode_run.h"
 #include "record_model.h"
+#include "record_sink.h"
 #include "render_locale.h"
+#include "safe_save.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 #include <cstddef>
+#include <optional>
+#include <memory>
 #include <string>
 
 namespace qav1 {
@@ -37,20 +42,121 @@ private:
     std::string decimalPoint_;  // the locale's separator in the file's code page
 };
 
+// The export's first line, CR LF included: it tells an earlier export from other files.
+std::string CsvHeaderLine();
+
+// Renders export lines into one large block and writes the block to a device whenever it
+// is full, so that a record's line is made right after the record is decoded and memory
+// stays the same whatever the number of records. After a failed write it writes nothing
+// more; device.errorString() says why.
+class CsvBlockWriter {
+public:
+    CsvBlockWriter(QIODevice& device, const RenderLocale& locale);
+
+    // The header line; first of all.
+    bool WriteHeader();
+
+    // The line of one record.
+    bool Add(const TelemetryRecord& record);
+
+    // Writes what the block holds; last of all.
+    bool Flush();
+
+    bool Failed() const { return failed_; }
+
+private:
+    bool WriteBytes(const char* bytes, std::size_t size);
+
+    QIODevice& device_;
+    CsvLineRenderer renderer_;
+    std::unique_ptr<char[]> block_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
 // Writes the export of records 1..count of the table to device, in large blocks. False
 // when a write fails; device.errorString() then says why.
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale);
 
-// Writes the export to exportPath through a save file, so that a failed export leaves no
-// half-written file and the previous export intact. A device or pipe (e.g. /dev/stdout)
-// is written in place. A path that names the capture itself is refused: the capture is
-// never replaced.
-ExportOutcome WriteCsvExportFile(const QString& exportPath, const QString& capturePath,
-                                 const RecordTable& table, const RenderLocale& locale);
+// The same, calling yieldToWindow every few hundred records: the answer Abandon stops it.
+WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
+                        const YieldToWindow& yieldToWindow);
 
-// The export of a decode run, next to the capture: DerivedOutputPath(capture, ".csv").
+// Where the export of capturePath goes: the path the user named (--output), which may be
+// anything the user chose, or else the name derived from the capture's, where only an
+// absent name, an empty file or an earlier export is written. Paths are the bytes the
+// system is given, kept as they are.
+SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
+
+// A file being written as an export through PendingSave (a failed or abandoned export
+// leaves the previous one intact), or the process's standard output.
+class ExportTarget {
+public:
+    // Opens the request's path; nullptr and the reason when it may not or cannot be written.
+    static std::unique_ptr<ExportTarget> Open(const SaveRequest& request, std::string& reason);
+
+    // The process's standard output, written in place; reported as "-".
+    static std::unique_ptr<ExportTarget> StandardOutput(std::string& reason);
+
+    QIODevice& Device();
+
+    // Completes the export: the new file replaces the old one, unless reading stopped
+    // early and a file with content stands there.
+    ExportOutcome Commit(const ExportContext& context);
+
+    // The outcome of an export that failed while being written: the device's reason.
+    ExportOutcome Failed();
+
+private:
+    ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
+                 std::string reportedPath);
+
+    std::unique_ptr<PendingSave> save_;
+    std::unique_ptr<QFileDevice> standardOutput_;
+    std::string reportedPath_;
+};
+
+// The command line's sink: writes each record's export line as soon as the record is
+// decoded and keeps no table, so memory stays the same whatever the capture's size. It
+// decodes every frame into one record that it carries from frame to frame. The export
+// is opened when the first record arrives (or at Finish for a capture without beacon
+// frames), never for a capture that cannot be opened; an abandoned run discards it.
+class CsvStreamSink final : public RecordSink {
+public:
+    // The export goes where the request says (see CsvExportRequest).
+    CsvStreamSink(SaveRequest request, const RenderLocale& locale);
+
+    // The export goes to the process's standard output.
+    explicit CsvStreamSink(const RenderLocale& locale);
+
+    TelemetryRecord* NextRecord() override;
+    void RecordDecoded() override;
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override;
+
+private:
+    void OpenOnce();
+
+    std::optional<SaveRequest> request_;  // none for standard output
+    RenderLocale locale_;
+    TelemetryRecord record_;
+    bool opened_ = false;
+    std::string openFailure_;
+    std::unique_ptr<ExportTarget> target_;
+    std::unique_ptr<CsvBlockWriter> writer_;
+};
+
+// Writes the export to the path the user named (--output), through SaveFile: a device or a
+// pipe (e.g. /dev/stdout) is written in place, a file is replaced whole or not at all. A
+// path that names the capture itself is refused.
+ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
+                                 const RecordTable& table, const RenderLocale& locale,
+                                 const ExportContext& context = {});
+
+// The export of a decode run, next to the capture: DerivedOutputPath(capture, ".csv"). Only
+// an absent name, an empty file or an earlier export is written there.
 ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table,
-                        const RenderLocale& locale);
+                        const RenderLocale& locale, const ExportContext& context = {});
 
 // The export step that ends a DecodeRun, with the locale fixed for the run.
 ExportStep MakeCsvExportStep(const RenderLocale& locale);

@@ -11,4 +11,12 @@ QString DerivedOutputPath(const QString& capturePath, const QString& extension)
     return (dot < 0 ? capturePath : capturePath.left(dot)) + extension;
 }
 
+std::string DerivedOutputPath(const std::string& capturePath, const std::string& extension)
+{
+    const std::size_t slash = capturePath.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = capturePath.find('.', nameStart);
+    return (dot == std::string::npos ? capturePath : capturePath.substr(0, dot)) + extension;
+}
+
 }  // namespace qav1

@@ -3,9 +3,10 @@
 #include "derived_output_path.h"
 #include "renderings.h"
 
-#include <QFileInfo>
+#include "safe_save.h"
+
+#include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace qav1 {
@@ -30,13 +31,9 @@ QString TableLine(const TlmReportTexts& texts, int left)
          + PadRight(texts.units[right], kRightUnitWidth);
 }
 
-bool SameFile(const QString& a, const QString& b)
+QString BannerText(const QString& credit)
 {
-    if (a == b)
-        return true;
-    const QFileInfo infoA(a);
-    const QFileInfo infoB(b);
-    return infoA.exists() && infoB.exists() && infoA.canonicalFilePath() == infoB.canonicalFilePath();
+    return QStringLiteral("QAV Telemetry Decoder   ") + credit;
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ bool WriteTlmReport(QIODevice& device, const TlmReportTexts& texts)
     const auto line = [&report](const QString& text) { report += text;
         report += QLatin1StringView("\r\n"); };
 
-    line(QStringLiteral("QAV Telemetry Decoder   ") + texts.credit);
+    line(BannerText(texts.credit));
     line(QString(kBannerRuleLength, u'='));
     line(QStringLiteral("Satellite Time: ") + texts.satelliteTime);
     line(QString());
@@ -77,31 +74,39 @@ QString TlmOutcome::StatusText() const
     return path + QLatin1StringView(" not written: ") + reason;
 }
 
+std::string TlmBannerLine(const QString& credit)
+{
+    QStringEncoder toSystem(QStringConverter::System);
+    const QByteArray bytes = toSystem.encode(BannerText(credit) + QLatin1StringView("\r\n"));
+    return bytes.toStdString();
+}
+
 TlmOutcome TlmReport(const QString& capturePath, const TlmReportTexts& texts)
 {
     if (capturePath.isEmpty())
         return {};
 
-    const QString path = DerivedOutputPath(capturePath, QStringLiteral(".tlm"));
-    const auto notWritten = [&path](const QString& reason) {
-        return TlmOutcome{.kind = TlmOutcome::Kind::NotWritten, .path = path, .reason = reason};
-    };
-    if (SameFile(path, capturePath))
-        return notWritten(QStringLiteral("it would replace the capture file"));
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return notWritten(file.errorString());
-    if (!WriteTlmReport(file, texts)) {
-        const QString reason = file.error() == QFileDevice::NoError
-                                   ? QStringLiteral("the window's texts are incomplete")
-                                   : file.errorString();
-        file.cancelWriting();
-        return notWritten(reason);
-    }
-    if (!file.commit())
-        return notWritten(file.errorString());
-    return {.kind = TlmOutcome::Kind::Written, .path = path, .reason = {}};
+    const std::string capture = QFile::encodeName(capturePath).toStdString();
+    const std::string path = DerivedOutputPath(capture, ".tlm");
+    SaveRequest request;
+    request.path = path;
+    request.derivedName = true;
+    request.ownFirstLine = TlmBannerLine(texts.credit);
+    request.what = "report";
+    request.capturePath = capture;
+    const SaveOutcome saved = SaveFile(
+        request,
+        [&texts](QIODevice& device, std::string& whyNot) {
+            if (WriteTlmReport(device, texts)) return WriteEnd::Finished;
+            if (device.errorString().isEmpty() || device.errorString() == QLatin1StringView("Unknown error"))
+                whyNot = "the window's texts are incomplete";
+            return WriteEnd::Failed;
+        });
+    const QString shownPath = QFile::decodeName(QByteArray::fromStdString(path));
+    if (!saved.Saved())
+        return {.kind = TlmOutcome::Kind::NotWritten, .path = shownPath,
+                .reason = QString::fromLocal8Bit(saved.reason.data(), static_cast<qsizetype>(saved.reason.size()))};
+    return {.kind = TlmOutcome::Kind::Written, .path = shownPath, .reason = {}};
 }
 
 }  // namespace qav1

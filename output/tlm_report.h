@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <span>
+#include <string>
 
 class QIODevice;
 
@@ -42,9 +43,13 @@ struct TlmOutcome {
     QString StatusText() const;
 };
 
-// Writes the report next to the capture (its derived ".tlm" path) through QSaveFile.
-// An empty capture path writes nothing; neither does a report path that names the
-// capture itself, which would be replaced.
+// The report's first line in the system's code page, CR LF included: it tells an earlier
+// report from other files.
+std::string TlmBannerLine(const QString& credit = QString::fromUtf16(kTlmCredit));
+
+// Writes the report next to the capture (its derived ".tlm" path) through SaveFile: only an
+// absent name, an empty file or an earlier report is replaced. An empty capture path
+// writes nothing; neither does a report path that names the capture itself.
 TlmOutcome TlmReport(const QString& capturePath, const TlmReportTexts& texts);
 
 }  // namespace qav1

@@ -1,10 +1,12 @@
 #include "chart_picture.h"
 
+#include "safe_save.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace qav1 {
@@ -43,21 +45,21 @@ QString ProposedPicturePath(const QString& capturePath, const QString& entryLabe
 
 bool SavePicture(const QImage& picture, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    if (!picture.save(&file, "PNG")) {
-        file.cancelWriting();
-        if (error) *error = QStringLiteral("the picture could not be encoded");
-        return false;
-    }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    // The user named the path in the dialog: it may be anything the user chose.
+    SaveRequest request;
+    request.path = QFile::encodeName(path).toStdString();
+    request.what = "picture";
+    const SaveOutcome saved = SaveFile(
+        request,
+        [&picture](QIODevice& device, std::string& whyNot) {
+            if (picture.save(&device, "PNG")) return WriteEnd::Finished;
+            if (device.errorString().isEmpty() || device.errorString() == QLatin1StringView("Unknown error"))
+                whyNot = "the picture could not be encoded";
+            return WriteEnd::Failed;
+        });
+    if (!saved.Saved() && error != nullptr)
+        *error = QString::fromLocal8Bit(saved.reason.data(), static_cast<qsizetype>(saved.reason.size()));
+    return saved.Saved();
 }
 
 }  // namespace qav1

@@ -31,6 +31,8 @@ constexpr double kFontPoints = 8.25;
 constexpr double kSatelliteTimePoints = 12.0;
 constexpr double kChartCaptionPoints = 9.75;
 constexpr int kSatelliteTimeEntry = 1;
+// The entry every completed "Open" chooses, shows highlighted and charts.
+constexpr int kPresentedEntry = 38;
 
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
@@ -301,6 +303,32 @@ void Form1::PlotEntry(int i)
     }
     // A new plot shows all of it: choosing an entry or opening a capture resets the view.
     chart_->SetRows(std::move(rows));
+}
+
+void Form1::ShowDecodedCapture(int count)
+{
+    // The navigator goes back to record 1 first, so the counter names the record shown.
+    hScroll1_->setEnabled(count > 0);
+    if (count > 0) {
+        hScroll1_->setMinimum(1);
+        hScroll1_->setValue(1);
+        hScroll1_->setMaximum(count);
+    } else {
+        hScroll1_->setRange(0, 0);
+    }
+    WriteCounter(count > 0 ? hScroll1_->value() : 0);
+    // Choosing the entry charts it; charting it once more would change nothing.
+    ChooseEntry(kPresentedEntry);
+    if (count > 0) ShowRecord(1);
+}
+
+void Form1::ShowNoCapture()
+{
+    hScroll1_->setEnabled(false);
+    hScroll1_->setRange(0, 0);
+    WriteCounter(0);
+    ClearValueTexts();
+    chart_->SetRows(ChartRows{});
 }
 
 void Form1::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }

@@ -65,6 +65,15 @@ public:
     // Charts value i of records 1..count; only the value entries are charted.
     void PlotEntry(int i);
 
+    // Shows a capture that was just decoded into count records: the navigator enabled on
+    // record 1 (disabled at 0 for no records), the counter, entry 38 chosen, highlighted
+    // and charted, and record 1 in the value boxes.
+    void ShowDecodedCapture(int count);
+
+    // Shows that no capture is open (it could not be): counter "#0 / 0", the navigator
+    // disabled, empty value boxes and an empty chart.
+    void ShowNoCapture();
+
     // Text4 := text.
     void SetStatusText(const QString& text);
 

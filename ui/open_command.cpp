@@ -5,25 +5,14 @@
 #include "main_window.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
-#include <QScrollBar>
 
 #include <algorithm>
-#include <array>
 #include <climits>
-#include <exception>
-#include <functional>
 
 namespace qav1 {
 namespace {
-
-// The entry every completed "Open" chooses, shows highlighted and charts.
-constexpr int kPresentedEntry = 38;
-
-// The clock is read only every few reader steps; a step takes microseconds.
-constexpr unsigned kStepsPerClockCheck = 8;
 
 QString FromSystem(const std::string& text)
 {
@@ -69,31 +58,24 @@ void OpenCommand::Run()
     window_.MenuFileOpen()->setEnabled(true);
     window_.unsetCursor();
 
-    if (result.outcome != RunOutcome::Completed)
-        return;  // the capture could not be opened, or the program is closing
+    switch (result.outcome) {
+    case RunOutcome::Abandoned:
+        return;  // the program is closing
+    case RunOutcome::OpenFailed:
+        showsCapture_ = false;
+        window_.ShowNoCapture();
+        return;
+    case RunOutcome::Completed:
+        break;
+    }
+    showsCapture_ = true;
     window_.SetStatusText(StatusAfterRun(chosenCapturePath_, result));
-    Present(result);
+    window_.ShowDecodedCapture(static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX)));
 }
 
 RunResult OpenCommand::DecodeCapture()
 {
-    abandonRequested_ = false;
-    stepsSinceClockCheck_ = 0;
-    stats_ = {};
-    sinceLastBatch_.start();
-    sinceRunStart_.start();
-
-    const ExportStep exportCsv = MakeCsvExportStep(locale_);
-    // Reading ends where the export begins: the last stretch without events is noted.
-    const ExportStep exportAfterReading = [this, &exportCsv](const std::string& capture, const RecordTable& table) {
-        NoteGap();
-        stats_.reading = std::chrono::nanoseconds(sinceRunStart_.nsecsElapsed());
-        QElapsedTimer exporting;
-        exporting.start();
-        ExportOutcome outcome = exportCsv(capture, table);
-        stats_.exporting = std::chrono::nanoseconds(exporting.nsecsElapsed());
-        return outcome;
-    };
+    pacer_.Start();
     const MessageSink showMessage = [this](const UserMessage& message) {
         // The box is answered with the normal cursor; a run that goes on gets its wait
         // cursor back.
@@ -101,79 +83,28 @@ RunResult OpenCommand::DecodeCapture()
         ShowUserMessage(&window_, message);
         window_.setCursor(Qt::WaitCursor);
     };
-    return DecodeRun(decoder_, QFile::encodeName(chosenCapturePath_).toStdString(),
-                     [this] { return YieldToWindow(); }, exportAfterReading, showMessage);
-}
-
-YieldAnswer OpenCommand::YieldToWindow()
-{
-    if (!abandonRequested_ && ++stepsSinceClockCheck_ >= kStepsPerClockCheck) {
-        stepsSinceClockCheck_ = 0;
-        // The first check of a run always lets the window in.
-        if (stats_.eventBatches == 0 || std::chrono::nanoseconds(sinceLastBatch_.nsecsElapsed()) >= eventInterval_) {
-            NoteGap();
-            QCoreApplication::processEvents();
-            ++stats_.eventBatches;
-            sinceLastBatch_.start();
-        }
-    }
-    return abandonRequested_ ? YieldAnswer::Abandon : YieldAnswer::Continue;
-}
-
-void OpenCommand::NoteGap()
-{
-    stats_.longestGap = std::max(stats_.longestGap, std::chrono::nanoseconds(sinceLastBatch_.nsecsElapsed()));
-}
-
-void OpenCommand::Present(const RunResult& result)
-{
-    const int count = static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX));
-    QScrollBar& navigator = *window_.HScroll1();
-    // Steps 9 to 15 of the command. A capture without beacon frames shows "#0 / 0", empty
-    // boxes and an empty chart, with the navigator left disabled at position 0.
-    const std::array<std::function<void()>, 7> steps = {
-        [&] { navigator.setEnabled(count > 0); },
-        [&] { window_.unsetCursor(); },
-        [&] {
-            // The navigator goes back to record 1 first, so the counter names the record shown.
-            if (count > 0) {
-                navigator.setMinimum(1);
-                navigator.setValue(1);
-            }
-            window_.WriteCounter(count > 0 ? navigator.value() : 0);
-        },
-        [&] {
-            if (count > 0)
-                navigator.setMaximum(count);
-            else
-                navigator.setRange(0, 0);
-        },
-        [&] { window_.ChooseEntry(kPresentedEntry); },
-        [&] {
-            if (count > 0)
-                window_.ShowRecord(1);
-        },
-        [&] { window_.PlotEntry(kPresentedEntry); },
-    };
-    for (const auto& step : steps) {
-        try {
-            step();
-        } catch (const std::exception&) {
-            // Once a frame was accepted, a failing step is skipped without a message.
-            if (!result.continueOnFailure)
-                throw;
-        }
-    }
+    return DecodeRun(decoder_, QFile::encodeName(chosenCapturePath_).toStdString(), [this] { return pacer_.Yield(); },
+                     MakeCsvExportStep(locale_), showMessage);
 }
 
 QString OpenCommand::StatusAfterRun(const QString& capturePath, const RunResult& result)
 {
+    QString status = capturePath;
+    if (result.readError) {
+        status += QStringLiteral("    (reading stopped early at byte %1: %2; %3 records decoded)")
+                      .arg(result.bytesRead)
+                      .arg(FromSystem(result.readError->description))
+                      .arg(result.recordCount);
+    }
+    if (result.beaconFramesLost > 0) {
+        status += QStringLiteral("    (%1 beacon frames not decoded: out of memory)").arg(result.beaconFramesLost);
+    }
     const ExportOutcome& exported = result.exportOutcome;
     if (exported.written)
-        return capturePath;
-    QString status = capturePath + QStringLiteral("    (CSV export not written");
+        return status;
+    status += QStringLiteral("    (CSV export not written");
     if (!exported.reason.empty())
-        status += QStringLiteral(": ") + QString::fromStdString(exported.reason);
+        status += QStringLiteral(": ") + FromSystem(exported.reason);
     return status + QStringLiteral(")");
 }
 

@@ -1,5 +1,6 @@
 #include "program_commands.h"
 
+#include "derived_output_path.h"
 #include "main_window.h"
 
 #include <QAction>
@@ -24,6 +25,14 @@ ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& 
 
 TlmOutcome ProgramCommands::WriteTlmFile()
 {
+    if (!chosenCapturePath_.isEmpty() && !open_.ShowsCapture()) {
+        // The last "Open" failed: the window shows no record to report.
+        const TlmOutcome outcome{.kind = TlmOutcome::Kind::NotWritten,
+                                 .path = DerivedOutputPath(chosenCapturePath_, QStringLiteral(".tlm")),
+                                 .reason = QStringLiteral("the capture could not be opened")};
+        window_.SetStatusText(outcome.StatusText());
+        return outcome;
+    }
     constexpr int kIndexes = kTlmLastIndex + 1;
     std::array<QString, kIndexes> labels;
     std::array<QString, kIndexes> values;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -64,7 +65,8 @@ protected:
             probe_.bytesAtYield.push_back(state_.bytesConsumed);
             return probe_.yields == abandonAtYield ? answer : YieldAnswer::Continue;
         };
-        const ExportStep exportStep = [this](const std::string& capture, const RecordTable& table) {
+        const ExportStep exportStep = [this](const std::string& capture, const RecordTable& table,
+                                             const ExportContext&) {
             probe_.exportedCaptures.push_back(capture);
             probe_.countsAtExport.push_back(table.Count());
             return ExportOutcome{.written = true, .path = capture + ".out", .reason = {}};
@@ -182,7 +184,7 @@ TEST_F(DecodeRunTest, FailingExportIsReportedAndTheRecordsStay)
     const std::string path = WriteCapture("one.kss", kBeacon);
     const RunResult result = DecodeRun(
         state_, path, {},
-        [](const std::string&, const RecordTable&) -> ExportOutcome { throw std::runtime_error("disk on fire"); },
+        [](const std::string&, const RecordTable&, const ExportContext&) -> ExportOutcome { throw std::runtime_error("disk on fire"); },
         {});
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(result.recordCount, 1u);
@@ -208,6 +210,100 @@ TEST_F(DecodeRunTest, MoreThanAThousandBeaconsAreAllKept)
     EXPECT_EQ(result.beaconFramesLost, 0u);
     // The sample's clock advances 30 s a beacon.
     EXPECT_EQ(state_.records.Slot(1500).fcpuRtcSeconds - state_.records.Slot(1001).fcpuRtcSeconds, 499 * 30);
+}
+
+// Writes down every call a run makes to its sink: "N" NextRecord, "D<clock>" RecordDecoded
+// with the decoded record's flight computer clock, "F" Finish.
+class RecordingSink final : public RecordSink {
+public:
+    explicit RecordingSink(int room) : room_(room) {}
+
+    TelemetryRecord* NextRecord() override
+    {
+        calls += "N";
+        return room_-- > 0 ? &record_ : nullptr;
+    }
+    void RecordDecoded() override { calls += "D" + std::to_string(record_.fcpuRtcSeconds); }
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext&) override
+    {
+        calls += "F";
+        return ExportOutcome{.written = true, .path = capturePath, .reason = {}};
+    }
+
+    std::string calls;
+
+private:
+    int room_;
+    TelemetryRecord record_;
+};
+
+struct SinkCase {
+    const char* name;
+    Bytes capture;  // written to capture.kss; empty means no file
+    int room;       // records the sink takes
+    int abandonAtYield;
+    std::string calls;
+    std::uint32_t records;
+    std::uint64_t lost;
+};
+
+void PrintTo(const SinkCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodeRunSinkTest : public DecodeRunTest, public testing::WithParamInterface<SinkCase> {};
+
+TEST_P(DecodeRunSinkTest, HandsEachAcceptedFrameToTheSinkInFileOrder)
+{
+    const SinkCase& c = GetParam();
+    const std::string path =
+        c.capture.empty() ? (dir_ / "missing.kss").string() : WriteCapture("capture.kss", c.capture);
+    RecordingSink sink(c.room);
+    int yields = 0;
+    const RunResult result = DecodeRun(
+        state_, path, [&] { return ++yields == c.abandonAtYield ? YieldAnswer::Abandon : YieldAnswer::Continue; },
+        sink, {});
+    EXPECT_EQ(sink.calls, c.calls);
+    EXPECT_EQ(result.recordCount, c.records);
+    EXPECT_EQ(result.beaconFramesLost, c.lost);
+    EXPECT_EQ(result.continueOnFailure, c.records > 0);
+    EXPECT_EQ(state_.records.SlotsCreated(), 0u);  // the table is not the sink
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, DecodeRunSinkTest,
+    testing::Values(
+        SinkCase{.name = "ThreeBeaconsAndARejectedFrame",
+                 .capture = Join({BeaconFrameBuilder().S32(29, 100).Kiss(), BeaconFrameBuilder().Type(9).Kiss(),
+                                  BeaconFrameBuilder().S32(29, 200).Kiss(), BeaconFrameBuilder().S32(29, 300).Kiss()}),
+                 .room = 10, .abandonAtYield = 0, .calls = "ND100ND200ND300F", .records = 3, .lost = 0},
+        SinkCase{.name = "NoBeaconStillFinishes", .capture = BeaconFrameBuilder().Type(9).Kiss(),
+                 .room = 10, .abandonAtYield = 0, .calls = "F", .records = 0, .lost = 0},
+        SinkCase{.name = "SinkFullLosesTheRest",  // asked once, then never again
+                 .capture = Join({BeaconFrameBuilder().S32(29, 1).Kiss(), BeaconFrameBuilder().S32(29, 2).Kiss(),
+                                  BeaconFrameBuilder().S32(29, 3).Kiss()}),
+                 .room = 1, .abandonAtYield = 0, .calls = "ND1NF", .records = 1, .lost = 2},
+        SinkCase{.name = "AbandonedNeverFinishes",
+                 .capture = Join({BeaconFrameBuilder().S32(29, 1).Kiss(), BeaconFrameBuilder().S32(29, 2).Kiss()}),
+                 .room = 10, .abandonAtYield = 1, .calls = "ND1", .records = 1, .lost = 0},
+        SinkCase{.name = "UnopenedCaptureNeverFinishes", .capture = {},
+                 .room = 10, .abandonAtYield = 0, .calls = "", .records = 0, .lost = 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DecodeRunTest, TableSinkStartsTheCountAtZeroAndExportsTheTable)
+{
+    Run(WriteCapture("earlier.kss", Join({kBeacon, kBeacon})));
+    ASSERT_EQ(state_.records.Count(), 2u);
+    std::vector<std::uint32_t> countsAtExport;
+    TableSink sink(state_.records, [&](const std::string& capture, const RecordTable& table, const ExportContext&) {
+        countsAtExport.push_back(table.Count());
+        return ExportOutcome{.written = true, .path = capture, .reason = {}};
+    });
+    EXPECT_EQ(state_.records.Count(), 0u);
+    const RunResult result =
+        DecodeRun(state_, WriteCapture("one.kss", BeaconFrameBuilder().S32(29, 77).Kiss()), {}, sink, {});
+    EXPECT_EQ(result.recordCount, 1u);
+    EXPECT_EQ(countsAtExport, std::vector<std::uint32_t>{1});
+    EXPECT_EQ(state_.records.Slot(1).fcpuRtcSeconds, 77);
+    EXPECT_EQ(state_.records.SlotsCreated(), 2u);  // slot 2 keeps the earlier record
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "frame_layout.h"
 
+#include "capture_generator.h"
 #include "frame_builder.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,32 @@ TEST(DecodeFrameTest, TemperatureWithoutValueStoresNaN)
     EXPECT_TRUE(std::isnan(record.values[56]));
     EXPECT_EQ(record.values[60], 154.06768862209174);  // the next entries still decode
     EXPECT_EQ(record.values[36], 2147483649.0);
+}
+
+// A record decoded in place, whether a fresh slot, a slot an earlier capture filled or the
+// one record the command line carries from frame to frame, depends on the frame alone:
+// every entry is written, a temperature without value included.
+TEST(DecodeFrameTest, RecordDependsOnTheFrameAloneWhateverItHeldBefore)
+{
+    TelemetryRecord stale;
+    stale.fcpuRtcSeconds = -12345;
+    stale.ptbRtcSeconds = -23456;
+    stale.resetCount = -34567;
+    for (double& value : stale.values) value = -987.625;
+    std::mt19937 random(20261213);
+    int temperaturesWithoutValue = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        const BeaconFrameBuilder beacon = testsupport::RandomBeacon(random);
+        const TelemetryRecord fresh = Decode(beacon);
+        const TelemetryRecord overwritten = Decode(beacon, stale);
+        for (int entry = kFirstEntry; entry <= kLastEntry; ++entry) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(EntryValue(overwritten, entry)),
+                      std::bit_cast<std::uint64_t>(EntryValue(fresh, entry)))
+                << "frame " << frame << ", entry " << entry;
+        }
+        temperaturesWithoutValue += std::isnan(fresh.values[56]) ? 1 : 0;
+    }
+    EXPECT_GT(temperaturesWithoutValue, 0) << "random frames should include temperatures without value";
 }
 
 struct IsolationCase {

@@ -54,7 +54,7 @@ private slots:
         QTest::addColumn<bool>("statusNamesExportFailure");
 
         QTest::newRow("empty capture") << int(Layout::EmptyFile) << 0 << QStringLiteral("#0 / 0") << 1 << false;
-        QTest::newRow("folder") << int(Layout::Folder) << EISDIR << QString() << -1 << false;
+        QTest::newRow("folder") << int(Layout::Folder) << EISDIR << QStringLiteral("#0 / 0") << -1 << false;
         QTest::newRow("export name taken by a folder")
             << int(Layout::ExportNameIsAFolder) << 0 << QStringLiteral("#1 / 3") << -1 << true;
     }

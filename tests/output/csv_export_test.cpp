@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <sys/resource.h>
@@ -242,14 +244,15 @@ TEST_F(CsvExportFileTest, FailedExportLeavesThePreviousOneByteForByte)
     rlimit small = saved;
     small.rlim_cur = 16 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const ExportOutcome outcome = WriteCsvExportFile(Path("pass1.csv"), Path("pass1.kss"), table, German());
+    const ExportOutcome outcome = WriteCsvExportFile(QFile::encodeName(Path("pass1.csv")).toStdString(),
+                                                     QFile::encodeName(Path("pass1.kss")).toStdString(), table, German());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
     EXPECT_FALSE(outcome.written);
-    EXPECT_FALSE(outcome.reason.empty());
+    EXPECT_EQ(outcome.reason, std::strerror(EFBIG));  // the system's words, not "Unknown error"
     EXPECT_EQ(ReadAll(Path("pass1.csv")), previous);
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"pass1.csv"});
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pass1.csv"});
 }
 
 TEST_F(CsvExportFileTest, CaptureIsNeverReplacedByItsOwnExport)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <array>
 
 namespace qav1 {
@@ -172,9 +175,9 @@ TEST_F(TlmReportFileTest, WritesNextToTheCaptureAndReplacesAnEarlierReport)
     const QString capture = PathOf(QStringLiteral("pass1.kss"));
     const QString report = PathOf(QStringLiteral("pass1.tlm"));
     {
-        QFile old(report);
+        QFile old(report);  // an earlier, longer report of this program
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(20000, 'x'));
+        old.write(Written(window_.Report(QStringLiteral("an earlier satellite time"))) + QByteArray(20000, 'x'));
     }
     const TlmOutcome outcome = TlmReport(capture, window_.Report(QStringLiteral("sat")));
     EXPECT_EQ(outcome.kind, TlmOutcome::Kind::Written);
@@ -198,14 +201,30 @@ TEST_F(TlmReportFileTest, ReportPathNamingTheCaptureLeavesTheCaptureAlone)
     EXPECT_EQ(Contents(capture), QByteArray("\xc0\x00\xc0", 3));
 }
 
-TEST_F(TlmReportFileTest, UncreatableReportIsReportedInPlainWords)
+TEST_F(TlmReportFileTest, UncreatableReportIsReportedInTheSystemsWords)
 {
     const QString capture = PathOf(QStringLiteral("no-such-folder/pass1.kss"));
     const TlmOutcome outcome = TlmReport(capture, window_.Report());
     EXPECT_EQ(outcome.kind, TlmOutcome::Kind::NotWritten);
     EXPECT_EQ(outcome.path, PathOf(QStringLiteral("no-such-folder/pass1.tlm")));
-    EXPECT_FALSE(outcome.reason.isEmpty());
-    EXPECT_TRUE(outcome.StatusText().startsWith(outcome.path + " not written: "));
+    EXPECT_EQ(outcome.reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(outcome.StatusText(), outcome.path + " not written: " + outcome.reason);
+}
+
+TEST_F(TlmReportFileTest, FileOfTheUsersAtTheReportNameIsLeftAlone)
+{
+    const QString capture = PathOf(QStringLiteral("station.2024-05-01.kss"));
+    const QString report = PathOf(QStringLiteral("station.tlm"));
+    const QByteArray users = "the user's own notes\r\n";
+    {
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(users);
+    }
+    const TlmOutcome outcome = TlmReport(capture, window_.Report());
+    EXPECT_EQ(outcome.kind, TlmOutcome::Kind::NotWritten);
+    EXPECT_EQ(outcome.reason, "a file that is not an earlier report of this program stands there; it is left as it is");
+    EXPECT_EQ(Contents(report), users);
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a built tree and checks its contents, its control data,
-# the desktop entry and the AppStream metainfo.
+# Checks the built Debian package: its contents, its control data, the desktop entry,
+# the AppStream metainfo, the copyright file and the compressed documents.
+#   check_package.sh PACKAGE_DIR
 set -euo pipefail
-build_dir=$1
-source_dir=$2
+package_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-(cd "$build_dir" && cpack -G DEB -B "$work" >/dev/null) || fail "cpack could not build the package"
-deb=$(ls "$work"/*.deb) || fail "no .deb produced"
+deb=$(ls "$package_dir"/*.deb) || fail "no .deb in $package_dir"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in \
@@ -21,7 +20,10 @@ for path in \
   ./usr/share/icons/hicolor/scalable/apps/qav1-telemetry-decoder.svg \
   ./usr/share/icons/hicolor/48x48/apps/qav1-telemetry-decoder.png \
   ./usr/share/icons/hicolor/256x256/apps/qav1-telemetry-decoder.png \
-  ./usr/share/man/man1/qav1-decode.1 \
+  ./usr/share/man/man1/qav1-decode.1.gz \
+  ./usr/share/man/man1/qav1-telemetry-decoder.1.gz \
+  ./usr/share/doc/qav1-telemetry-decoder/copyright \
+  ./usr/share/doc/qav1-telemetry-decoder/changelog.gz \
   ./usr/share/qav1-telemetry-decoder/examples/sample.kss; do
   grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
 done
@@ -39,5 +41,25 @@ desktop-file-validate "$work/root/usr/share/applications/io.github.qav1.Telemetr
   || fail "desktop entry does not validate"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.github.qav1.TelemetryDecoder.metainfo.xml" \
   || fail "metainfo does not validate"
+# The metainfo names no placeholder address.
+if grep -qiE 'example\.(org|com|net)|@[A-Z_]+@' "$work/root/usr/share/metainfo/io.github.qav1.TelemetryDecoder.metainfo.xml"; then
+  fail "metainfo names a placeholder"
+fi
+
+# The copyright file is machine-readable and grants the licence of the metainfo.
+copyright=$work/root/usr/share/doc/qav1-telemetry-decoder/copyright
+head -1 "$copyright" | grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  || fail "copyright file is not machine-readable"
+grep -qxF "License: MIT" "$copyright" || fail "copyright file grants no MIT licence"
+grep -qF "<project_license>MIT</project_license>" "$work/root/usr/share/metainfo/io.github.qav1.TelemetryDecoder.metainfo.xml" \
+  || fail "metainfo declares another licence"
+
+# Compressed documents open, and the changelog names the package's version.
+zcat "$work/root/usr/share/doc/qav1-telemetry-decoder/changelog.gz" | head -1 \
+  | grep -qF "qav1-telemetry-decoder ($(dpkg-deb -f "$deb" Version))" || fail "changelog does not name the version"
+for page in qav1-decode qav1-telemetry-decoder; do
+  zcat "$work/root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH" || fail "man page $page is not a man page"
+done
+
 "$work/root/usr/bin/qav1-decode" --version | grep -qF "1.0.1 BETA" || fail "packaged qav1-decode does not run"
 echo "package ok: $(basename "$deb")"

@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(Window().Text4()->text(), missing);
         for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
         QVERIFY(!Window().HScroll1()->isEnabled());
-        QVERIFY(Window().Text2()->text().isEmpty());
+        QCOMPARE(Window().Text2()->text(), QStringLiteral("#0 / 0"));
     }
 
     void captureWithoutBeaconsShowsNothing()
@@ -322,7 +322,7 @@ private slots:
 
     void windowAnswersDuringARunButOpenDoesNotStartTwice()
     {
-        commands_->Open().SetEventInterval(std::chrono::nanoseconds(0));
+        commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
         const QString capture = WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
         chooser_.answers << capture << capture;
         int checks = 0;
@@ -343,7 +343,7 @@ private slots:
 
         QCOMPARE(checks, 1);
         QCOMPARE(chooser_.calls, 1);
-        QVERIFY(commands_->Open().LastYieldStats().eventBatches > 10);
+        QVERIFY(commands_->Open().Pacer().Batches() > 10);
         QVERIFY(commands_->Windows().Info() != nullptr && commands_->Windows().Info()->isVisible());
         QVERIFY(Window().MenuFileOpen()->isEnabled());
         QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 400"));
@@ -361,7 +361,7 @@ private slots:
     void endingTheProgramDuringARunWritesNoExport()
     {
         QFETCH(bool, byExit);
-        commands_->Open().SetEventInterval(std::chrono::nanoseconds(0));
+        commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
         Window().MnuInfo()->trigger();
         Window().MnuLayout()->trigger();
         const QString capture = WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
@@ -385,7 +385,7 @@ private slots:
     // Last: it runs the application's event loop to its end.
     void exitDuringARunEndsTheEventLoop()
     {
-        commands_->Open().SetEventInterval(std::chrono::nanoseconds(0));
+        commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
         Window().MnuInfo()->trigger();
         chooser_.answers << WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
         bool exitGivenDuringRun = false;

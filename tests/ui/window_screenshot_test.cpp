@@ -28,7 +28,7 @@ private slots:
         DecoderState decoder;
         const RunResult result = DecodeRun(
             decoder, capturePath.toStdString(), [] { return YieldAnswer::Continue; },
-            [](const std::string&, const RecordTable&) { return ExportOutcome{}; }, [](const UserMessage&) {});
+            [](const std::string&, const RecordTable&, const ExportContext&) { return ExportOutcome{}; }, [](const UserMessage&) {});
         QCOMPARE(result.outcome, RunOutcome::Completed);
         const int records = int(result.recordCount);
         QVERIFY(records > 1);

@@ -1,0 +1,77 @@
+#pragma once
+
+// The one way the program writes a file: the export, the report and the chart picture all
+// go through SaveFile. It never follows a link at a name the program made up, never replaces
+// a file that is not its own earlier output, replaces a file only whole (a failed or
+// abandoned write leaves the old file as it was) and reports failures in the operating
+// system's own words.
+
+#include <QIODevice>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qav1 {
+
+struct SaveRequest {
+    std::string path;  // the bytes the operating system is given, unchanged
+
+    // The program derived the name from the capture's: only an absent name, an empty
+    // regular file or a regular file whose first line is ownFirstLine is written. A name
+    // the user gave (--output, the picture dialog) may be anything: a link is followed, a
+    // device or a pipe is written in place.
+    bool derivedName = false;
+    std::string ownFirstLine;  // CR LF included; empty: no existing file counts as ours
+
+    std::string what = "file";  // "export", "report": names the file in refusals
+    std::string capturePath;    // never replaced, whatever the name
+    // A run that stopped early writes only where no file with content stands yet.
+    bool keepExistingFile = false;
+};
+
+// How writing the content ended. Failed takes its reason from `whyNot`, or from the
+// device when whyNot is left empty.
+enum class WriteEnd { Finished, Failed, Abandoned };
+using ContentWriter = std::function<WriteEnd(QIODevice& device, std::string& whyNot)>;
+
+struct SaveOutcome {
+    enum class Kind { Saved, Refused, Failed, Abandoned };
+    Kind kind = Kind::Failed;
+    std::string reason;  // plain words; empty when saved
+
+    bool Saved() const { return kind == Kind::Saved; }
+};
+
+// A file being saved, for content that is written piece by piece over a while (the export
+// streamed as records are decoded): Open checks the name and opens where the content goes,
+// Commit puts the whole new file at the name. Dropped without Commit, nothing changes at
+// the name.
+class PendingSave {
+public:
+    // Nullptr, with the refusal or failure in `notOpened`, when the name may not or cannot
+    // be written.
+    static std::unique_ptr<PendingSave> Open(const SaveRequest& request, SaveOutcome& notOpened);
+    ~PendingSave();
+    PendingSave(const PendingSave&) = delete;
+    PendingSave& operator=(const PendingSave&) = delete;
+
+    QIODevice& Device();
+
+    // Makes the content durable and puts it at the name. With keepExistingFile (a run that
+    // stopped early) a file with content that stands at the name by now is kept instead.
+    SaveOutcome Commit(bool keepExistingFile = false);
+
+    // Drops the content: the name keeps what it held.
+    void Discard();
+
+private:
+    struct Parts;
+    explicit PendingSave(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> parts_;
+};
+
+// Writes the content that `write` produces to request.path under the rules above.
+SaveOutcome SaveFile(const SaveRequest& request, const ContentWriter& write);
+
+}  // namespace qav1

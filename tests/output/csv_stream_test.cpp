@@ -1,0 +1,181 @@
+// The command line's streamed export against the window's export of the kept table: the
+// same bytes for every capture, whatever the earlier runs left in the table's slots.
+#include "csv_export.h"
+
+#include "capture_generator.h"
+#include "decode_run.h"
+#include "frame_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qav1 {
+namespace {
+
+using testsupport::BeaconFrameBuilder;
+using Bytes = std::vector<std::uint8_t>;
+
+RenderLocale German() { return RenderLocale::From(QLocale(QLocale::German, QLocale::Germany)); }
+RenderLocale American() { return RenderLocale::From(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+std::string ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll().toStdString();
+}
+
+void WriteAll(const QString& path, const Bytes& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+Bytes ReadBytes(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    return Bytes(data.begin(), data.end());
+}
+
+std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+class CsvStreamTest : public testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    // The window's way: the records kept in the table, which an earlier run has filled
+    // with other records, then the table written out.
+    std::string TableExport(const QString& capture, const RenderLocale& locale)
+    {
+        const RunResult result = DecodeRun(tableState_, Encoded(capture), {}, MakeCsvExportStep(locale), {});
+        EXPECT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
+        const QString exported = QString::fromStdString(result.exportOutcome.path);
+        std::string bytes = ReadAll(exported);
+        QFile::remove(exported);
+        return bytes;
+    }
+
+    // The command line's way: each record written as it is decoded, in a fresh state.
+    RunResult StreamExport(const QString& capture, const RenderLocale& locale)
+    {
+        DecoderState state;
+        CsvStreamSink sink(CsvExportRequest(Encoded(capture), Encoded(Path("streamed.csv"))), locale);
+        return DecodeRun(state, Encoded(capture), {}, sink, {});
+    }
+
+    QTemporaryDir dir_;
+    DecoderState tableState_;
+};
+
+TEST_F(CsvStreamTest, StreamedExportEqualsTheTableExportByteForByte)
+{
+    struct Capture {
+        std::string name;
+        Bytes bytes;
+    };
+    std::vector<Capture> captures;
+    captures.push_back({"sample.kss", ReadBytes(QAV1_SAMPLE_CAPTURE)});
+    std::vector<std::filesystem::path> corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(QAV1_FUZZ_CORPUS)) corpus.push_back(entry.path());
+    std::sort(corpus.begin(), corpus.end());
+    for (const auto& path : corpus) captures.push_back({path.filename().string(), ReadBytes(path)});
+    // Several blocks of lines and chunks of slots, ending inside one: 2999 plausible
+    // beacons, and random telemetry with its empty temperatures and long numbers.
+    captures.push_back({"sample 2999", testsupport::SampleCapture(2999, 7)});
+    captures.push_back({"mixed 3 MB", testsupport::MixedCapture(3'000'000, 11)});
+    ASSERT_GE(captures.size(), 12u) << "fixture captures are missing";
+
+    // The table first holds the records of a longer capture of other values, and then
+    // those of the capture before, so that its slots are never zero when a capture is
+    // decoded into it.
+    WriteAll(Path("earlier.kss"), testsupport::MixedCapture(4'000'000, 5));
+    // Every capture is copied to out.kss: the table's export is then out.csv.
+    std::uint32_t longest = 0;
+    for (const RenderLocale& locale : {German(), American()}) {
+        TableExport(Path("earlier.kss"), locale);
+        ASSERT_GT(tableState_.records.Count(), 3999u);
+        for (const Capture& capture : captures) {
+            SCOPED_TRACE(capture.name);
+            WriteAll(Path("out.kss"), capture.bytes);
+            const std::string expected = TableExport(Path("out.kss"), locale);
+            const RunResult streamed = StreamExport(Path("out.kss"), locale);
+            ASSERT_TRUE(streamed.exportOutcome.written) << streamed.exportOutcome.reason;
+            EXPECT_EQ(streamed.recordCount, tableState_.records.Count());
+            EXPECT_TRUE(ReadAll(Path("streamed.csv")) == expected) << "the exports differ";
+            longest = std::max(longest, streamed.recordCount);
+        }
+    }
+    EXPECT_GT(longest, 2999u);
+    EXPECT_NE(longest % 256, 0u);
+}
+
+// The stream opens its export only when there is something to export.
+TEST_F(CsvStreamTest, NoExportForACaptureThatCannotBeOpened)
+{
+    const RunResult result = StreamExport(Path("missing.kss"), German());
+    EXPECT_EQ(result.outcome, RunOutcome::OpenFailed);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+TEST_F(CsvStreamTest, AbandonedRunLeavesThePreviousExport)
+{
+    const std::string previous = "FCPU_Time;previous export;\r\n";
+    WriteAll(Path("streamed.csv"), Bytes(previous.begin(), previous.end()));
+    WriteAll(Path("pass.kss"), testsupport::SampleCapture(50, 2));
+    DecoderState state;
+    int yields = 0;
+    {
+        CsvStreamSink sink(CsvExportRequest(Encoded(Path("pass.kss")), Encoded(Path("streamed.csv"))), German());
+        const RunResult result = DecodeRun(
+            state, Encoded(Path("pass.kss")), [&] { return ++yields == 30 ? YieldAnswer::Abandon : YieldAnswer::Continue; },
+            sink, {});
+        ASSERT_EQ(result.outcome, RunOutcome::Abandoned);
+        EXPECT_GT(result.recordCount, 0u);
+    }
+    EXPECT_EQ(ReadAll(Path("streamed.csv")), previous);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"pass.kss", "streamed.csv"}));
+}
+
+TEST_F(CsvStreamTest, RefusedExportStillDecodesEveryFrame)
+{
+    struct Case {
+        const char* name;
+        QString exportName;  // in the test's folder
+        bool folder;         // a folder stands at the export's name
+    };
+    const Case cases[] = {
+        {"export would replace the capture", "pass.kss", false},
+        {"folder in the export's place", "pass.csv", true},
+    };
+    const Bytes capture = testsupport::SampleCapture(40, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path("pass.kss"), capture);
+        if (c.folder) {
+            ASSERT_TRUE(QDir(dir_.path()).mkpath(c.exportName));
+        }
+        DecoderState state;
+        CsvStreamSink sink(CsvExportRequest(Encoded(Path("pass.kss")), Encoded(Path(c.exportName))), German());
+        const RunResult result = DecodeRun(state, Encoded(Path("pass.kss")), {}, sink, {});
+        EXPECT_EQ(result.outcome, RunOutcome::Completed);
+        EXPECT_EQ(result.recordCount, 40u);
+        EXPECT_FALSE(result.exportOutcome.written);
+        EXPECT_EQ(result.exportOutcome.path, Encoded(Path(c.exportName)));
+        EXPECT_FALSE(result.exportOutcome.reason.empty());
+        EXPECT_EQ(ReadBytes(Encoded(Path("pass.kss"))), capture);
+    }
+}
+
+}  // namespace
+}  // namespace qav1
