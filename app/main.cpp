@@ -5,9 +5,9 @@
 #include "main_window.h"
 #include "program_commands.h"
 #include "render_locale.h"
-#include "window_style.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QString>
 
 int main(int argc, char* argv[])
@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     form1.ApplyCatalogueCaptions();
     qav1::DialogFileChooser fileDialog;
     qav1::ProgramCommands commands(form1, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System());
-    qav1::CentreOnScreen(form1);
+    if (const QScreen* screen = form1.screen()) form1.FitInto(screen->availableGeometry());
     form1.show();
 
     return QApplication::exec();

@@ -1,11 +1,13 @@
-// CSV export throughput: the rendering of record lines (records per second), the Fixed2
-// numbers that dominate it beside std::to_chars, and the whole export into memory.
+// Export throughput: the rendering of CSV record lines (records per second), the Fixed2
+// numbers that dominate it beside std::to_chars, the whole export into memory, and the
+// same for JSON Lines.
 
 #include "beacon_filter.h"
 #include "capture_generator.h"
 #include "capture_reader.h"
 #include "csv_export.h"
 #include "frame_layout.h"
+#include "json_lines.h"
 #include "renderings.h"
 
 #include <QBuffer>
@@ -117,6 +119,22 @@ void BM_ToCharsFixed2(benchmark::State& state)
 }
 BENCHMARK(BM_ToCharsFixed2);
 
+// The shortest round-trip form the JSON Lines export writes.
+void BM_ToCharsShortest(benchmark::State& state)
+{
+    const std::vector<double> values = SampleValues();
+    std::string out;
+    out.reserve(values.size() * 24);
+    for (auto _ : state) {
+        out.clear();
+        char text[32];
+        for (const double value : values) out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_ToCharsShortest);
+
 void BM_SatelliteTimeText(benchmark::State& state)
 {
     const RenderLocale locale = LocaleFor(1);
@@ -141,6 +159,46 @@ void BM_WriteCsvExport(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
 }
 BENCHMARK(BM_WriteCsvExport);
+
+// JSON Lines of the same records, which must stay within twice the CSV export's time.
+void BM_JsonLinesRecordLines(benchmark::State& state)
+{
+    const RecordTable& table = SampleTable();
+    const JsonLinesRenderer renderer;
+    const std::size_t room = renderer.MaxRecordBytes();
+    std::vector<char> block(std::size_t{1} << 20);
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        char* out = block.data();
+        for (std::uint32_t r = 1; r <= table.Count(); ++r) {
+            if (static_cast<std::size_t>(block.data() + block.size() - out) < room) {
+                bytes += out - block.data();
+                out = block.data();
+            }
+            out = renderer.WriteRecord(out, table.Slot(r));
+        }
+        bytes += out - block.data();
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * table.Count());
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_JsonLinesRecordLines);
+
+void BM_WriteJsonLines(benchmark::State& state)
+{
+    const RecordTable& table = SampleTable();
+    QByteArray bytes;
+    for (auto _ : state) {
+        bytes.clear();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        WriteJsonLines(buffer, table);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * table.Count());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_WriteJsonLines);
 
 }  // namespace
 

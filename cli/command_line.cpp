@@ -1,10 +1,72 @@
 #include "command_line.h"
 
+#include <algorithm>
+#include <array>
+
 namespace qav1 {
 
 namespace {
 
 UsageError Usage(std::string message) { return UsageError{std::move(message)}; }
+
+// An option that takes a value, split from the argument (or the next one) that holds it.
+struct ValuedOption {
+    std::string_view name;       // "--output"
+    std::string_view shortName;  // "-o", or empty
+};
+
+constexpr ValuedOption kOutputOption{"--output", "-o"};
+constexpr ValuedOption kFormatOption{"--format", ""};
+
+struct FormatName {
+    std::string_view name;
+    CommandLine::Format format;
+};
+
+constexpr std::array kFormats{FormatName{"csv", CommandLine::Format::Csv},
+                              FormatName{"jsonl", CommandLine::Format::JsonLines}};
+
+// Reads the value of option at arguments[i]: attached ("-oFILE", "--output=FILE") or the
+// next argument, which i then steps over. Nothing when this argument is another option.
+std::optional<std::variant<std::string_view, UsageError>> TakeValue(const ValuedOption& option,
+                                                                    std::span<const std::string_view> arguments,
+                                                                    std::size_t& i)
+{
+    const std::string_view argument = arguments[i];
+    std::optional<std::string_view> attached;
+    if (argument == option.name || (!option.shortName.empty() && argument == option.shortName)) {
+        if (i + 1 >= arguments.size()) {
+            return Usage("option " + std::string(argument) + " needs a value");
+        }
+        return arguments[++i];
+    }
+    if (argument.starts_with(option.name) && argument.substr(option.name.size()).starts_with('=')) {
+        attached = argument.substr(option.name.size() + 1);
+    } else if (!option.shortName.empty() && argument.starts_with(option.shortName)) {
+        attached = argument.substr(option.shortName.size());
+    } else {
+        return std::nullopt;
+    }
+    if (attached->empty()) return Usage("option " + std::string(option.name) + " needs a value");
+    return *attached;
+}
+
+std::optional<UsageError> Finish(const CommandLine& command)
+{
+    if (command.action != CommandLine::Action::Decode) return std::nullopt;
+    if (command.captures.empty()) return Usage("no capture file given");
+    if (command.output && command.captures.size() > 1) {
+        return Usage("--output takes the export of a single capture, but " +
+                     std::to_string(command.captures.size()) + " were given");
+    }
+    const bool readsStandardInput =
+        std::ranges::find(command.captures, std::string(kStandardInput)) != command.captures.end();
+    if (readsStandardInput && !command.output) {
+        return Usage("a capture read from standard input needs --output: there is no file name to derive "
+                     "the export's name from");
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -14,7 +76,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+        if (optionsEnded || argument == kStandardInput || !argument.starts_with('-')) {
             command.captures.emplace_back(argument);
             continue;
         }
@@ -24,28 +86,27 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             command.action = CommandLine::Action::ShowHelp;
         } else if (argument == "-v" || argument == "--version") {
             if (command.action != CommandLine::Action::ShowHelp) command.action = CommandLine::Action::ShowVersion;
-        } else if (argument == "-o" || argument == "--output" || argument.starts_with("--output=")) {
-            std::string_view file;
-            if (argument.starts_with("--output=")) {
-                file = argument.substr(std::string_view("--output=").size());
-            } else if (i + 1 < arguments.size()) {
-                file = arguments[++i];
-            } else {
-                return Usage("option " + std::string(argument) + " needs a file name");
-            }
-            if (file.empty()) return Usage("option --output needs a file name");
+        } else if (argument == "--list-entries") {
+            if (command.action == CommandLine::Action::Decode) command.action = CommandLine::Action::ListEntries;
+        } else if (argument == "-q" || argument == "--quiet") {
+            command.quiet = true;
+        } else if (auto output = TakeValue(kOutputOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*output)) return *error;
             if (command.output) return Usage("option --output given twice");
-            command.output = std::string(file);
+            command.output = std::string(std::get<std::string_view>(*output));
+        } else if (auto format = TakeValue(kFormatOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
+            const std::string_view name = std::get<std::string_view>(*format);
+            const auto* known = std::ranges::find(kFormats, name, &FormatName::name);
+            if (known == kFormats.end()) {
+                return Usage("unknown format " + std::string(name) + " (csv or jsonl)");
+            }
+            command.format = known->format;
         } else {
             return Usage("unknown option " + std::string(argument));
         }
     }
-    if (command.action != CommandLine::Action::Decode) return command;
-    if (command.captures.empty()) return Usage("no capture file given");
-    if (command.output && command.captures.size() > 1) {
-        return Usage("--output takes the export of a single capture, but " +
-                     std::to_string(command.captures.size()) + " were given");
-    }
+    if (auto error = Finish(command)) return *error;
     return command;
 }
 
@@ -55,15 +116,20 @@ std::string HelpText()
            "Decodes the QAV-1 beacon frames of each KISS capture file and writes their\n"
            "semicolon-separated export next to the capture (its path up to the first \".\"\n"
            "of the file name, followed by \".csv\"). Prints one line per capture.\n"
+           "A CAPTURE of \"-\" is read from standard input; it needs --output.\n"
            "\n"
            "Options:\n"
            "  -o, --output FILE  write the export of a single capture to FILE instead;\n"
            "                     \"-\" writes it to standard output\n"
+           "      --format FORMAT  csv (the default) or jsonl: one JSON object per record,\n"
+           "                     locale-independent; a derived name then ends in \".jsonl\"\n"
+           "      --list-entries show each entry's number, JSON key, label, unit and class\n"
+           "  -q, --quiet        print no summary lines, only errors\n"
            "  -h, --help         show this help and exit\n"
            "  -v, --version      show the version and exit\n"
            "\n"
            "Exit status: 0 when every capture was decoded and exported, 1 when any was\n"
-           "not, 2 for wrong usage.\n";
+           "not (or the summary could not be written), 2 for wrong usage.\n";
 }
 
 }  // namespace qav1

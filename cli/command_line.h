@@ -9,12 +9,18 @@
 
 namespace qav1 {
 
+// The capture name that stands for standard input.
+inline constexpr std::string_view kStandardInput = "-";
+
 // What qav1-decode was asked to do.
 struct CommandLine {
-    enum class Action { Decode, ShowHelp, ShowVersion };
+    enum class Action { Decode, ShowHelp, ShowVersion, ListEntries };
+    enum class Format { Csv, JsonLines };
     Action action = Action::Decode;
+    Format format = Format::Csv;
+    bool quiet = false;                 // --quiet: no summary lines, errors only
     std::optional<std::string> output;  // --output FILE; "-" is standard output
-    std::vector<std::string> captures;
+    std::vector<std::string> captures;  // "-" is standard input
 };
 
 // A command line that cannot be obeyed, in plain words.
@@ -22,7 +28,8 @@ struct UsageError {
     std::string message;
 };
 
-// Reads the arguments after the program name.
+// Reads the arguments after the program name, as getopt_long would: "-oFILE", "-o FILE",
+// "--output FILE" and "--output=FILE" alike, "--" ends the options, "-" is an operand.
 std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::string_view> arguments);
 
 // The text of --help.

@@ -5,8 +5,12 @@
 #include "csv_export.h"
 #include "decode_run.h"
 #include "derived_output_path.h"
+#include "entry_list.h"
+#include "export_phase_sink.h"
+#include "json_lines.h"
 #include "progress_bar.h"
 #include "render_locale.h"
+#include "summary_output.h"
 
 #include <QFile>
 #include <cstdio>
@@ -44,12 +48,17 @@ void PrintMessage(const UserMessage& message)
 
 // Each record's line is written as soon as the record is decoded: no table is kept, so
 // memory stays the same whatever the capture's size.
-std::unique_ptr<CsvStreamSink> ExportSinkFor(const std::optional<std::string>& output, const std::string& capturePath,
-                                             const RenderLocale& locale)
+std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
+                                          const RenderLocale& locale)
 {
-    if (output == "-") return std::make_unique<CsvStreamSink>(locale);
+    const bool jsonLines = command.format == CommandLine::Format::JsonLines;
+    if (command.output == "-") {
+        if (jsonLines) return std::make_unique<JsonLinesStreamSink>();
+        return std::make_unique<CsvStreamSink>(locale);
+    }
     // The paths' bytes go to the system as they were given, whatever their encoding.
-    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, output), locale);
+    if (jsonLines) return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(capturePath, command.output));
+    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)
@@ -78,17 +87,39 @@ std::string Summary(const std::string& capturePath, const RunResult& result)
     return line + ": " + exported.reason;
 }
 
+// A capture that was read through but held no beacon frame is most likely not a capture
+// of the satellite's beacon at all; the user hears of it, the exit status does not change.
+constexpr const char* kNoBeaconNote = "no beacon frames found: is this a capture of the satellite's beacon?";
+
+bool NoBeaconFound(const RunResult& result)
+{
+    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0;
+}
+
+// The capture "-" is read from standard input.
+std::string ReadPath(const std::string& capture)
+{
+    return capture == kStandardInput ? std::string("/dev/stdin") : capture;
+}
+
 bool FullySucceeded(const RunResult& result)
 {
     return result.outcome == RunOutcome::Completed && !result.readError && result.beaconFramesLost == 0 &&
            result.exportOutcome.written;
 }
 
+// Prints a text of whole lines on standard output: 0, or 1 when it could not be written.
+int PrintText(std::string text)
+{
+    if (text.ends_with('\n')) text.pop_back();  // Write ends the last line
+    return SummaryOutput(stdout).Write(text) ? kAllExported : kSomeNotExported;
+}
+
 int DecodeAll(const CommandLine& command)
 {
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.
-    std::FILE* summaries = command.output == "-" ? stderr : stdout;
+    SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout);
     auto state = std::make_unique<DecoderState>();
 
     int status = kAllExported;
@@ -99,8 +130,9 @@ int DecodeAll(const CommandLine& command)
             if (progress) progress->Update(observed.bytesConsumed);
             return YieldAnswer::Continue;
         };
-        const std::unique_ptr<CsvStreamSink> sink = ExportSinkFor(command.output, capture, locale);
-        const RunResult result = DecodeRun(*state, capture, yield, *sink, PrintMessage);
+        const std::unique_ptr<RecordSink> exportSink = ExportSinkFor(command, capture, locale);
+        ExportPhaseSink sink(*exportSink, progress.get());
+        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, PrintMessage);
         if (progress) progress->Clear();
 
         if (result.readError) {
@@ -111,8 +143,10 @@ int DecodeAll(const CommandLine& command)
             std::fprintf(stderr, "qav1-decode: export of %s not written: %s\n", capture.c_str(),
                          result.exportOutcome.reason.c_str());
         }
-        std::fprintf(summaries, "%s\n", Summary(capture, result).c_str());
-        std::fflush(summaries);
+        if (NoBeaconFound(result) && !command.quiet) {
+            std::fprintf(stderr, "qav1-decode: %s: %s\n", capture.c_str(), kNoBeaconNote);
+        }
+        if (!command.quiet && !summaryOutput.Write(Summary(capture, result))) status = kSomeNotExported;
         if (!FullySucceeded(result)) status = kSomeNotExported;
     }
     return status;
@@ -132,11 +166,11 @@ int main(int argc, char* argv[])
     const CommandLine& command = std::get<CommandLine>(parsed);
     switch (command.action) {
     case CommandLine::Action::ShowHelp:
-        std::fputs(HelpText().c_str(), stdout);
-        return kAllExported;
+        return PrintText(HelpText());
     case CommandLine::Action::ShowVersion:
-        std::printf("qav1-decode %s\n", kVersion);
-        return kAllExported;
+        return PrintText(std::string("qav1-decode ") + kVersion + "\n");
+    case CommandLine::Action::ListEntries:
+        return PrintText(EntryListText());
     case CommandLine::Action::Decode:
         break;
     }

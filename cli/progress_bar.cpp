@@ -1,6 +1,10 @@
 #include "progress_bar.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace qav1 {
 
@@ -8,34 +12,101 @@ namespace {
 
 constexpr std::uint32_t kStepsPerLook = 256;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-constexpr int kBarWidth = 40;
+constexpr int kDefaultColumns = 80;
+constexpr std::size_t kWidestBar = 40;
+constexpr std::size_t kNarrowestBar = 10;
+constexpr std::size_t kShortestLabel = 8;  // "..." and five characters of the name
+constexpr std::string_view kElision = "...";
+
+std::string Percent(double fraction)
+{
+    const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100);
+    std::string text = std::to_string(percent) + '%';
+    return std::string(4 - std::min<std::size_t>(text.size(), 4), ' ') + text;  // " 42%"
+}
+
+std::string Bar(double fraction, std::size_t width)
+{
+    const auto filled = static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(width));
+    return '[' + std::string(filled, '#') + std::string(width - filled, '.') + ']';
+}
 
 }  // namespace
 
+int TerminalColumns(int fd, const char* columnsVariable)
+{
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (columnsVariable != nullptr) {
+        const std::string_view text(columnsVariable);
+        int columns = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), columns);
+        if (error == std::errc() && end == text.data() + text.size() && columns > 0) return columns;
+    }
+    return kDefaultColumns;
+}
+
+std::string ProgressLine(std::string_view label, std::string_view phase, std::optional<double> fraction,
+                         int columns)
+{
+    const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+    const std::string percent = fraction ? ' ' + Percent(*fraction) : std::string();
+    // Everything but the label and the bar: ": phase", " " before the bar, the percentage.
+    const std::size_t fixed = 2 + phase.size() + (fraction ? 1 : 0) + percent.size();
+    const std::size_t barFrame = 2;
+
+    auto withBar = [&](std::string_view shownLabel, std::size_t barWidth) {
+        std::string line = std::string(shownLabel) + ": " + std::string(phase);
+        if (fraction) line += ' ' + Bar(*fraction, barWidth) + percent;
+        return line;
+    };
+    const std::size_t barCost = fraction ? barFrame + kNarrowestBar : 0;
+    if (label.size() + fixed + barCost <= room) {
+        const std::size_t barWidth = fraction ? std::min(kWidestBar, room - label.size() - fixed - barFrame) : 0;
+        return withBar(label, barWidth);
+    }
+    if (kShortestLabel + fixed + barCost <= room) {
+        const std::size_t keep = room - fixed - barCost - kElision.size();
+        return withBar(std::string(kElision) + std::string(label.substr(label.size() - keep)), kNarrowestBar);
+    }
+    // Too narrow for the name: the phase and the percentage, or the percentage alone.
+    std::string line = std::string(phase) + percent;
+    if (line.size() <= room) return line;
+    const std::string bare = fraction ? Percent(*fraction) : std::string();
+    return bare.size() <= room ? bare : std::string();
+}
+
 ProgressBar::ProgressBar(std::FILE* terminal, std::string label, std::uint64_t totalBytes)
-    : terminal_(terminal), label_(std::move(label)), totalBytes_(totalBytes),
-      lastDraw_(std::chrono::steady_clock::now())
+    : terminal_(terminal), label_(std::move(label)), total_(totalBytes), lastDraw_(std::chrono::steady_clock::now())
 {
 }
 
-void ProgressBar::Update(std::uint64_t bytesDone)
+void ProgressBar::Update(std::uint64_t done)
 {
     if (++stepsSinceLook_ < kStepsPerLook) return;
     stepsSinceLook_ = 0;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ < kRedrawInterval) return;
     lastDraw_ = now;
-    Draw(bytesDone);
+    done_ = done;
+    Draw();
 }
 
-void ProgressBar::Draw(std::uint64_t bytesDone)
+void ProgressBar::BeginPhase(std::string phase, std::optional<std::uint64_t> total)
 {
-    if (totalBytes_ == 0) return;
-    const double fraction = std::min(1.0, static_cast<double>(bytesDone) / static_cast<double>(totalBytes_));
-    const int filled = static_cast<int>(fraction * kBarWidth);
-    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
-                            std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-    std::fprintf(terminal_, "\r%s [%s] %3d%%", label_.c_str(), bar.c_str(), static_cast<int>(fraction * 100));
+    phase_ = std::move(phase);
+    total_ = total;
+    done_ = 0;
+    if (shown_) Draw();
+}
+
+void ProgressBar::Draw()
+{
+    std::optional<double> fraction;
+    if (total_ && *total_ > 0) fraction = static_cast<double>(done_) / static_cast<double>(*total_);
+    const int columns = TerminalColumns(::fileno(terminal_), std::getenv("COLUMNS"));
+    // The line is cleared first, so a shorter line (or a narrower window) leaves no tail.
+    std::fprintf(terminal_, "\r\033[K%s", ProgressLine(label_, phase_, fraction, columns).c_str());
     std::fflush(terminal_);
     shown_ = true;
 }

@@ -21,6 +21,9 @@ inline constexpr int kLastEntry = 148;
 // Entries 1..148, in ascending order.
 constexpr auto Entries() { return std::views::iota(kFirstEntry, kLastEntry + 1); }
 
+// Entries 1..3, the integer fields.
+constexpr auto IntegerEntries() { return std::views::iota(kFirstEntry, kLastIntegerEntry + 1); }
+
 // Entries 4..148, the calibrated values: the CSV columns and the entries a chart can show.
 constexpr auto ValueEntries() { return std::views::iota(kFirstValueEntry, kLastEntry + 1); }
 

@@ -1,5 +1,6 @@
 #include "info_window.h"
 
+#include "fitted_font.h"
 #include "svg_picture.h"
 #include "window_style.h"
 
@@ -44,8 +45,10 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     if (parent != nullptr)
         setWindowIcon(parent->windowIcon());
     setFont(FormFont(8.25));
+    // Its own light grey, so its own dark text: a dark scheme's light text would not show.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackground);
+    palette.setColor(QPalette::WindowText, Qt::black);
     setPalette(palette);
     setAutoFillBackground(true);
     resize(Px(5205), Px(2730));
@@ -56,6 +59,9 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
     // The window's load: its only behaviour.
     label2_->setText(VersionText());
+
+    // A text that the window's font would cut is set narrower.
+    for (QLabel* label : findChildren<QLabel*>()) FitLabel(*label, label->font());
 }
 
 QString InfoWindow::VersionText()

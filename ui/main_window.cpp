@@ -2,12 +2,16 @@
 
 #include "entry_catalogue.h"
 #include "entry_chart.h"
+#include "fitted_font.h"
 #include "renderings.h"
+#include "value_box.h"
+#include "window_colours.h"
 #include "window_rows.h"
 #include "window_style.h"
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -16,7 +20,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <map>
@@ -36,6 +42,7 @@ constexpr int kPresentedEntry = 38;
 
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
+const QColor kBlack(0, 0, 0);
 const QColor kStatusGrey(128, 128, 128);
 
 QString ControlName(const char* array, int index)
@@ -48,23 +55,20 @@ QString Text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour)
+// A read-only text box without a border on the window's face colour.
+ValueBox* CreateBorderlessBox(QWidget* parent, const QString& name)
 {
-    QPalette palette = widget.palette();
-    palette.setColor(role, colour);
-    widget.setPalette(palette);
+    auto* box = new ValueBox(parent);
+    box->setObjectName(name);
+    box->setFrame(false);
+    return box;
 }
 
-// A read-only text box without a border on the window's face colour.
-QLineEdit* CreateBorderlessBox(QWidget* parent, const QString& name, const QColor& textColour)
+// The clocks are shown as dates and days; the unit of their raw seconds does not apply.
+bool ShowsUnit(int entry)
 {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setFrame(false);
-    SetColour(*box, QPalette::Base, parent->palette().color(QPalette::Window));
-    SetColour(*box, QPalette::Text, textColour);
-    return box;
+    const DisplayClass shown = EntryCatalogue().at(static_cast<std::size_t>(entry)).displayClass;
+    return shown != DisplayClass::SatelliteTime && shown != DisplayClass::Elapsed;
 }
 
 }  // namespace
@@ -80,6 +84,7 @@ Form1::Form1(const RecordTable& records, RenderLocale locale, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/qav1/qav1-icon.svg")));
 
     auto* client = new QWidget(this);
+    client_ = client;
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFont(FormFont(kFontPoints));
     client->setFixedSize(Px(kClientWidth), Px(kClientHeight));
@@ -160,20 +165,21 @@ void Form1::CreateEntryControls(QWidget* client)
         auto* option = new QRadioButton(parent);
         auto* label = new QLabel(parent);
         // Entry 1 shows only as the large satellite-time box.
-        auto* value = new QLineEdit(i == kSatelliteTimeEntry ? boxes.at(kSatelliteTimeGroup) : parent);
+        auto* value = new ValueBox(i == kSatelliteTimeEntry ? boxes.at(kSatelliteTimeGroup) : parent);
         auto* unit = new QLabel(parent);
         option->setObjectName(ControlName("Option1", i));
         label->setObjectName(ControlName("Label1", i));
         value->setObjectName(ControlName("Text1", i));
         unit->setObjectName(ControlName("Label2", i));
         for (QWidget* control : {static_cast<QWidget*>(option), static_cast<QWidget*>(label),
-                                 static_cast<QWidget*>(value), static_cast<QWidget*>(unit)})
+                                 static_cast<QWidget*>(unit)})
             control->setFont(regular);
+        value->SetBaseFont(regular);
         label->setTextFormat(Qt::PlainText);
         unit->setTextFormat(Qt::PlainText);
-        value->setReadOnly(true);
-        // Boxes 1..77 start with the toolkit's default background, the others white.
-        if (i == 0 || i >= 78) SetColour(*value, QPalette::Base, kWhite);
+        // Boxes 1..77 start with the toolkit's default background and text, the others
+        // white with black text.
+        if (i == 0 || i >= 78) SetBoxColours(*value, kWhite, kBlack);
 
         option1_.at(Index(i)) = option;
         label1_.at(Index(i)) = label;
@@ -193,8 +199,8 @@ void Form1::CreateEntryControls(QWidget* client)
         choiceGroups.at(row->group)->addButton(option, i);
     }
 
-    QLineEdit* satelliteTime = text1_.at(kSatelliteTimeEntry);
-    satelliteTime->setFont(FormFont(kSatelliteTimePoints, true));
+    ValueBox* satelliteTime = text1_.at(kSatelliteTimeEntry);
+    satelliteTime->SetBaseFont(FormFont(kSatelliteTimePoints, true));
     satelliteTime->setGeometry(
         TwipsRect(kSatelliteTimeLeft, kSatelliteTimeTop, kSatelliteTimeWidth, kSatelliteTimeHeight));
 }
@@ -210,12 +216,17 @@ void Form1::CreateChartAndStatus(QWidget* client)
     chart_->setFont(FormFont(kFontPoints));
     chart_->setGeometry(TwipsRect(120, 240, 11535, 4095));
 
-    text4_ = CreateBorderlessBox(client, QStringLiteral("Text4"), kStatusGrey);
+    text4_ = new QLineEdit(client);
+    text4_->setObjectName(QStringLiteral("Text4"));
+    text4_->setReadOnly(true);
+    text4_->setFrame(false);
     text4_->setGeometry(TwipsRect(120, 11400, 9255, 285));
 
-    text2_ = CreateBorderlessBox(client, QStringLiteral("Text2"), palette().color(QPalette::WindowText));
+    text2_ = CreateBorderlessBox(client, QStringLiteral("Text2"));
+    text2_->SetBaseFont(FormFont(kFontPoints));
     text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     text2_->setGeometry(TwipsRect(9480, 11400, 975, 285));
+    ApplyFaceColours();
 
     hScroll1_ = new QScrollBar(Qt::Horizontal, client);
     hScroll1_->setObjectName(QStringLiteral("HScroll1"));
@@ -229,6 +240,61 @@ void Form1::CreateChartAndStatus(QWidget* client)
     hScroll1_->setEnabled(false);
 }
 
+void Form1::FitInto(const QRect& available)
+{
+    // Before the window is first shown the window manager's frame is not known yet: a
+    // title bar of the style's height and a few pixels of border stand in for it.
+    constexpr int kBorderAllowance = 4;
+    const QSize decoration =
+        isVisible() ? frameGeometry().size() - geometry().size()
+                    : QSize(2 * kBorderAllowance,
+                            style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * kBorderAllowance);
+    const QSize whole = client_->size() + QSize(0, menuBar()->sizeHint().height());
+    const QSize room = available.size() - decoration;
+    if (whole.width() <= room.width() && whole.height() <= room.height()) {
+        move(CentredWithin(whole + decoration, available));
+        return;
+    }
+    if (centralWidget() == client_) {
+        auto* scroller = new QScrollArea;
+        scroller->setObjectName(QStringLiteral("ClientScroller"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidget(takeCentralWidget());
+        setCentralWidget(scroller);
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    }
+    // A scroll bar in one direction takes room from the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    QSize fitted = whole;
+    if (fitted.height() > room.height()) {
+        fitted.setHeight(room.height());
+        fitted.rwidth() += bar;
+    }
+    if (fitted.width() > room.width()) {
+        fitted.setWidth(room.width());
+        fitted.setHeight(std::min(fitted.height() + bar, room.height()));
+    }
+    setFixedSize(fitted);
+    move(CentredWithin(fitted + decoration, available));
+}
+
+void Form1::ApplyFaceColours()
+{
+    const QPalette scheme = palette();
+    const QColor face = scheme.color(QPalette::Window);
+    const QColor text = scheme.color(QPalette::WindowText);
+    // The status line keeps its grey where the scheme's face colour leaves it readable.
+    SetBoxColours(*text4_, face, ReadableOn(kStatusGrey, face, text));
+    SetBoxColours(*text2_, face, text);
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && text2_ != nullptr)
+        ApplyFaceColours();
+}
+
 void Form1::ConnectEvents()
 {
     for (int i = kFirstIndex; i <= kLastIndex; ++i)
@@ -240,7 +306,17 @@ void Form1::ApplyCatalogueCaptions()
 {
     const auto& catalogue = EntryCatalogue();
     for (const int i : Entries()) label1_.at(Index(i))->setText(Text(catalogue.at(Index(i)).label));
-    for (const int i : Entries()) label2_.at(Index(i))->setText(Text(catalogue.at(Index(i)).unit));
+    for (const int i : Entries()) {
+        const QString unit = Text(catalogue.at(Index(i)).unit);
+        label2_.at(Index(i))->setText(unit);
+        text1_.at(Index(i))->SetUnit(ShowsUnit(i) ? unit.trimmed() : QString());
+    }
+    // A caption that the window's font would cut is set narrower.
+    const QFont regular = FormFont(kFontPoints);
+    for (const int i : Entries()) {
+        FitLabel(*label1_.at(Index(i)), regular);
+        FitLabel(*label2_.at(Index(i)), regular);
+    }
 }
 
 void Form1::ClearValueTexts()
@@ -272,9 +348,9 @@ void Form1::SelectEntry(int i)
     frame1_->setTitle(LabelText(i));
     // Boxes 0..148 turn white; the placeholder 149 is never touched.
     for (int j = kFirstIndex; j <= kLastEntry; ++j)
-        if (j != i) SetColour(*text1_.at(Index(j)), QPalette::Base, kWhite);
+        if (j != i) SetBoxColours(*text1_.at(Index(j)), kWhite, kBlack);
     if (i > kLastEntry) return;
-    SetColour(*text1_.at(Index(i)), QPalette::Base, kLightYellow);
+    SetBoxColours(*text1_.at(Index(i)), kLightYellow, kBlack);
     PlotEntry(i);
 }
 

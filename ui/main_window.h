@@ -3,6 +3,7 @@
 #include "entry_catalogue.h"
 #include "record_model.h"
 #include "render_locale.h"
+#include "value_box.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -65,6 +66,11 @@ public:
     // Charts value i of records 1..count; only the value entries are charted.
     void PlotEntry(int i);
 
+    // Fits the window into a screen's available area and centres it there. Where the area
+    // cannot hold the whole window, the client area scrolls inside a window that fits; on
+    // a screen that holds it, the window keeps its size and layout.
+    void FitInto(const QRect& available);
+
     // Shows a capture that was just decoded into count records: the navigator enabled on
     // record 1 (disabled at 0 for no records), the counter, entry 38 chosen, highlighted
     // and charted, and record 1 in the value boxes.
@@ -86,12 +92,12 @@ public:
 
     // The controls, by the names the window gives them.
     QLabel* Label1(int i) const { return label1_.at(Index(i)); }
-    QLineEdit* Text1(int i) const { return text1_.at(Index(i)); }
+    ValueBox* Text1(int i) const { return text1_.at(Index(i)); }
     QLabel* Label2(int i) const { return label2_.at(Index(i)); }
     QRadioButton* Option1(int i) const { return option1_.at(Index(i)); }
     QGroupBox* Frame1() const { return frame1_; }
     EntryChart* MSChart1() const { return chart_; }
-    QLineEdit* Text2() const { return text2_; }
+    ValueBox* Text2() const { return text2_; }
     QLineEdit* Text4() const { return text4_; }
     QScrollBar* HScroll1() const { return hScroll1_; }
 
@@ -104,6 +110,9 @@ public:
     QAction* MnuLayout() const { return mnuLayout_; }
     QAction* MnuInfo() const { return mnuInfo_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
@@ -111,21 +120,24 @@ private:
     void CreateEntryControls(QWidget* client);
     void CreateChartAndStatus(QWidget* client);
     void ConnectEvents();
+    // The status line and the counter on the scheme's face colour, in readable text.
+    void ApplyFaceColours();
 
     const RecordTable& records_;
     const RenderLocale locale_;
 
     std::array<QLabel*, kLastIndex + 1> label1_{};
-    std::array<QLineEdit*, kLastIndex + 1> text1_{};
+    std::array<ValueBox*, kLastIndex + 1> text1_{};
     std::array<QLabel*, kLastIndex + 1> label2_{};
     std::array<QRadioButton*, kLastIndex + 1> option1_{};
 
     QGroupBox* frame1_ = nullptr;
     EntryChart* chart_ = nullptr;
-    QLineEdit* text2_ = nullptr;
+    ValueBox* text2_ = nullptr;
     QLineEdit* text4_ = nullptr;
     QScrollBar* hScroll1_ = nullptr;
     QFrame* line1_ = nullptr;
+    QWidget* client_ = nullptr;
 
     QMenu* mnuFile_ = nullptr;
     QMenu* mnuSettings_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "info_window.h"
 #include "layout_window.h"
+#include "window_style.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,9 +17,7 @@ void CentreOnScreen(QWidget& window, const QWidget* owner)
     const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
+    window.move(CentredWithin(window.frameGeometry().size(), screen->availableGeometry()));
 }
 
 // Shows the window held in slot, creating and centring it first when there is none.

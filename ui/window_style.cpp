@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace qav1 {
 
 namespace {
@@ -31,14 +33,19 @@ QFont FormFont(double pointSize, bool bold)
     return font;
 }
 
+QPoint CentredWithin(const QSize& frame, const QRect& available)
+{
+    QRect placed(QPoint(0, 0), frame);
+    placed.moveCenter(available.center());
+    return QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
+}
+
 void CentreOnScreen(QWidget& window)
 {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     if (!window.isVisible()) window.adjustSize();
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
+    window.move(CentredWithin(window.frameGeometry().size(), screen->availableGeometry()));
 }
 
 }  // namespace qav1

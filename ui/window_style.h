@@ -22,7 +22,13 @@ constexpr QRect TwipsRect(int left, int top, int width, int height)
 // ordinary sans-serif, at the given point size.
 QFont FormFont(double pointSize, bool bold = false);
 
-// Moves a top-level window to the centre of the screen it is on.
+// The top-left corner that centres a window frame of the given size in the available
+// area of a screen; a frame larger than the area starts at the area's top-left corner, so
+// that its title bar and menu bar stay on the screen.
+QPoint CentredWithin(const QSize& frame, const QRect& available);
+
+// Moves a top-level window to the centre of the screen it is on, never outside the
+// screen's available area.
 void CentreOnScreen(QWidget& window);
 
 }  // namespace qav1

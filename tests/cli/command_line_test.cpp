@@ -14,6 +14,8 @@ struct ParseCase {
     CommandLine::Action action;
     std::optional<std::string> output;
     std::vector<std::string> captures;
+    CommandLine::Format format = CommandLine::Format::Csv;
+    bool quiet = false;
 };
 
 class ParseCommandLineTest : public testing::TestWithParam<ParseCase> {};
@@ -27,9 +29,12 @@ TEST_P(ParseCommandLineTest, ReadsOptionsAndCaptures)
     EXPECT_EQ(command.action, c.action);
     EXPECT_EQ(command.output, c.output);
     EXPECT_EQ(command.captures, c.captures);
+    EXPECT_EQ(command.format, c.format);
+    EXPECT_EQ(command.quiet, c.quiet);
 }
 
 using Action = CommandLine::Action;
+using Format = CommandLine::Format;
 
 INSTANTIATE_TEST_SUITE_P(
     Valid, ParseCommandLineTest,
@@ -40,7 +45,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"DashDash", {"--", "-o.kss"}, Action::Decode, std::nullopt, {"-o.kss"}},
                     ParseCase{"Help", {"--help", "a.kss"}, Action::ShowHelp, std::nullopt, {"a.kss"}},
                     ParseCase{"HelpWinsOverVersion", {"-v", "-h"}, Action::ShowHelp, std::nullopt, {}},
-                    ParseCase{"Version", {"--version"}, Action::ShowVersion, std::nullopt, {}}),
+                    ParseCase{"Version", {"--version"}, Action::ShowVersion, std::nullopt, {}},
+                    ParseCase{"OutputAttached", {"-oout.csv", "a.kss"}, Action::Decode, "out.csv", {"a.kss"}},
+                    ParseCase{"StandardOutputAttached", {"-o-", "a.kss"}, Action::Decode, "-", {"a.kss"}},
+                    ParseCase{"StandardInput", {"-o", "x.csv", "-"}, Action::Decode, "x.csv", {"-"}},
+                    ParseCase{"StandardInputToStandardOutput", {"-o", "-", "-"}, Action::Decode, "-", {"-"}},
+                    ParseCase{"DashAfterDashDash", {"-o", "x.csv", "--", "-"}, Action::Decode, "x.csv", {"-"}},
+                    ParseCase{"Quiet", {"-q", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"}, Format::Csv, true},
+                    ParseCase{"QuietLong", {"a.kss", "--quiet"}, Action::Decode, std::nullopt, {"a.kss"}, Format::Csv, true},
+                    ParseCase{"FormatJsonLines", {"--format", "jsonl", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"},
+                              Format::JsonLines},
+                    ParseCase{"FormatWithEquals", {"--format=jsonl", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"},
+                              Format::JsonLines},
+                    ParseCase{"FormatCsv", {"--format=csv", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"}},
+                    ParseCase{"ListEntries", {"--list-entries"}, Action::ListEntries, std::nullopt, {}},
+                    ParseCase{"HelpWinsOverList", {"--list-entries", "--help"}, Action::ShowHelp, std::nullopt, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
@@ -63,7 +82,13 @@ INSTANTIATE_TEST_SUITE_P(Invalid, UsageErrorTest,
                                          UsageCase{"EmptyOutput", {"--output=", "a.kss"}},
                                          UsageCase{"OutputTwice", {"-o", "x", "-o", "y", "a.kss"}},
                                          UsageCase{"OutputForTwoCaptures", {"-o", "x.csv", "a.kss", "b.kss"}},
-                                         UsageCase{"UnknownOption", {"--frobnicate", "a.kss"}}),
+                                         UsageCase{"UnknownOption", {"--frobnicate", "a.kss"}},
+                                         UsageCase{"StandardInputWithoutOutput", {"-"}},
+                                         UsageCase{"StandardInputAmongOthers", {"a.kss", "-"}},
+                                         UsageCase{"UnknownFormat", {"--format", "xml", "a.kss"}},
+                                         UsageCase{"FormatWithoutValue", {"a.kss", "--format"}},
+                                         UsageCase{"EmptyFormat", {"--format=", "a.kss"}},
+                                         UsageCase{"OutputNameRunOn", {"--outputx.csv", "a.kss"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

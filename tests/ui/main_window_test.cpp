@@ -13,7 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QtTest>
 
 #include <memory>
@@ -137,6 +139,53 @@ private slots:
         QCOMPARE(widget->geometry(), geometry);
     }
 
+    void windowStaysInsideTheScreensAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1920x1080 at 100 %") << QRect(0, 0, 1920, 1040) << false;
+        QTest::newRow("1920x1080 at 150 %, panel at the top") << QRect(0, 27, 1280, 693) << true;
+        QTest::newRow("1024x768 with a side panel") << QRect(64, 0, 960, 740) << true;
+        QTest::newRow("narrow and short") << QRect(0, 0, 640, 480) << true;
+        QTest::newRow("second screen to the right") << QRect(1920, 0, 1366, 728) << true;
+    }
+
+    void windowStaysInsideTheScreensAvailableArea()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, scrolls);
+        AddRecords(3);
+        form_->FitInto(available);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        const QRect placed = form_->frameGeometry();
+        QVERIFY2(available.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y())
+                                                            .arg(placed.width()).arg(placed.height())));
+        // The client area keeps its size and layout, inside a scroll area where it must.
+        const QWidget* client = form_->findChild<QWidget*>(QStringLiteral("ClientArea"));
+        QCOMPARE(client->size(), QSize(802, 791));
+        QCOMPARE(client->findChild<QWidget*>(QStringLiteral("Text2"))->geometry(), QRect(632, 760, 65, 19));
+        const auto* scroller = qobject_cast<QScrollArea*>(form_->centralWidget());
+        QCOMPARE(scroller != nullptr, scrolls);
+        if (!scrolls) {
+            QCOMPARE(form_->centralWidget(), client);
+            QCOMPARE(form_->size(), QSize(802, 791 + form_->menuBar()->height()));
+            // Centred: the same room on either side, give or take the border that the window
+            // allowed for before it knew its frame.
+            QVERIFY2(std::abs((placed.left() - available.left()) - (available.right() - placed.right())) <= 8,
+                     qPrintable(QStringLiteral("%1 %2").arg(placed.left()).arg(placed.right())));
+            return;
+        }
+        QCOMPARE(scroller->widget(), client);
+        // The navigator row at the bottom can be scrolled into view.
+        QScrollBar* down = scroller->verticalScrollBar();
+        QVERIFY(down->maximum() > 0);
+        down->setValue(down->maximum());
+        const QWidget* navigator = form_->HScroll1();
+        const QPoint navigatorBottom = navigator->mapTo(scroller->viewport(), QPoint(0, navigator->height()));
+        QVERIFY(navigatorBottom.y() <= scroller->viewport()->height());
+    }
+
     void groupBoxesCarryTheirCaptionsInBold()
     {
         const QStringList names{"Frame2", "Frame3", "Frame4", "Frame5"};
@@ -235,7 +284,7 @@ private slots:
         form_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
         QCOMPARE(form_->Text4()->text(), QStringLiteral("/tmp/pass.kss"));
         QCOMPARE(form_->Text4()->palette().color(QPalette::Text), QColor(128, 128, 128));
-        for (const QLineEdit* box : {form_->Text4(), form_->Text2()}) {
+        for (const QLineEdit* box : {form_->Text4(), static_cast<QLineEdit*>(form_->Text2())}) {
             QVERIFY(box->isReadOnly());
             QVERIFY(!box->hasFrame());
             QCOMPARE(box->palette().color(QPalette::Base), form_->palette().color(QPalette::Window));

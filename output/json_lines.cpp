@@ -1,0 +1,206 @@
+#include "json_lines.h"
+
+#include "derived_output_path.h"
+#include "entry_catalogue.h"
+#include "entry_keys.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace qav1 {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 14;
+// The longest shortest-form double, "-2.2250738585072014e-308", with room to spare.
+constexpr std::size_t kNumberMaxChars = 32;
+constexpr std::string_view kNull = "null";
+
+char* WriteText(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Writes value with exactly width digits, leading zeros added.
+char* WriteDigits(char* out, unsigned value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+char* WriteInteger(char* out, std::int64_t value)
+{
+    return std::to_chars(out, out + kNumberMaxChars, value).ptr;
+}
+
+// Whole numbers below this magnitude have no shorter form with an exponent ("1e+05" is
+// shorter than "100000"), so their integer digits are the shortest round-trip form.
+constexpr double kPlainIntegerLimit = 100000;
+
+char* WriteNumber(char* out, double value)
+{
+    if (!std::isfinite(value)) return WriteText(out, kNull);
+    // Many entries hold raw counts, flags and readings: whole numbers, written far faster
+    // as integers. Negative zero keeps its sign through the general path.
+    if (std::abs(value) < kPlainIntegerLimit && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        return WriteInteger(out, static_cast<std::int64_t>(value));
+    }
+    return std::to_chars(out, out + kNumberMaxChars, value).ptr;
+}
+
+}  // namespace
+
+char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970)
+{
+    using namespace std::chrono;
+    const sys_seconds time{seconds{secondsSince1970}};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    const int year = static_cast<int>(date.year());
+    if (year < 0) *out++ = '-';
+    out = WriteDigits(out, static_cast<unsigned>(std::abs(year)), 4);
+    *out++ = '-';
+    out = WriteDigits(out, static_cast<unsigned>(date.month()), 2);
+    *out++ = '-';
+    out = WriteDigits(out, static_cast<unsigned>(date.day()), 2);
+    *out++ = 'T';
+    out = WriteDigits(out, static_cast<unsigned>(clock.hours().count()), 2);
+    *out++ = ':';
+    out = WriteDigits(out, static_cast<unsigned>(clock.minutes().count()), 2);
+    *out++ = ':';
+    out = WriteDigits(out, static_cast<unsigned>(clock.seconds().count()), 2);
+    *out++ = 'Z';
+    return out;
+}
+
+JsonLinesRenderer::JsonLinesRenderer() : memberStarts_(kLastEntry + 1)
+{
+    const auto& keys = EntryKeys();
+    maxRecordBytes_ = 2;  // "}\n"
+    for (const int k : Entries()) {
+        std::string& start = memberStarts_[static_cast<std::size_t>(k)];
+        // The keys are lower-case letters, digits and "_": nothing in them needs escaping.
+        start = (k == kFirstEntry ? "{\"" : ",\"") + keys[static_cast<std::size_t>(k)] + "\":";
+        maxRecordBytes_ += start.size() + std::max(kNumberMaxChars, kIsoTimeMaxChars + 2);
+    }
+}
+
+char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record) const
+{
+    // The integer entries: the satellite time as a UTC date and time, the others whole.
+    for (const int k : IntegerEntries()) {
+        out = WriteText(out, memberStarts_[static_cast<std::size_t>(k)]);
+        const std::int32_t value = record.*IntegerField(k);
+        if (EntryCatalogue()[static_cast<std::size_t>(k)].displayClass == DisplayClass::SatelliteTime) {
+            *out++ = '"';
+            out = WriteIsoUtcTime(out, value);
+            *out++ = '"';
+        } else {
+            out = WriteInteger(out, value);
+        }
+    }
+    for (const int k : ValueEntries()) {
+        out = WriteText(out, memberStarts_[static_cast<std::size_t>(k)]);
+        out = WriteNumber(out, record.values[static_cast<std::size_t>(k)]);
+    }
+    *out++ = '}';
+    *out++ = '\n';
+    return out;
+}
+
+void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& record) const
+{
+    const std::size_t used = out.size();
+    out.resize(used + maxRecordBytes_);
+    const char* end = WriteRecord(out.data() + used, record);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+bool JsonLinesBlockWriter::Add(const TelemetryRecord& record)
+{
+    if (failed_) return false;
+    const std::size_t room = renderer_.MaxRecordBytes();
+    if (capacity_ - used_ < room) {
+        if (!Flush()) return false;
+        // The block starts small and doubles up to its full size, so a short export needs
+        // no megabyte; only the bytes lines were written into are ever read.
+        if (capacity_ < kBlockBytes) {
+            capacity_ = std::max({room, std::min(kBlockBytes, 2 * capacity_), kFirstBlockBytes});
+            block_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+    }
+    used_ = static_cast<std::size_t>(renderer_.WriteRecord(block_.get() + used_, record) - block_.get());
+    return true;
+}
+
+bool JsonLinesBlockWriter::Flush()
+{
+    if (failed_) return false;
+    failed_ = used_ != 0 && device_.write(block_.get(), static_cast<qint64>(used_)) != static_cast<qint64>(used_);
+    used_ = 0;
+    return !failed_;
+}
+
+bool WriteJsonLines(QIODevice& device, const RecordTable& table)
+{
+    JsonLinesBlockWriter writer(device);
+    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) writer.Add(table.Slot(r));
+    return writer.Flush();
+}
+
+SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
+{
+    SaveRequest request;
+    request.what = "export";
+    request.capturePath = capturePath;
+    if (namedPath) {
+        request.path = *namedPath;
+    } else {
+        request.path = DerivedOutputPath(capturePath, ".jsonl");
+        request.derivedName = true;
+        // Every JSON Lines export that is not empty begins with these bytes.
+        request.ownFirstLine = JsonLinesRenderer().FirstBytes();
+    }
+    return request;
+}
+
+void JsonLinesStreamSink::OpenOnce()
+{
+    if (opened_) return;
+    opened_ = true;
+    target_ = request_ ? ExportTarget::Open(*request_, openFailure_) : ExportTarget::StandardOutput(openFailure_);
+    if (target_) writer_ = std::make_unique<JsonLinesBlockWriter>(target_->Device());
+}
+
+TelemetryRecord* JsonLinesStreamSink::NextRecord()
+{
+    OpenOnce();
+    return &record_;
+}
+
+void JsonLinesStreamSink::RecordDecoded()
+{
+    // A failed open or write leaves the export unwritten; decoding goes on regardless.
+    if (writer_) writer_->Add(record_);
+}
+
+ExportOutcome JsonLinesStreamSink::Finish(const std::string&, const ExportContext& context)
+{
+    OpenOnce();
+    if (!target_) return ExportOutcome{.written = false, .path = request_ ? request_->path : "-", .reason = openFailure_};
+    if (!writer_->Flush()) return target_->Failed();
+    return target_->Commit(context);
+}
+
+}  // namespace qav1

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "csv_export.h"
+#include "record_model.h"
+#include "record_sink.h"
+#include "safe_save.h"
+
+#include <QIODevice>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qav1 {
+
+// The UTC date and time of a satellite clock reading in ISO 8601, "2010-12-19T14:33:12Z",
+// written at out (room for kIsoTimeMaxChars); returns the end. Covers every signed 32-bit
+// reading, 1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z.
+inline constexpr std::size_t kIsoTimeMaxChars = 32;
+char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970);
+
+// Renders records as JSON Lines: one object per record, its members in entry order under
+// the keys of EntryKeys(); entry 1 as ISO 8601 UTC text, entries 2 and 3 as integers,
+// entries 4..148 as numbers in the shortest form that reads back as the same double, and
+// null for a value that is not a finite number. The same bytes in every locale; lines end
+// with LF.
+class JsonLinesRenderer {
+public:
+    JsonLinesRenderer();
+
+    // The most bytes one record's line can take.
+    std::size_t MaxRecordBytes() const { return maxRecordBytes_; }
+
+    // The bytes every line begins with: "{", the first key and the time's opening quote.
+    std::string FirstBytes() const { return memberStarts_[kFirstEntry] + '"'; }
+
+    // Writes the record's line at out (room for MaxRecordBytes) and returns its end.
+    char* WriteRecord(char* out, const TelemetryRecord& record) const;
+
+    // The same line appended to out.
+    void AppendRecord(std::string& out, const TelemetryRecord& record) const;
+
+private:
+    // "{\"key\":" for entry 1, ",\"key\":" for the others, indexed by entry number.
+    std::vector<std::string> memberStarts_;
+    std::size_t maxRecordBytes_ = 0;
+};
+
+// Renders JSON Lines into one large block and writes the block to a device whenever it is
+// full. After a failed write it writes nothing more; device.errorString() says why.
+class JsonLinesBlockWriter {
+public:
+    explicit JsonLinesBlockWriter(QIODevice& device) : device_(device) {}
+
+    // The line of one record.
+    bool Add(const TelemetryRecord& record);
+
+    // Writes what the block holds; last of all.
+    bool Flush();
+
+    bool Failed() const { return failed_; }
+
+private:
+    QIODevice& device_;
+    JsonLinesRenderer renderer_;
+    std::unique_ptr<char[]> block_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// Writes records 1..count of the table to device as JSON Lines, in large blocks. False
+// when a write fails; device.errorString() then says why.
+bool WriteJsonLines(QIODevice& device, const RecordTable& table);
+
+// Where the JSON Lines export of capturePath goes: the path the user named, or else the
+// capture's derived name with ".jsonl", where only an absent name, an empty file or an
+// earlier JSON Lines export is written (as CsvExportRequest does for the CSV).
+SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
+
+// The command line's sink for JSON Lines, as CsvStreamSink is for the CSV export: each
+// record's line is written as soon as the record is decoded, no table is kept, and the
+// file is written through the same ExportTarget.
+class JsonLinesStreamSink final : public RecordSink {
+public:
+    // The export goes where the request says.
+    explicit JsonLinesStreamSink(SaveRequest request) : request_(std::move(request)) {}
+
+    // The export goes to the process's standard output.
+    JsonLinesStreamSink() = default;
+
+    TelemetryRecord* NextRecord() override;
+    void RecordDecoded() override;
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override;
+
+private:
+    void OpenOnce();
+
+    std::optional<SaveRequest> request_;  // none for standard output
+    TelemetryRecord record_;
+    bool opened_ = false;
+    std::string openFailure_;
+    std::unique_ptr<ExportTarget> target_;
+    std::unique_ptr<JsonLinesBlockWriter> writer_;
+};
+
+}  // namespace qav1

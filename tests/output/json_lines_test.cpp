@@ -1,0 +1,321 @@
+#include "json_lines.h"
+
+#include "decode_run.h"
+#include "entry_keys.h"
+#include "frame_builder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qav1 {
+namespace {
+
+using testsupport::BeaconFrameBuilder;
+
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+
+struct TimeCase {
+    std::int64_t seconds;
+    std::string text;
+};
+
+class IsoUtcTimeTest : public testing::TestWithParam<TimeCase> {};
+
+TEST_P(IsoUtcTimeTest, WritesTheCalendarTimeInUtc)
+{
+    char text[kIsoTimeMaxChars];
+    const char* end = WriteIsoUtcTime(text, GetParam().seconds);
+    EXPECT_EQ(std::string(static_cast<const char*>(text), end), GetParam().text);
+}
+
+// 951782400 = (10957 days to 2000-01-01 + 31 + 28) × 86400: the leap day of 2000.
+INSTANTIATE_TEST_SUITE_P(Clock, IsoUtcTimeTest,
+                         testing::Values(TimeCase{kMin32, "1901-12-13T20:45:52Z"},
+                                         TimeCase{kMax32, "2038-01-19T03:14:07Z"},
+                                         TimeCase{0, "1970-01-01T00:00:00Z"}, TimeCase{-1, "1969-12-31T23:59:59Z"},
+                                         TimeCase{86399, "1970-01-01T23:59:59Z"},
+                                         TimeCase{951782400, "2000-02-29T00:00:00Z"},
+                                         TimeCase{1292769192, "2010-12-19T14:33:12Z"}));
+
+// One JSON Lines object split into its members, in order. The keys hold no quote and
+// the values no comma, so splitting at "," and the first ":" is exact here.
+std::vector<std::pair<std::string, std::string>> Members(const std::string& line)
+{
+    std::vector<std::pair<std::string, std::string>> members;
+    if (line.size() < 2 || line.front() != '{' || line.back() != '}') return members;
+    const std::string body = line.substr(1, line.size() - 2);
+    std::size_t from = 0;
+    while (from <= body.size()) {
+        std::size_t comma = body.find(',', from);
+        if (comma == std::string::npos) comma = body.size();
+        const std::string member = body.substr(from, comma - from);
+        const std::size_t colon = member.find(':');
+        if (member.size() < 2 || member.front() != '"' || colon == std::string::npos || member[colon - 1] != '"') {
+            return {};
+        }
+        members.emplace_back(member.substr(1, colon - 2), member.substr(colon + 1));
+        from = comma + 1;
+    }
+    return members;
+}
+
+// The double a JSON number reads back as; NaN when the text is not a whole number.
+double ReadNumber(const std::string& text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : std::nan("");
+}
+
+class JsonLinesFixtureTest : public testing::Test {
+protected:
+    // Four beacon frames and a rejected one; the hand-picked fields of each are what
+    // the expectations below are derived from.
+    static std::vector<std::uint8_t> FixtureCapture()
+    {
+        std::vector<std::uint8_t> capture;
+        testsupport::Append(capture, BeaconFrameBuilder()
+                                         .S32(29, kMin32)  // fcpu clock
+                                         .S32(33, -1)      // PTB clock
+                                         .S32(37, 7)       // reset count
+                                         .U16(41, 17)      // entry 4, as read
+                                         .U16(45, 1)       // entry 6: raw / 10
+                                         .F32(101, std::numeric_limits<float>::quiet_NaN())  // entry 34
+                                         .Kiss());
+        testsupport::Append(capture, BeaconFrameBuilder().SecondAddress("CQ", testsupport::SsidByte(3)).Kiss());
+        testsupport::Append(capture, BeaconFrameBuilder()
+                                         .S32(29, kMax32)
+                                         .S32(33, kMax32)
+                                         .S32(37, kMin32)
+                                         .U16(85, 1)       // entry 26: (2.5 × raw) / 1000
+                                         .F32(101, 0.1F)   // entry 34: the float widened
+                                         .Kiss());
+        testsupport::Append(capture, BeaconFrameBuilder()
+                                         .S32(29, 1292769192)
+                                         .F32(101, -std::numeric_limits<float>::infinity())
+                                         .Kiss());
+        testsupport::Append(capture, BeaconFrameBuilder()
+                                         .S32(29, 0)
+                                         .F32(101, -97.5F)
+                                         .U32(107, 184000)  // entry 36, as read
+                                         .Kiss());
+        return capture;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        const std::vector<std::uint8_t> capture = FixtureCapture();
+        QFile file(dir_.filePath("pass1.kss"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(capture.data()), static_cast<qint64>(capture.size()));
+        file.close();
+
+        // The command line's way: each record written as it is decoded. The numbers do not
+        // follow the locale: a decimal comma must not creep in.
+        const std::string capturePath = QFile::encodeName(dir_.filePath("pass1.kss")).toStdString();
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        std::setlocale(LC_ALL, "de_DE.UTF-8");
+        JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
+        result_ = DecodeRun(state_, capturePath, {}, sink, [](const UserMessage&) {});
+        std::setlocale(LC_ALL, previous.c_str());
+        // The window's way, into the table, for the decoded values to compare with.
+        DecodeRun(state_, capturePath, {}, ExportStep(), [](const UserMessage&) {});
+
+        QFile exported(dir_.filePath("pass1.jsonl"));
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << "no export written";
+        const std::string text = exported.readAll().toStdString();
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+        std::size_t from = 0;
+        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+            lines_.push_back(text.substr(from, end - from));
+            from = end + 1;
+        }
+    }
+
+    QTemporaryDir dir_;
+    DecoderState state_;
+    RunResult result_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(JsonLinesFixtureTest, OneObjectPerRecordWithEveryEntryInOrder)
+{
+    ASSERT_TRUE(result_.exportOutcome.written) << result_.exportOutcome.reason;
+    ASSERT_EQ(lines_.size(), 4U);
+    const auto& keys = EntryKeys();
+    for (std::size_t r = 0; r < lines_.size(); ++r) {
+        const auto members = Members(lines_[r]);
+        ASSERT_EQ(members.size(), 148U) << "line " << r + 1 << ": " << lines_[r].substr(0, 200);
+        for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+            const auto& [key, value] = members[static_cast<std::size_t>(k - 1)];
+            EXPECT_EQ(key, keys[static_cast<std::size_t>(k)]) << "line " << r + 1;
+            if (k == 1) continue;
+            // Every number reads back as exactly the decoded double: nothing is rounded.
+            const double decoded = EntryValue(state_.records.Slot(static_cast<std::uint32_t>(r + 1)), k);
+            if (std::isfinite(decoded)) {
+                EXPECT_EQ(ReadNumber(value), decoded) << "line " << r + 1 << " " << key << ": " << value;
+            } else {
+                EXPECT_EQ(value, "null") << "line " << r + 1 << " " << key;
+            }
+        }
+    }
+}
+
+TEST_F(JsonLinesFixtureTest, HandPickedFieldsHaveTheirExactText)
+{
+    struct FieldCase {
+        std::size_t line;  // 1-based
+        std::string key;
+        std::string text;
+    };
+    const std::vector<FieldCase> cases{
+        {1, "fcpu_rtc_time", "\"1901-12-13T20:45:52Z\""},
+        {1, "ptb_rtc_time", "-1"},
+        {1, "resetcount", "7"},
+        {1, "error_status", "17"},
+        {1, "uhf_3_3v_current", "0.1"},    // 1 / 10
+        {1, "uhf_vbatt_current", "-2500"},  // 0 - 2500
+        {1, "uhf_rssi", "null"},            // NaN has no JSON number
+        {2, "fcpu_rtc_time", "\"2038-01-19T03:14:07Z\""},
+        {2, "ptb_rtc_time", "2147483647"},
+        {2, "resetcount", "-2147483648"},
+        {2, "bb_battery_voltage", "0.0025"},           // 2.5 / 1000
+        {2, "uhf_rssi", "0.10000000149011612"},        // 0.1f widened: 0.100000001490116119384765625
+        {3, "fcpu_rtc_time", "\"2010-12-19T14:33:12Z\""},
+        {3, "uhf_rssi", "null"},                       // minus infinity
+        {4, "fcpu_rtc_time", "\"1970-01-01T00:00:00Z\""},
+        {4, "uhf_rssi", "-97.5"},
+        {4, "uhf_rx", "184000"},
+    };
+    ASSERT_EQ(lines_.size(), 4U);
+    for (const FieldCase& c : cases) {
+        std::map<std::string, std::string> members;
+        for (const auto& [key, value] : Members(lines_[c.line - 1])) members[key] = value;
+        EXPECT_EQ(members[c.key], c.text) << "line " << c.line << " " << c.key;
+    }
+}
+
+TEST(JsonLinesTest, TableAndStreamGiveTheSameBytes)
+{
+    QTemporaryDir dir;
+    std::vector<std::uint8_t> capture;
+    for (int i = 0; i < 300; ++i) {  // more than one block of the writer
+        testsupport::Append(capture, BeaconFrameBuilder().S32(29, 1292769192 + i).U16(41, i).Kiss());
+    }
+    QFile file(dir.filePath("pass.kss"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(capture.data()), static_cast<qint64>(capture.size()));
+    file.close();
+    const std::string capturePath = QFile::encodeName(dir.filePath("pass.kss")).toStdString();
+
+    DecoderState state;
+    JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, QFile::encodeName(dir.filePath("stream.jsonl")).toStdString()));
+    ASSERT_TRUE(DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {}).exportOutcome.written);
+    DecodeRun(state, capturePath, {}, ExportStep(), [](const UserMessage&) {});
+    ASSERT_EQ(state.records.Count(), 300U);
+    QFile table(dir.filePath("table.jsonl"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(WriteJsonLines(table, state.records));
+    table.close();
+
+    QFile stream(dir.filePath("stream.jsonl"));
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QByteArray streamed = stream.readAll();
+    EXPECT_EQ(streamed.count('\n'), 300);
+    EXPECT_EQ(streamed, table.readAll());
+}
+
+TEST(JsonLinesTest, CaptureWithoutBeaconFramesGivesAnEmptyExport)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("quiet.kss"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no frames here");
+    file.close();
+    DecoderState state;
+    const std::string capturePath = QFile::encodeName(dir.filePath("quiet.kss")).toStdString();
+    JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
+    const RunResult result = DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {});
+    EXPECT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
+    EXPECT_TRUE(QFile::exists(dir.filePath("quiet.jsonl")));
+    EXPECT_EQ(QFile(dir.filePath("quiet.jsonl")).size(), 0);
+}
+
+TEST(JsonLinesTest, AppendedLineIsTheWrittenLine)
+{
+    TelemetryRecord record;
+    record.fcpuRtcSeconds = 60;
+    record.values[148] = -0.5;
+    const JsonLinesRenderer renderer;
+    std::string line = "x";
+    renderer.AppendRecord(line, record);
+    EXPECT_TRUE(line.starts_with("x{\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",\"ptb_rtc_time\":0,")) << line;
+    EXPECT_TRUE(line.ends_with(",\"command_queue\":-0.5}\n")) << line;
+    EXPECT_LE(line.size() - 1, renderer.MaxRecordBytes());
+}
+
+}  // namespace
+}  // namespace qav1
+
+namespace qav1 {
+namespace {
+
+TEST(JsonLinesTest, DerivedNameReplacesOnlyAnEarlierExport)
+{
+    struct StandingCase {
+        const char* name;
+        QByteArray standing;
+        bool replaced;
+    };
+    const std::vector<StandingCase> cases{
+        {"earlier export", "{\"fcpu_rtc_time\":\"1970-01-01T00:00:00Z\",\"ptb_rtc_time\":0}\n", true},
+        {"empty file", "", true},
+        {"someone's notes", "my notes on the pass\n", false},
+        {"CSV export", "FCPU_Time;Error Status       ;\r\n", false},
+    };
+    for (const StandingCase& c : cases) {
+        QTemporaryDir dir;
+        QFile capture(dir.filePath("pass1.kss"));
+        ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+        const std::vector<std::uint8_t> frame = BeaconFrameBuilder().S32(29, 60).Kiss();
+        capture.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+        capture.close();
+        QFile standing(dir.filePath("pass1.jsonl"));
+        ASSERT_TRUE(standing.open(QIODevice::WriteOnly));
+        standing.write(c.standing);
+        standing.close();
+
+        DecoderState state;
+        const std::string capturePath = QFile::encodeName(dir.filePath("pass1.kss")).toStdString();
+        JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
+        const RunResult result = DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {});
+
+        EXPECT_EQ(result.exportOutcome.written, c.replaced) << c.name << ": " << result.exportOutcome.reason;
+        ASSERT_TRUE(standing.open(QIODevice::ReadOnly));
+        const QByteArray now = standing.readAll();
+        standing.close();
+        if (c.replaced) {
+            EXPECT_TRUE(now.startsWith("{\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",")) << c.name;
+        } else {
+            EXPECT_EQ(now, c.standing) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qav1

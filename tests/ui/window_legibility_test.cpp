@@ -1,0 +1,414 @@
+// Every value, counter and caption of the windows legible: whole in its box with the font
+// the box really uses, elided where it cannot be whole, named whole by the tooltip, and
+// readable in light and dark colour schemes.
+#include "main_window.h"
+
+#include "entry_catalogue.h"
+#include "entry_chart.h"
+#include "fitted_font.h"
+#include "info_window.h"
+#include "renderings.h"
+#include "window_colours.h"
+#include "window_rows.h"
+
+#include "fixed_render_locale.h"
+#include <QApplication>
+#include <QChart>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyle>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <memory>
+
+using namespace qav1;
+using qav1::uitest::FixedLocale;
+
+namespace {
+
+// The entries whose value boxes stand on screen: the 55 rows and the satellite time.
+QList<int> VisibleEntries()
+{
+    QList<int> entries{1};
+    for (const WindowRow& row : WindowRows()) entries << row.entry;
+    return entries;
+}
+
+// Room for text inside a line edit: its width less the style's border and the two pixels
+// a line edit keeps clear on either side.
+int RoomInside(const QLineEdit& box)
+{
+    const int border = box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box) : 0;
+    return box.width() - 2 * border - 2 * 2;
+}
+
+// The box's border takes at most this many pixels on each side.
+constexpr int kBorderInset = 2;
+
+// First and last pixel column inside the border where the text left ink: pixels far from
+// the background colour. {-1, -1} when there is none.
+std::pair<int, int> InkColumns(const QImage& picture, const QColor& background)
+{
+    int first = -1, last = -1;
+    for (int x = kBorderInset; x < picture.width() - kBorderInset; ++x) {
+        for (int y = kBorderInset; y < picture.height() - kBorderInset; ++y) {
+            const QColor pixel = picture.pixelColor(x, y);
+            const int distance = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                               + std::abs(pixel.blue() - background.blue());
+            if (distance > 200) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+QPalette DarkScheme()
+{
+    QPalette dark;
+    const QColor face(53, 53, 53), base(35, 35, 35), light(230, 230, 230);
+    dark.setColor(QPalette::Window, face);
+    dark.setColor(QPalette::WindowText, light);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, face);
+    dark.setColor(QPalette::Text, light);
+    dark.setColor(QPalette::Button, face);
+    dark.setColor(QPalette::ButtonText, light);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, light);
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    return dark;
+}
+
+}  // namespace
+
+class WindowLegibilityTest : public QObject {
+    Q_OBJECT
+
+private:
+    RecordTable records_;
+    std::unique_ptr<Form1> form_;
+    QPalette lightScheme_;
+
+    void ShowWindow()
+    {
+        form_ = std::make_unique<Form1>(records_, FixedLocale());
+        form_->ApplyCatalogueCaptions();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    // The box shows the whole text: nothing elided, the text's width in the box's own font
+    // within the room inside its border, and its ink inside the box.
+    static void VerifyWhole(ValueBox& box, const QString& text)
+    {
+        const QString where = box.objectName() + u' ' + text;
+        QCOMPARE(box.text(), text);
+        QVERIFY2(!box.IsElided(), qPrintable(where));
+        QCOMPARE(box.ShownText(), text);
+        QVERIFY2(TextWidth(box.font(), text) <= RoomInside(box),
+                 qPrintable(where + QStringLiteral(": %1 > %2").arg(TextWidth(box.font(), text)).arg(RoomInside(box))));
+        const QImage picture = box.grab().toImage();
+        const auto [first, last] = InkColumns(picture, box.palette().color(QPalette::Base));
+        // A framed box keeps at least one clear column between the ink and the border.
+        const int inset = box.hasFrame() ? kBorderInset + 1 : 0;
+        QVERIFY2(first >= inset && last <= picture.width() - 1 - inset,
+                 qPrintable(where + QStringLiteral(": ink %1..%2").arg(first).arg(last)));
+        // The ink spans the text, not a clipped part of it.
+        QVERIFY2(last - first + 1 >= TextWidth(box.font(), text) * 8 / 10, qPrintable(where));
+    }
+
+private slots:
+    void initTestCase() { lightScheme_ = QApplication::palette(); }
+
+    void cleanup()
+    {
+        form_.reset();
+        QApplication::setPalette(lightScheme_);
+        records_ = RecordTable();
+    }
+
+    void widestValuesStandWholeInEveryValueBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("10-digit count") << "4294967295";
+        QTest::newRow("widest fixed2 of a 16-bit field times 16") << "1048560.00";
+        QTest::newRow("most negative 16-bit fixed2") << "-32768.00";
+        QTest::newRow("most negative 32-bit count") << "-2147483648";
+        QTest::newRow("fixed2 with a decimal comma") << "1048560,00";
+        QTest::newRow("8-digit fixed2 that lost its 6") << "64368.00";
+        QTest::newRow("13-character byte counter") << "3854114427.00";
+        QTest::newRow("flag") << "FALSE";
+    }
+
+    void widestValuesStandWholeInEveryValueBox()
+    {
+        QFETCH(QString, text);
+        ShowWindow();
+        for (int entry : VisibleEntries()) {
+            if (entry == 1) continue;  // the satellite time box has its own texts
+            form_->Text1(entry)->setText(text);
+            VerifyWhole(*form_->Text1(entry), text);
+        }
+    }
+
+    void widestCountersStandWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1000 records") << "#1000 / 1000";
+        QTest::newRow("record 8000 of 10000") << "#8000 / 10000";
+        QTest::newRow("10000 records") << "#10000 / 10000";
+        QTest::newRow("8 digits") << "#99999999 / 99999999";
+    }
+
+    void widestCountersStandWhole()
+    {
+        QFETCH(QString, text);
+        ShowWindow();
+        form_->Text2()->setText(text);
+        VerifyWhole(*form_->Text2(), text);
+    }
+
+    void satelliteTimeStandsWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("day.month.year") << "19.12.2010 14:33:12";
+        QTest::newRow("earliest") << "13.12.1901 20:45:52";
+        QTest::newRow("long month name") << "Wednesday, 19 September 2035 23:59:59";
+    }
+
+    void satelliteTimeStandsWhole()
+    {
+        QFETCH(QString, text);
+        ShowWindow();
+        form_->Text1(1)->setText(text);
+        VerifyWhole(*form_->Text1(1), text);
+    }
+
+    void narrowingIsOnlyWhereTheTextNeedsIt()
+    {
+        ShowWindow();
+        ValueBox& box = *form_->Text1(38);
+        box.setText(QStringLiteral("1.25"));
+        QCOMPARE(box.font(), box.BaseFont());
+        box.setText(QStringLiteral("4294967295"));
+        QVERIFY(box.font().stretch() < box.BaseFont().stretch());
+        // The next short value gets the box's ordinary font back.
+        box.setText(QStringLiteral("-3.14"));
+        QCOMPARE(box.font(), box.BaseFont());
+        QCOMPARE(form_->Text1(39)->font(), form_->Text1(39)->BaseFont());
+    }
+
+    void aValueTooLongForAnyFontIsElidedAndHeldWhole()
+    {
+        // Entry 34 comes from a float field and can hold a 39-digit number.
+        TelemetryRecord& record = *records_.NextSlot();
+        record.values[34] = 3.0e38;
+        record.values[38] = 1.5;
+        ShowWindow();
+        form_->ShowRecord(1);
+        const QString whole = CountText(3.0e38);
+        QCOMPARE(whole.size(), 39);
+        ValueBox& box = *form_->Text1(34);
+        QCOMPARE(box.text(), whole);
+        QCOMPARE(form_->ValueText(34), whole);  // what the TLM report reads
+        QVERIFY(box.IsElided());
+        QVERIFY(box.ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(whole.startsWith(box.ShownText().chopped(1)));
+        QVERIFY(TextWidth(box.font(), box.ShownText()) <= RoomInside(box));
+        QCOMPARE(box.toolTip(), whole + QStringLiteral(" ") + form_->UnitText(34).trimmed());
+        // A box whose value fits shows no mark.
+        QVERIFY(!form_->Text1(38)->IsElided());
+        QCOMPARE(form_->Text1(38)->ShownText(), QStringLiteral("1.50"));
+    }
+
+    void tooltipsGiveTheWholeValueWithItsUnit_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("38 fixed2 in Gauss") << 38 << -3.14159 << "-3.14 Gauss";
+        QTest::newRow("36 byte counter") << 36 << 3854114427.0 << "3854114427 bytes";
+        QTest::newRow("121 board temperature") << 121 << 23.5 << "23.50 C";
+        QTest::newRow("4 count without unit") << 4 << 7.0 << "7";
+    }
+
+    void tooltipsGiveTheWholeValueWithItsUnit()
+    {
+        QFETCH(int, entry);
+        QFETCH(double, value);
+        QFETCH(QString, toolTip);
+        TelemetryRecord& record = *records_.NextSlot();
+        record.fcpuRtcSeconds = 1292769192;
+        record.values[std::size_t(entry)] = value;
+        ShowWindow();
+        form_->ShowRecord(1);
+        QCOMPARE(form_->Text1(entry)->toolTip(), toolTip);
+        // The clock shows a date: no unit of seconds after it.
+        QCOMPARE(form_->Text1(1)->toolTip(), QStringLiteral("19.12.2010 14:33:12"));
+        // Every box on screen names its whole text, then its unit where it has one.
+        for (int i : VisibleEntries()) {
+            const QString unit = form_->UnitText(i).trimmed();
+            const QString expected = i == 1 || unit.isEmpty() ? form_->ValueText(i) : form_->ValueText(i) + u' ' + unit;
+            QCOMPARE(form_->Text1(i)->toolTip(), expected);
+        }
+        // An emptied box has no tooltip.
+        form_->ClearValueTexts();
+        QVERIFY(form_->Text1(entry)->toolTip().isEmpty());
+    }
+
+    void everyCaptionOnScreenFitsItsLabel()
+    {
+        ShowWindow();
+        int checked = 0;
+        for (const QLabel* label : form_->findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            const QString shown = label->text().trimmed();
+            QVERIFY2(TextWidth(label->font(), shown) <= label->contentsRect().width(),
+                     qPrintable(label->objectName() + u' ' + shown));
+            ++checked;
+        }
+        QCOMPARE(checked, 110);
+    }
+
+    void narrowedFontTakesAsLittleAsTheTextNeeds_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QString>("outcome");
+        const int width = TextWidth(QApplication::font(), QStringLiteral("Temperature -Z"));
+        QTest::newRow("room to spare") << width + 10 << "base";
+        QTest::newRow("exactly its width") << width << "base";
+        QTest::newRow("three quarters") << width * 3 / 4 << "narrowed";
+        QTest::newRow("a tenth") << width / 10 << "narrowest";
+    }
+
+    void narrowedFontTakesAsLittleAsTheTextNeeds()
+    {
+        QFETCH(int, room);
+        QFETCH(QString, outcome);
+        const QString text = QStringLiteral("Temperature -Z");
+        QFont base = QApplication::font();
+        base.setStretch(QFont::SemiCondensed);
+        const QFont font = NarrowedFont(base, text, room);
+        if (outcome == u"base") {
+            QCOMPARE(font, base);
+        } else if (outcome == u"narrowest") {
+            QCOMPARE(font.stretch(), kNarrowestStretch);
+            QVERIFY(!TextFits(font, text, room));
+        } else {
+            QVERIFY(TextFits(font, text, room));
+            QVERIFY(font.stretch() < base.stretch());
+            // One step wider would not fit: no narrower than the text needs.
+            QFont wider = font;
+            wider.setStretch(font.stretch() + 1);
+            QVERIFY(!TextFits(wider, text, room));
+        }
+        // A label of that width gets the same font; its trailing spaces do not count.
+        QLabel label(text + QStringLiteral("     "));
+        label.setFixedWidth(room);
+        FitLabel(label, base);
+        QCOMPARE(label.font(), font);
+    }
+
+    void infoWindowTextsFit()
+    {
+        InfoWindow info;
+        info.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&info));
+        QCOMPARE(info.VersionLine()->text(), QStringLiteral("Version 1.0.1 BETA    (December 19, 2010)"));
+        const QList<QLabel*> labels = info.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 8);
+        for (const QLabel* label : labels) {
+            QVERIFY2(TextWidth(label->font(), label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->objectName() + u' ' + label->text()));
+            QVERIFY2(ContrastRatio(label->palette().color(QPalette::WindowText),
+                                   info.palette().color(QPalette::Window)) >= 4.5,
+                     qPrintable(label->objectName()));
+        }
+    }
+
+    void infoWindowStaysReadableInADarkScheme()
+    {
+        QApplication::setPalette(DarkScheme());
+        InfoWindow info;
+        for (const QLabel* label : info.findChildren<QLabel*>())
+            QVERIFY2(ContrastRatio(label->palette().color(QPalette::WindowText),
+                                   label->palette().color(QPalette::Window)) >= 4.5,
+                     qPrintable(label->objectName()));
+    }
+
+    void everyBoxIsReadableInBothSchemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light scheme") << false;
+        QTest::newRow("dark scheme") << true;
+    }
+
+    void everyBoxIsReadableInBothSchemes()
+    {
+        QFETCH(bool, dark);
+        if (dark) QApplication::setPalette(DarkScheme());
+        FillRecordOne();
+        ShowWindow();
+        form_->ShowRecord(1);
+        form_->WriteCounter(1);
+        form_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
+        auto verifyReadable = [](const QWidget* box, double least) {
+            const QPalette scheme = box->palette();
+            const double contrast = ContrastRatio(scheme.color(QPalette::Text), scheme.color(QPalette::Base));
+            QVERIFY2(contrast >= least, qPrintable(box->objectName() + QStringLiteral(" %1").arg(contrast)));
+        };
+        // At start-up, before any entry is chosen, then with entry 38 chosen.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = Form1::kFirstIndex; i <= Form1::kLastIndex; ++i) verifyReadable(form_->Text1(i), 4.5);
+            verifyReadable(form_->Text2(), 4.5);
+            verifyReadable(form_->Text4(), kReadableContrast);
+            form_->SelectEntry(38);
+        }
+        QCOMPARE(form_->Text1(38)->palette().color(QPalette::Base), QColor(255, 255, 192));
+        QCOMPARE(form_->Text1(39)->palette().color(QPalette::Base), QColor(255, 255, 255));
+        QCOMPARE(form_->Text2()->palette().color(QPalette::Base), form_->palette().color(QPalette::Window));
+        // What the satellite-time box shows on screen: its text's ink on its own background.
+        const QImage picture = form_->Text1(38)->grab().toImage();
+        const auto [first, last] = InkColumns(picture, QColor(255, 255, 192));
+        QVERIFY(first >= 0 && last > first);
+        // The chart draws its own light face with dark labels in either scheme.
+        QChart* chart = form_->MSChart1()->chart();
+        const auto axes = chart->axes(Qt::Vertical);
+        QVERIFY(!axes.isEmpty());
+        const QImage drawn = form_->MSChart1()->grab().toImage();
+        // Just above the plot area's corner: the chart's face, clear of the grid and labels.
+        const QPointF corner = chart->mapToScene(chart->plotArea().topLeft() - QPointF(0, 3));
+        const QColor labels = axes.first()->labelsBrush().color();
+        const QColor face = drawn.pixelColor(form_->MSChart1()->mapFromScene(corner));
+        QVERIFY2(ContrastRatio(labels, face) >= 4.5, qPrintable(labels.name() + u' ' + face.name()));
+    }
+
+    void statusGreyGivesWayWhereTheFaceIsTooDarkForIt()
+    {
+        QPalette mid = DarkScheme();
+        mid.setColor(QPalette::Window, QColor(100, 100, 100));
+        QApplication::setPalette(mid);
+        ShowWindow();
+        QCOMPARE(form_->Text4()->palette().color(QPalette::Text), QColor(230, 230, 230));
+        QApplication::setPalette(lightScheme_);
+        QCoreApplication::processEvents();
+        QCOMPARE(form_->Text4()->palette().color(QPalette::Text), QColor(128, 128, 128));
+        QCOMPARE(form_->Text2()->palette().color(QPalette::Text), lightScheme_.color(QPalette::WindowText));
+    }
+
+private:
+    void FillRecordOne()
+    {
+        TelemetryRecord& record = *records_.NextSlot();
+        record.fcpuRtcSeconds = 1292769192;
+        for (int k = 4; k <= 148; ++k) record.values[std::size_t(k)] = k + 0.25;
+    }
+};
+
+QTEST_MAIN(WindowLegibilityTest)
+#include "window_legibility_test.moc"

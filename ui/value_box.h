@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFont>
+#include <QLineEdit>
+#include <QString>
+
+namespace qav1 {
+
+// A read-only single-line box that shows one value. Its text() always holds the whole
+// value (the TLM report reads it from there). On screen the box narrows its font as far
+// as the text needs to stand whole; a text that still cannot fit is shown cut with an
+// elision mark, never as a clean-looking part of a number. The tooltip gives the whole
+// value followed by its unit.
+class ValueBox : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit ValueBox(QWidget* parent = nullptr);
+
+    // The font the box shows its text in where the text fits; narrower ones derive from it.
+    void SetBaseFont(const QFont& font);
+    const QFont& BaseFont() const { return base_; }
+
+    // The unit the tooltip names after the value; empty for none.
+    void SetUnit(const QString& unit);
+
+    // The pixels across that the text may take inside the border and the margins.
+    int TextRoom() const;
+
+    // The text as the box paints it: the whole text, or its elided form.
+    const QString& ShownText() const { return shown_; }
+    bool IsElided() const { return shown_ != text(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect TextRect() const;
+    void Fit();
+    void UpdateToolTip();
+
+    QFont base_;
+    QString unit_;
+    QString shown_;
+};
+
+}  // namespace qav1
