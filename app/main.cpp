@@ -1,19 +1,56 @@
-// Start-up: creates the process-wide state, loads the main window with the catalogue's
-// captions and shows it centred. Everything after that happens in the window's events.
+// Start-up: reads the command line, creates the process-wide state, loads the main window
+// with the catalogue's captions and shows it centred, then opens the capture the command
+// line names, if any. Everything after that happens in the window's events.
 #include "decode_run.h"
 #include "file_chooser.h"
 #include "main_window.h"
 #include "program_commands.h"
 #include "render_locale.h"
+#include "start_options.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QScreen>
 #include <QString>
 
+#include <cstdio>
+
+namespace {
+
+void NameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("qav1-telemetry-decoder"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QAV1_VERSION));
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (qav1::AsksForHelpOrVersion(arguments)) {
+        QCoreApplication core(argc, argv);
+        NameTheProgram();
+        QCommandLineParser parser;
+        qav1::DescribeCommandLine(parser);
+        parser.process(core);  // prints the help or the version and ends the program
+        return 0;
+    }
+
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qav1-telemetry-decoder"));
+    NameTheProgram();
+    // Docks match the running window to its launcher by this name.
+    QApplication::setDesktopFileName(QStringLiteral("io.github.qav1.TelemetryDecoder"));
+
+    QCommandLineParser parser;
+    qav1::DescribeCommandLine(parser);
+    parser.process(application);  // answers --help and --version, refuses unknown options
+    const qav1::StartCapture start = qav1::CaptureToOpen(parser);
+    if (!start.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(start.error), qPrintable(parser.helpText()));
+        return 1;
+    }
 
     // Lives until the program ends: the frame buffer and the record table of every run,
     // and the capture path chosen by the last "Open" (empty at start-up).
@@ -26,6 +63,9 @@ int main(int argc, char* argv[])
     qav1::ProgramCommands commands(form1, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System());
     if (const QScreen* screen = form1.screen()) form1.FitInto(screen->availableGeometry());
     form1.show();
+    if (!start.path.isEmpty())
+        QMetaObject::invokeMethod(&commands, [&commands, &start] { commands.Open().OpenCapture(start.path); },
+                                  Qt::QueuedConnection);
 
     return QApplication::exec();
 }

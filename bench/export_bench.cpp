@@ -53,7 +53,7 @@ RenderLocale LocaleFor(int localeIndex)
 void BM_CsvRecordLines(benchmark::State& state)
 {
     const RecordTable& table = SampleTable();
-    const CsvLineRenderer renderer(LocaleFor(static_cast<int>(state.range(0))));
+    CsvLineRenderer renderer(LocaleFor(static_cast<int>(state.range(0))));
     // A block like the export's: lines go in until the room for one more runs out.
     const std::size_t room = renderer.MaxRecordBytes(64);
     std::vector<char> block(std::size_t{1} << 20);
@@ -164,7 +164,7 @@ BENCHMARK(BM_WriteCsvExport);
 void BM_JsonLinesRecordLines(benchmark::State& state)
 {
     const RecordTable& table = SampleTable();
-    const JsonLinesRenderer renderer;
+    JsonLinesRenderer renderer;
     const std::size_t room = renderer.MaxRecordBytes();
     std::vector<char> block(std::size_t{1} << 20);
     std::int64_t bytes = 0;

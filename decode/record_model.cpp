@@ -15,7 +15,10 @@ TelemetryRecord* RecordTable::NextSlot()
         // created when the last one is full.
         try {
             if (slotsCreated_ % kChunkSlots == 0) {
-                chunks_.push_back(std::make_unique<Chunk>());
+                // Zero bytes are zero records: the aggregate needs no constructor run.
+                void* memory = arena_.NewChunk();
+                if (memory == nullptr) return nullptr;
+                chunks_.push_back(static_cast<Chunk*>(memory));
             }
             ++slotsCreated_;
         } catch (const std::bad_alloc&) {

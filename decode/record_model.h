@@ -1,9 +1,10 @@
 #pragma once
 
+#include "chunk_arena.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <ranges>
 #include <vector>
 
@@ -62,8 +63,8 @@ inline double EntryValue(const TelemetryRecord& record, int entry)
 // The records of the last decoded capture, slots numbered from 1. The table grows as
 // frames are accepted; slots once created are never cleared or shrunk, so a slot above
 // the count keeps what an earlier run left there. Records live in fixed-size chunks, so
-// a slot's address stays fixed while later slots are added, and a long capture costs one
-// allocation per chunk rather than one per record.
+// a slot's address stays fixed while later slots are added; the chunks come from a
+// ChunkArena, already zero and in huge pages where the system has them.
 class RecordTable {
 public:
     // count := 0; the slots keep their contents.
@@ -91,11 +92,13 @@ public:
 private:
     static constexpr std::uint32_t kChunkSlots = 256;  // about 310 KB of records
 
+    // Lives in arena memory, which is zero: the records are zero-filled without a store.
     struct Chunk {
-        std::array<TelemetryRecord, kChunkSlots> records{};
+        std::array<TelemetryRecord, kChunkSlots> records;
     };
 
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+    ChunkArena arena_{sizeof(Chunk)};
+    std::vector<Chunk*> chunks_;
     std::uint32_t slotsCreated_ = 0;
     std::uint32_t count_ = 0;
 };

@@ -43,7 +43,7 @@ ExportOutcome FromSave(const SaveOutcome& saved, const std::string& path)
 }  // namespace
 
 CsvLineRenderer::CsvLineRenderer(const RenderLocale& locale)
-    : locale_(locale), decimalPoint_(LocalBytes(QString(locale.decimalPoint)))
+    : timeWriter_(locale), decimalPoint_(LocalBytes(QString(locale.decimalPoint)))
 {
 }
 
@@ -59,20 +59,15 @@ void CsvLineRenderer::AppendHeader(std::string& out) const
     out += kLineEnd;
 }
 
-QByteArray CsvLineRenderer::TimeBytes(const TelemetryRecord& record) const
-{
-    return SatelliteTimeText(static_cast<double>(record.fcpuRtcSeconds), locale_).toLocal8Bit();
-}
-
 std::size_t CsvLineRenderer::MaxRecordBytes(std::size_t timeBytes) const
 {
     constexpr std::size_t kValues = ValueEntries().size();
     return timeBytes + 1 + kValues * (kFixed2MaxChars + decimalPoint_.size() + 1) + kLineEnd.size();
 }
 
-char* CsvLineRenderer::WriteRecord(char* out, const QByteArray& timeBytes, const TelemetryRecord& record) const
+char* CsvLineRenderer::WriteRecord(char* out, std::string_view timeBytes, const TelemetryRecord& record) const
 {
-    std::memcpy(out, timeBytes.constData(), static_cast<std::size_t>(timeBytes.size()));
+    std::memcpy(out, timeBytes.data(), timeBytes.size());
     out += timeBytes.size();
     *out++ = ';';
     for (const int k : ValueEntries()) {
@@ -102,7 +97,7 @@ bool CsvBlockWriter::WriteHeader()
 bool CsvBlockWriter::Add(const TelemetryRecord& record)
 {
     if (failed_) return false;
-    const QByteArray time = renderer_.TimeBytes(record);
+    const std::string_view time = renderer_.TimeBytes(record);
     const std::size_t room = renderer_.MaxRecordBytes(static_cast<std::size_t>(time.size()));
     if (capacity_ - used_ < room) {
         if (!Flush()) return false;

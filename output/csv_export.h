@@ -5,6 +5,7 @@
 #include "record_sink.h"
 #include "render_locale.h"
 #include "safe_save.h"
+#include "satellite_time_writer.h"
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qav1 {
 
@@ -26,8 +28,9 @@ public:
     // "FCPU_Time;" and the labels of entries 4..148, trailing spaces kept.
     void AppendHeader(std::string& out) const;
 
-    // Field 1 of a record's line: its satellite time in the file's code page.
-    QByteArray TimeBytes(const TelemetryRecord& record) const;
+    // Field 1 of a record's line: its satellite time in the file's code page; valid until
+    // the next call.
+    std::string_view TimeBytes(const TelemetryRecord& record) { return timeWriter_.Text(record.fcpuRtcSeconds); }
 
     // The most bytes a record line can take when its time field has timeBytes bytes.
     std::size_t MaxRecordBytes(std::size_t timeBytes) const;
@@ -35,10 +38,10 @@ public:
     // Writes the record's line at out (room for MaxRecordBytes) and returns its end: the
     // satellite time, then value k in the Fixed2 rendering for k = 4..148 whatever the
     // entry's display class; entries 2 and 3 are not exported.
-    char* WriteRecord(char* out, const QByteArray& timeBytes, const TelemetryRecord& record) const;
+    char* WriteRecord(char* out, std::string_view timeBytes, const TelemetryRecord& record) const;
 
 private:
-    RenderLocale locale_;
+    SatelliteTimeWriter timeWriter_;
     std::string decimalPoint_;  // the locale's separator in the file's code page
 };
 

@@ -5,11 +5,14 @@
 #include "entry_keys.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 namespace qav1 {
@@ -47,7 +50,39 @@ char* WriteInteger(char* out, std::int64_t value)
 // shorter than "100000"), so their integer digits are the shortest round-trip form.
 constexpr double kPlainIntegerLimit = 100000;
 
-char* WriteNumber(char* out, double value)
+// Numbers from here up to kPlainIntegerLimit are shortest in fixed notation: "0.001" is
+// no longer than "1e-03", while "1e-04" is shorter than "0.0001".
+constexpr double kPlainFractionLimit = 0.001;
+
+// Up to four decimals are tried by hand; in that range a number's neighbours lie far
+// closer together than 0.0001, so at most one such decimal reads back as the number.
+constexpr std::array<std::uint32_t, 5> kPowersOfTen{1, 10, 100, 1000, 10000};
+
+// The shortest round-trip form of a number of kPlainFractionLimit..kPlainIntegerLimit in
+// magnitude with at most four decimals, or nullptr for any other number: it is the decimal
+// with the fewest decimals that reads back as the number, which std::to_chars would also
+// give, found here without its general search.
+char* WriteShortDecimal(char* out, double value)
+{
+    const double magnitude = std::abs(value);
+    if (!(magnitude >= kPlainFractionLimit && magnitude < kPlainIntegerLimit)) return nullptr;
+    for (std::size_t decimals = 1; decimals < kPowersOfTen.size(); ++decimals) {
+        const double power = kPowersOfTen[decimals];
+        const double scaled = std::nearbyint(magnitude * power);
+        // scaled and power are exact, so the quotient is the double nearest the decimal.
+        if (scaled / power != magnitude) continue;
+        const auto digits = static_cast<std::uint64_t>(scaled);
+        if (value < 0) *out++ = '-';
+        out = std::to_chars(out, out + kNumberMaxChars, digits / kPowersOfTen[decimals]).ptr;
+        *out++ = '.';
+        return WriteDigits(out, static_cast<unsigned>(digits % kPowersOfTen[decimals]), static_cast<int>(decimals));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+char* WriteJsonNumber(char* out, double value)
 {
     if (!std::isfinite(value)) return WriteText(out, kNull);
     // Many entries hold raw counts, flags and readings: whole numbers, written far faster
@@ -55,10 +90,9 @@ char* WriteNumber(char* out, double value)
     if (std::abs(value) < kPlainIntegerLimit && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
         return WriteInteger(out, static_cast<std::int64_t>(value));
     }
+    if (char* end = WriteShortDecimal(out, value)) return end;
     return std::to_chars(out, out + kNumberMaxChars, value).ptr;
 }
-
-}  // namespace
 
 char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970)
 {
@@ -93,10 +127,13 @@ JsonLinesRenderer::JsonLinesRenderer() : memberStarts_(kLastEntry + 1)
         // The keys are lower-case letters, digits and "_": nothing in them needs escaping.
         start = (k == kFirstEntry ? "{\"" : ",\"") + keys[static_cast<std::size_t>(k)] + "\":";
         maxRecordBytes_ += start.size() + std::max(kNumberMaxChars, kIsoTimeMaxChars + 2);
+        // Labels have at most 19 characters, so a start never outgrows its block.
+        if (start.size() > kStartBlockBytes) throw std::logic_error("JSON key longer than its block: " + start);
+        std::memcpy(startBlocks_[static_cast<std::size_t>(k)].data(), start.data(), start.size());
     }
 }
 
-char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record) const
+char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record)
 {
     // The integer entries: the satellite time as a UTC date and time, the others whole.
     for (const int k : IntegerEntries()) {
@@ -111,15 +148,30 @@ char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record) c
         }
     }
     for (const int k : ValueEntries()) {
-        out = WriteText(out, memberStarts_[static_cast<std::size_t>(k)]);
-        out = WriteNumber(out, record.values[static_cast<std::size_t>(k)]);
+        // The start's whole block is copied (the number then overwrites the rest): the
+        // line's room holds 32 bytes for every value.
+        std::memcpy(out, startBlocks_[static_cast<std::size_t>(k)].data(), kStartBlockBytes);
+        out += memberStarts_[static_cast<std::size_t>(k)].size();
+        const double value = record.values[static_cast<std::size_t>(k)];
+        LastNumber& last = lastNumbers_[static_cast<std::size_t>(k)];
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        // Whole 32-byte blocks are copied either way: the line's room has 32 bytes for
+        // every value, and a fixed-size copy is a few moves.
+        if (last.size == 0 || last.bits != bits) {
+            last.bits = bits;
+            last.size = static_cast<std::uint8_t>(WriteJsonNumber(out, value) - out);
+            std::memcpy(last.text.data(), out, last.text.size());
+        } else {
+            std::memcpy(out, last.text.data(), last.text.size());
+        }
+        out += last.size;
     }
     *out++ = '}';
     *out++ = '\n';
     return out;
 }
 
-void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& record) const
+void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& record)
 {
     const std::size_t used = out.size();
     out.resize(used + maxRecordBytes_);

@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,11 @@ namespace qav1 {
 // reading, 1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z.
 inline constexpr std::size_t kIsoTimeMaxChars = 32;
 char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970);
+
+// A double as a JSON number in its shortest round-trip form, byte for byte what
+// std::to_chars gives, or null when it is not a finite number; written at out (room for
+// 32 bytes). Returns the end.
+char* WriteJsonNumber(char* out, double value);
 
 // Renders records as JSON Lines: one object per record, its members in entry order under
 // the keys of EntryKeys(); entry 1 as ISO 8601 UTC text, entries 2 and 3 as integers,
@@ -38,15 +44,27 @@ public:
     std::string FirstBytes() const { return memberStarts_[kFirstEntry] + '"'; }
 
     // Writes the record's line at out (room for MaxRecordBytes) and returns its end.
-    char* WriteRecord(char* out, const TelemetryRecord& record) const;
+    char* WriteRecord(char* out, const TelemetryRecord& record);
 
     // The same line appended to out.
-    void AppendRecord(std::string& out, const TelemetryRecord& record) const;
+    void AppendRecord(std::string& out, const TelemetryRecord& record);
 
 private:
     // "{\"key\":" for entry 1, ",\"key\":" for the others, indexed by entry number.
     std::vector<std::string> memberStarts_;
+    // The same starts, each at the beginning of a fixed block, copied whole.
+    static constexpr std::size_t kStartBlockBytes = 32;
+    std::array<std::array<char, kStartBlockBytes>, kLastEntry + 1> startBlocks_{};
     std::size_t maxRecordBytes_ = 0;
+
+    // The text of each entry's value in the record before: telemetry values often stay
+    // the same from one beacon to the next, and their text is then copied, not made again.
+    struct LastNumber {
+        std::uint64_t bits = 0;  // the double's bit pattern: -0.0 and 0.0 are told apart
+        std::uint8_t size = 0;   // 0: no text kept yet
+        std::array<char, 32> text{};
+    };
+    std::array<LastNumber, kLastEntry + 1> lastNumbers_{};
 };
 
 // Renders JSON Lines into one large block and writes the block to a device whenever it is

@@ -3,6 +3,7 @@
 #include "entry_catalogue.h"
 #include "entry_chart.h"
 #include "fitted_font.h"
+#include "record_navigator.h"
 #include "renderings.h"
 #include "value_box.h"
 #include "window_colours.h"
@@ -11,18 +12,23 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QUrl>
 
 #include <algorithm>
 #include <map>
@@ -44,6 +50,15 @@ const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
 const QColor kBlack(0, 0, 0);
 const QColor kStatusGrey(128, 128, 128);
+
+// The platform's keys for a standard command, or the usual one where the platform names
+// none (a Windows-like key scheme has no key for Quit).
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey command, const QKeySequence& usual)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    if (keys.isEmpty()) keys << usual;
+    return keys;
+}
 
 QString ControlName(const char* array, int index)
 {
@@ -90,6 +105,7 @@ Form1::Form1(const RecordTable& records, RenderLocale locale, QWidget* parent)
     client->setFixedSize(Px(kClientWidth), Px(kClientHeight));
     setCentralWidget(client);
 
+    setAcceptDrops(true);
     CreateMenus();
     CreateEntryControls(client);
     CreateChartAndStatus(client);
@@ -104,22 +120,27 @@ void Form1::CreateMenus()
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
 
-    mnuFile_ = bar->addMenu(QStringLiteral("File"));
+    // The captions read as before; the underlined letters reach them with Alt.
+    mnuFile_ = bar->addMenu(QStringLiteral("&File"));
     mnuFile_->setObjectName(QStringLiteral("MnuFile"));
-    menuFileOpen_ = mnuFile_->addAction(QStringLiteral("Open"));
+    menuFileOpen_ = mnuFile_->addAction(QStringLiteral("&Open"));
     menuFileOpen_->setObjectName(QStringLiteral("MenuFileOpen"));
-    menuFileExit_ = mnuFile_->addAction(QStringLiteral("Exit"));
+    menuFileOpen_->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    menuFileExit_ = mnuFile_->addAction(QStringLiteral("E&xit"));
     menuFileExit_->setObjectName(QStringLiteral("MenuFileExit"));
+    menuFileExit_->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
-    mnuSettings_ = bar->addMenu(QStringLiteral("TLM File"));
+    mnuSettings_ = bar->addMenu(QStringLiteral("&TLM File"));
     mnuSettings_->setObjectName(QStringLiteral("MnuSettings"));
-    writeTlmFile_ = mnuSettings_->addAction(QStringLiteral("Write TLM File"));
+    writeTlmFile_ = mnuSettings_->addAction(QStringLiteral("&Write TLM File"));
     writeTlmFile_->setObjectName(QStringLiteral("WriteTLMFile"));
+    // Writing the report is the window's one way of saving what it shows.
+    writeTlmFile_->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
 
     // These two act directly from the menu bar, without a drop-down menu.
-    mnuLayout_ = bar->addAction(QStringLiteral("Board Layout"));
+    mnuLayout_ = bar->addAction(QStringLiteral("&Board Layout"));
     mnuLayout_->setObjectName(QStringLiteral("MnuLayout"));
-    mnuInfo_ = bar->addAction(QStringLiteral("Info"));
+    mnuInfo_ = bar->addAction(QStringLiteral("&Info"));
     mnuInfo_->setObjectName(QStringLiteral("MnuInfo"));
 }
 
@@ -228,7 +249,7 @@ void Form1::CreateChartAndStatus(QWidget* client)
     text2_->setGeometry(TwipsRect(9480, 11400, 975, 285));
     ApplyFaceColours();
 
-    hScroll1_ = new QScrollBar(Qt::Horizontal, client);
+    hScroll1_ = new RecordNavigator(client);
     hScroll1_->setObjectName(QStringLiteral("HScroll1"));
     hScroll1_->setGeometry(TwipsRect(10560, 11400, 1335, 375));
     hScroll1_->setRange(1, 1);
@@ -293,6 +314,32 @@ void Form1::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && text2_ != nullptr)
         ApplyFaceColours();
+}
+
+namespace {
+
+// The one local file a drag carries, or the empty text.
+QString DroppedCapture(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+    return urls.first().toLocalFile();
+}
+
+}  // namespace
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedCapture(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedCapture(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    emit CaptureDropped(path);
 }
 
 void Form1::ConnectEvents()
@@ -396,6 +443,8 @@ void Form1::ShowDecodedCapture(int count)
     // Choosing the entry charts it; charting it once more would change nothing.
     ChooseEntry(kPresentedEntry);
     if (count > 0) ShowRecord(1);
+    // The records can be browsed from the keyboard at once.
+    if (count > 0) hScroll1_->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::ShowNoCapture()

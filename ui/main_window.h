@@ -12,6 +12,8 @@
 
 class QAction;
 class QButtonGroup;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -110,8 +112,14 @@ public:
     QAction* MnuLayout() const { return mnuLayout_; }
     QAction* MnuInfo() const { return mnuInfo_; }
 
+signals:
+    // A single local file was dropped on the window: the capture to open.
+    void CaptureDropped(const QString& path);
+
 protected:
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }

@@ -44,7 +44,15 @@ void OpenCommand::Run()
     if (IsRunning())
         return;
 
-    chosenCapturePath_ = chooser_.ChooseCapture(&window_);
+    OpenCapture(chooser_.ChooseCapture(&window_));
+}
+
+void OpenCommand::OpenCapture(const QString& path)
+{
+    if (IsRunning())
+        return;
+
+    chosenCapturePath_ = path;
     window_.ApplyCatalogueCaptions();
     window_.SetStatusText(chosenCapturePath_);
     if (chosenCapturePath_.isEmpty())

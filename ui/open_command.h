@@ -22,6 +22,10 @@ public:
     // the presentation of its records. Does nothing while a run is in progress.
     void Run();
 
+    // The command for a capture chosen without the dialog: a file dropped on the window or
+    // named on the command line. The same steps as Run from the chosen capture path on.
+    void OpenCapture(const QString& path);
+
     // Ends a run in progress at its next yield, with no export and no presentation: the
     // program is closing. An export being written is dropped; the earlier one stays.
     void Abandon() { pacer_.Abandon(); }

@@ -16,6 +16,9 @@ ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& 
       open_(window, decoder, chosenCapturePath, chooser, std::move(locale)), windows_(&window)
 {
     connect(window.MenuFileOpen(), &QAction::triggered, this, [this] { open_.Run(); });
+    // The drop is answered first: the run starts once the drag has ended.
+    connect(&window, &Form1::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
+            Qt::QueuedConnection);
     connect(window.MenuFileExit(), &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.WriteTLMFile(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
     connect(window.MnuLayout(), &QAction::triggered, this, [this] { windows_.ShowLayout(); });

@@ -18,6 +18,8 @@ constexpr int kTextMargin = 2;
 ValueBox::ValueBox(QWidget* parent) : QLineEdit(parent), base_(font())
 {
     setReadOnly(true);
+    // A value can be selected and copied with the mouse; the Tab key passes it by.
+    setFocusPolicy(Qt::ClickFocus);
     connect(this, &QLineEdit::textChanged, this, [this] {
         Fit();
         UpdateToolTip();

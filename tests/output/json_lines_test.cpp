@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -261,7 +262,7 @@ TEST(JsonLinesTest, AppendedLineIsTheWrittenLine)
     TelemetryRecord record;
     record.fcpuRtcSeconds = 60;
     record.values[148] = -0.5;
-    const JsonLinesRenderer renderer;
+    JsonLinesRenderer renderer;
     std::string line = "x";
     renderer.AppendRecord(line, record);
     EXPECT_TRUE(line.starts_with("x{\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",\"ptb_rtc_time\":0,")) << line;
@@ -315,6 +316,66 @@ TEST(JsonLinesTest, DerivedNameReplacesOnlyAnEarlierExport)
             EXPECT_EQ(now, c.standing) << c.name;
         }
     }
+}
+
+}  // namespace
+}  // namespace qav1
+
+namespace qav1 {
+namespace {
+
+std::string JsonNumber(double value)
+{
+    char text[32];
+    const char* end = WriteJsonNumber(text, value);
+    return std::string(static_cast<const char*>(text), end);
+}
+
+std::string ShortestForm(double value)
+{
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(static_cast<const char*>(text), end);
+}
+
+// The quick paths (whole numbers, up to four decimals) must give what the general
+// shortest form gives, byte for byte: at their edges, and on a few million numbers drawn
+// from a fixed seed across every magnitude and the decimals telemetry values have.
+TEST(JsonNumberTest, IsTheShortestRoundTripForm)
+{
+    std::vector<double> values{0.0,      -0.0,      1.0,      -1.0,     99999.0,  100000.0, -99999.0,  -100000.0,
+                               1e5 - 0.5, 99999.9999, 99999.99999, 0.001,   -0.001,   0.0011,   0.00099,  0.0001,
+                               0.0025,   0.1,       0.2,      0.3,      1.0 / 3,  2.675,    12.5,      -3.14159,
+                               1e15,     1e16,      1e21,     1e-7,     5e-324,   1.7976931348623157e308,
+                               std::nextafter(0.001, 0.0), std::nextafter(0.001, 1.0),
+                               std::nextafter(100000.0, 0.0), std::nextafter(0.1, 1.0)};
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 1'000'000; ++i) {
+        // Decimals of up to six places in the ranges the quick path covers and around it.
+        const auto decimals = static_cast<int>(random() % 7);
+        const double scale = std::pow(10.0, decimals);
+        const auto magnitudeDigits = static_cast<int>(random() % 10);  // up to 1e9 before scaling
+        const double whole = static_cast<double>(random() % static_cast<std::uint64_t>(std::pow(10.0, magnitudeDigits) + 1));
+        const double value = (random() % 2 ? -1 : 1) * whole / scale;
+        values.push_back(value);
+        values.push_back(std::nextafter(value, 1e300));
+        // Any bit pattern.
+        double bits;
+        const std::uint64_t pattern = random();
+        std::memcpy(&bits, &pattern, sizeof bits);
+        values.push_back(bits);
+    }
+    int differing = 0;
+    for (const double value : values) {
+        if (!std::isfinite(value)) {
+            EXPECT_EQ(JsonNumber(value), "null");
+            continue;
+        }
+        if (JsonNumber(value) != ShortestForm(value) && ++differing <= 10) {
+            ADD_FAILURE() << ShortestForm(value) << " written as " << JsonNumber(value);
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

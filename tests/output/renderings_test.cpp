@@ -1,5 +1,7 @@
 #include "renderings.h"
 
+#include "fixed2_samples.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -178,6 +180,11 @@ std::vector<double> HardFixed2Values()
     }
     std::uniform_real_distribution<double> telemetry(-100000.0, 100000.0);
     for (int k = 0; k < 200000; ++k) values.push_back(telemetry(random));
+    // The edge cases and a moderate draw of the mixture that qav1-check-fixed2 runs on tens
+    // of millions of values.
+    for (const double value : testsupport::Fixed2EdgeValues()) values.push_back(value);
+    std::mt19937_64 mixture(20261213);
+    for (int k = 0; k < 600000; ++k) values.push_back(testsupport::Fixed2RandomValue(mixture));
     return values;
 }
 
@@ -185,6 +192,7 @@ TEST(Fixed2CharsTest, GivesTheDigitsOfToChars)
 {
     int mismatches = 0;
     for (const double value : HardFixed2Values()) {
+        // Negative zero alone is written without its sign.
         const std::string expected = value == 0.0 ? std::string("0.00") : ToCharsFixed2(value);
         const std::string fast = FastFixed2(value);
         if (fast != expected && ++mismatches <= 10) {

@@ -16,6 +16,7 @@ for path in \
   ./usr/bin/qav1-telemetry-decoder \
   ./usr/bin/qav1-decode \
   ./usr/share/applications/io.github.qav1.TelemetryDecoder.desktop \
+  ./usr/share/mime/packages/io.github.qav1.TelemetryDecoder.xml \
   ./usr/share/metainfo/io.github.qav1.TelemetryDecoder.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/qav1-telemetry-decoder.svg \
   ./usr/share/icons/hicolor/48x48/apps/qav1-telemetry-decoder.png \
@@ -39,6 +40,17 @@ if grep -q -- '-dev\b' <<<"$depends"; then fail "Depends names a -dev package: $
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/io.github.qav1.TelemetryDecoder.desktop" \
   || fail "desktop entry does not validate"
+# The entry passes the file it is given, names the capture type that the package's MIME
+# file declares for *.kss, and matches the running window by its class.
+entry=$work/root/usr/share/applications/io.github.qav1.TelemetryDecoder.desktop
+grep -qx 'Exec=qav1-telemetry-decoder %f' "$entry" || fail "desktop entry does not pass a file"
+grep -qx 'StartupWMClass=qav1-telemetry-decoder' "$entry" || fail "desktop entry lacks the window class"
+mime_type=$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "$entry")
+[ -n "$mime_type" ] || fail "desktop entry declares no MIME type"
+mkdir -p "$work/mime/packages"
+cp "$work/root/usr/share/mime/packages/io.github.qav1.TelemetryDecoder.xml" "$work/mime/packages/"
+update-mime-database "$work/mime" || fail "MIME file is refused"
+grep -q 'pattern="\*\.kss"' "$work/mime/$mime_type.xml" 2>/dev/null || fail "no $mime_type for *.kss"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.github.qav1.TelemetryDecoder.metainfo.xml" \
   || fail "metainfo does not validate"
 # The metainfo names no placeholder address.

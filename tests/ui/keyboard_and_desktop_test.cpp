@@ -1,0 +1,317 @@
+// The window driven from the keyboard (menus, shortcuts, the navigator's keys) and opened
+// from the desktop (a dropped file, a capture named on the command line).
+#include "main_window.h"
+
+#include "decode_run.h"
+#include "file_chooser.h"
+#include "frame_builder.h"
+#include "program_commands.h"
+#include "record_navigator.h"
+#include "start_options.h"
+
+#include "fixed_render_locale.h"
+#include <QAction>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+using namespace qav1;
+using namespace qav1::testsupport;
+using qav1::uitest::FixedLocale;
+
+namespace {
+
+// Never asked: these tests open captures without the dialog.
+class NoChooser final : public FileChooser {
+public:
+    QString ChooseCapture(QWidget* /*parent*/) override { return {}; }
+};
+
+// n beacon frames; record r (from 1) has the reset count 100 + r.
+QByteArray Capture(int n)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int r = 1; r <= n; ++r) {
+        BeaconFrameBuilder frame;
+        frame.S32(29, 1292769192 + r).S32(33, r).S32(37, 100 + r);
+        Append(bytes, frame.Kiss());
+    }
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// Drags the urls over the window and drops them; answers whether the window took the drag.
+bool DropOn(QWidget& window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint where = window.rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+}  // namespace
+
+class KeyboardAndDesktopTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<DecoderState> decoder_;
+    QString chosenPath_;
+    NoChooser chooser_;
+    std::unique_ptr<Form1> window_;
+    std::unique_ptr<ProgramCommands> commands_;
+
+    QString WriteCapture(const QString& name, int records)
+    {
+        const QString path = dir_->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+        file.write(Capture(records));
+        return path;
+    }
+
+    // Opens a capture of n records as a command-line start would, and waits for the run.
+    void OpenRecords(int n)
+    {
+        commands_->Open().OpenCapture(WriteCapture(QStringLiteral("pass.kss"), n));
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / %1").arg(n));
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        decoder_ = std::make_unique<DecoderState>();
+        chosenPath_.clear();
+        window_ = std::make_unique<Form1>(decoder_->records, FixedLocale());
+        window_->ApplyCatalogueCaptions();
+        commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->activateWindow();
+    }
+
+    void cleanup()
+    {
+        commands_.reset();
+        window_.reset();
+    }
+
+    void menusCarryMnemonicsAndShortcuts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("shortcut");
+        // The test platform's key scheme gives Ctrl+O and Ctrl+S and no key for Quit.
+        QTest::newRow("Open") << "MenuFileOpen" << "&Open" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Exit") << "MenuFileExit" << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        QTest::newRow("Write TLM File") << "WriteTLMFile" << "&Write TLM File" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("Board Layout") << "MnuLayout" << "&Board Layout" << QKeySequence();
+        QTest::newRow("Info") << "MnuInfo" << "&Info" << QKeySequence();
+    }
+
+    void menusCarryMnemonicsAndShortcuts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, shortcut);
+        const QAction* action = window_->findChild<QAction*>(name);
+        QVERIFY(action != nullptr);
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(window_->MnuFile()->title(), QStringLiteral("&File"));
+        QCOMPARE(window_->MnuSettings()->title(), QStringLiteral("&TLM File"));
+    }
+
+    void shortcutsGiveTheCommands()
+    {
+        OpenRecords(3);
+        // Ctrl+S writes the report of the record on display next to the capture.
+        QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("pass.tlm"))));
+        // Alt+F opens the "File" menu.
+        QTest::keyClick(window_.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(window_->MnuFile()->isVisible());
+        window_->MnuFile()->close();
+        // Ctrl+O asks for a capture.
+        QSignalSpy open(window_->MenuFileOpen(), &QAction::triggered);
+        QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(open.count(), 1);
+        // Ctrl+Q closes the window, which ends the program.
+        QSignalSpy exit(window_->MenuFileExit(), &QAction::triggered);
+        QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(exit.count(), 1);
+        QTRY_VERIFY(!window_->isVisible());
+    }
+
+    void navigatorStepsWithItsKeys_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("record");
+        QTest::newRow("Right from 1") << 1 << int(Qt::Key_Right) << 2;
+        QTest::newRow("Left from 5") << 5 << int(Qt::Key_Left) << 4;
+        QTest::newRow("Left at the first") << 1 << int(Qt::Key_Left) << 1;
+        QTest::newRow("Right at the last") << 25 << int(Qt::Key_Right) << 25;
+        QTest::newRow("Page Down from 1") << 1 << int(Qt::Key_PageDown) << 11;
+        QTest::newRow("Page Down near the end") << 20 << int(Qt::Key_PageDown) << 25;
+        QTest::newRow("Page Up from 25") << 25 << int(Qt::Key_PageUp) << 15;
+        QTest::newRow("Page Up near the start") << 4 << int(Qt::Key_PageUp) << 1;
+        QTest::newRow("End") << 3 << int(Qt::Key_End) << 25;
+        QTest::newRow("Home") << 17 << int(Qt::Key_Home) << 1;
+    }
+
+    void navigatorStepsWithItsKeys()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, record);
+        OpenRecords(25);
+        QScrollBar* navigator = window_->HScroll1();
+        // The decoded capture leaves the keyboard with the navigator.
+        QVERIFY(navigator->hasFocus());
+        navigator->setValue(start);
+        QTest::keyClick(navigator, Qt::Key(key));
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#%1 / 25").arg(record));
+        QCOMPARE(window_->ValueText(3), QString::number(100 + record));
+        // A click in the track still steps one record.
+        QCOMPARE(navigator->pageStep(), 1);
+    }
+
+    void navigatorTakesFocusWhenClicked()
+    {
+        OpenRecords(3);
+        window_->Option1(31)->setFocus();
+        QVERIFY(!window_->HScroll1()->hasFocus());
+        QTest::mouseClick(window_->HScroll1(), Qt::LeftButton, Qt::NoModifier, window_->HScroll1()->rect().center());
+        QVERIFY(window_->HScroll1()->hasFocus());
+        QTest::keyClick(window_->HScroll1(), Qt::Key_End);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#3 / 3"));
+    }
+
+    void lastOfTenThousandRecordsReadsWhole()
+    {
+        OpenRecords(10000);
+        QTest::keyClick(window_->HScroll1(), Qt::Key_End);
+        ValueBox& counter = *window_->Text2();
+        QCOMPARE(counter.text(), QStringLiteral("#10000 / 10000"));
+        QVERIFY(!counter.IsElided());
+        QCOMPARE(counter.ShownText(), counter.text());
+        QCOMPARE(window_->ValueText(3), QStringLiteral("10100"));
+    }
+
+    void aDroppedFileOpensTheCapture()
+    {
+        const QString path = WriteCapture(QStringLiteral("dropped.kss"), 3);
+        QVERIFY(DropOn(*window_, {QUrl::fromLocalFile(path)}));
+        // The run starts once the drop has been answered.
+        QVERIFY(window_->Text2()->text().isEmpty());
+        QTRY_COMPARE(window_->Text2()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(chosenPath_, path);
+        QCOMPARE(window_->Text4()->text(), path);
+        QCOMPARE(window_->ValueText(3), QStringLiteral("101"));
+        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("dropped.csv"))));
+    }
+
+    void dropsOfOtherThanOneLocalFileAreRefused_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.kss")),
+                                                  QUrl::fromLocalFile(QStringLiteral("/tmp/b.kss"))};
+        QTest::newRow("a web address") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.kss"))};
+        QTest::newRow("no address") << QList<QUrl>{};
+    }
+
+    void dropsOfOtherThanOneLocalFileAreRefused()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QVERIFY(!DropOn(*window_, urls));
+        QCoreApplication::processEvents();
+        QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(window_->Text4()->text().isEmpty());
+    }
+
+    void commandLineNamesAtMostOneCapture_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("refused");
+        const QString here = QDir::currentPath();
+        QTest::newRow("nothing") << QStringList{} << QString() << false;
+        QTest::newRow("absolute path") << QStringList{"/data/pass.kss"} << "/data/pass.kss" << false;
+        QTest::newRow("relative path") << QStringList{"pass.kss"} << here + "/pass.kss" << false;
+        QTest::newRow("a name after --") << QStringList{"--", "-v"} << here + "/-v" << false;
+        QTest::newRow("two captures") << QStringList{"a.kss", "b.kss"} << QString() << true;
+    }
+
+    void commandLineNamesAtMostOneCapture()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, path);
+        QFETCH(bool, refused);
+        QCommandLineParser parser;
+        DescribeCommandLine(parser);
+        QVERIFY(parser.parse(QStringList{QStringLiteral("qav1-telemetry-decoder")} + arguments));
+        const StartCapture start = CaptureToOpen(parser);
+        QCOMPARE(start.path, path);
+        QCOMPARE(!start.error.isEmpty(), refused);
+    }
+
+    void helpAndVersionAreAnsweredWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("--help") << QStringList{"--help"} << true;
+        QTest::newRow("-h after a capture") << QStringList{"pass.kss", "-h"} << true;
+        QTest::newRow("--version") << QStringList{"--version"} << true;
+        QTest::newRow("-v") << QStringList{"-v"} << true;
+        QTest::newRow("a capture") << QStringList{"pass.kss"} << false;
+        QTest::newRow("a capture named -v after --") << QStringList{"--", "-v"} << false;
+        QTest::newRow("a platform option") << QStringList{"-platform", "offscreen"} << false;
+    }
+
+    void helpAndVersionAreAnsweredWithoutAWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, asks);
+        QCOMPARE(AsksForHelpOrVersion(QStringList{QStringLiteral("qav1-telemetry-decoder")} + arguments), asks);
+        // The parser knows both options.
+        QCommandLineParser parser;
+        DescribeCommandLine(parser);
+        QVERIFY(parser.parse({QStringLiteral("qav1-telemetry-decoder"), QStringLiteral("--version")}));
+        QVERIFY(parser.isSet(QStringLiteral("version")));
+    }
+
+    void aCommandLineCaptureOpensLikeTheDialogsChoice()
+    {
+        const QString path = WriteCapture(QStringLiteral("named.kss"), 2);
+        QCommandLineParser parser;
+        DescribeCommandLine(parser);
+        QVERIFY(parser.parse({QStringLiteral("qav1-telemetry-decoder"), path}));
+        commands_->Open().OpenCapture(CaptureToOpen(parser).path);
+        QCOMPARE(chosenPath_, path);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / 2"));
+        QCOMPARE(window_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(window_->ValueText(3), QStringLiteral("101"));
+    }
+};
+
+QTEST_MAIN(KeyboardAndDesktopTest)
+#include "keyboard_and_desktop_test.moc"

@@ -1,0 +1,39 @@
+#include "start_options.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace qav1 {
+
+void DescribeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Decodes and browses QAV-1 beacon captures recorded with a KISS TNC."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("capture"), QStringLiteral("The capture file to open at start."),
+                                 QStringLiteral("[capture]"));
+}
+
+bool AsksForHelpOrVersion(const QStringList& arguments)
+{
+    static const QStringList kOptions{QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("-?"),
+                                      QStringLiteral("-v"), QStringLiteral("--version")};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QStringLiteral("--")) return false;  // the rest are file names
+        if (kOptions.contains(arguments.at(i))) return true;
+    }
+    return false;
+}
+
+StartCapture CaptureToOpen(const QCommandLineParser& parser)
+{
+    const QStringList names = parser.positionalArguments();
+    if (names.size() > 1)
+        return {.path = {}, .error = QStringLiteral("Only one capture can be opened at a time.")};
+    if (names.isEmpty() || names.first().isEmpty()) return {};
+    // The status line and the report name the capture by its full path, as after the dialog.
+    return {.path = QFileInfo(names.first()).absoluteFilePath(), .error = {}};
+}
+
+}  // namespace qav1

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+
+namespace qav1 {
+
+// The desktop program's command line: at most one capture to open at start, --help and
+// --version (which the parser answers itself).
+void DescribeCommandLine(QCommandLineParser& parser);
+
+// Whether the arguments (the program's name first) ask for --help or --version, which
+// are answered before any window, and so without a display.
+bool AsksForHelpOrVersion(const QStringList& arguments);
+
+// What the parsed command line asks for: the capture to open (an absolute path, empty
+// for none), or an error in plain words.
+struct StartCapture {
+    QString path;
+    QString error;
+};
+
+StartCapture CaptureToOpen(const QCommandLineParser& parser);
+
+}  // namespace qav1
