@@ -1,55 +1,83 @@
 #!/usr/bin/env bash
 # Measures qav1-decode end to end beside the least work any decoder of the same capture
-# must do: read the capture once (cat) and write an export of the same size (dd).
+# must do: read the capture once (cat) and write a file of the export's size (dd). The
+# runs alternate (decode, baseline, decode, baseline, ...) so that both see the same load;
+# each is timed twice, with and without a "sync -f" of the export's file system after it
+# (qav1-decode syncs its export itself: it must survive a crash).
 #   bench/cli_vs_baseline.sh BUILD_DIR [WORK_DIR]
-# Captures: 100,000 plausible beacon frames, and a 200 MB mixed capture (about 60% of its
-# bytes in beacon frames with random telemetry). Reports wall time and peak RSS of each,
-# and the ratio of wall times (goal: qav1-decode within 3x of the baseline).
+# Environment: ROUNDS (default 5); OTHER_DECODE, a second qav1-decode (e.g. an earlier
+# version) run alternately with the first; CASES (default "100k 1m mixed200").
+# Prints, per capture and variant, the median and best wall time, the median CPU time
+# (user + system) and the peak RSS, and the ratio of median wall times to the baseline.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
+rounds=${ROUNDS:-5}
 decode=$build/cli/qav1-decode
 make_capture=$build/tests/support/qav1-make-capture
 export LC_ALL=C.UTF-8
 
-# measure LABEL COMMAND...: prints "seconds max_rss_kib" of one run.
-measure() {
-  local log=$work/time.log
-  /usr/bin/time -v "$@" >/dev/null 2>"$log"
-  local wall rss
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log" |
-         awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
-  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-  echo "$wall $rss"
+# timed OUT COMMAND...: appends "wall cpu rss_kib" of one run to OUT.
+timed() {
+  local out=$1
+  shift
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >>"$out"
+}
+
+# summary FILE: "median_wall best_wall median_cpu max_rss" of the runs in FILE.
+summary() {
+  sort -n -k1,1 "$1" | awk '{ w[NR] = $1; if ($3 > r) r = $3 } END { m = w[int((NR + 1) / 2)]; printf "%s %s ", m, w[1] }'
+  sort -n -k2,2 "$1" | awk '{ c[NR] = $2 } END { printf "%s ", c[int((NR + 1) / 2)] }'
+  awk '{ if ($3 > r) r = $3 } END { print r }' "$1"
 }
 
 run_case() {
   local name=$1 capture=$2
   local export=${capture%.*}.csv
-  cat "$capture" >/dev/null  # both sides start from a warm page cache
-  local best_decode="" best_base="" decode_rss="" base_rss=""
-  for _ in 1 2 3; do
-    read -r wall rss < <(measure "$decode" "$capture")
-    if [ -z "$best_decode" ] || awk -v a="$wall" -v b="$best_decode" 'BEGIN{exit !(a<b)}'; then
-      best_decode=$wall; decode_rss=$rss
+  cat "$capture" >/dev/null  # every run starts from a warm page cache
+  "$decode" "$capture" >/dev/null
+  local bytes
+  bytes=$(stat -c %s "$export")
+  local mib=$(( (bytes + 1048575) / 1048576 ))
+  local baseline="cat '$capture' >/dev/null; dd if=/dev/zero of='$work/baseline.out' bs=1M count=$mib status=none"
+  rm -f "$work"/runs.*
+  for _ in $(seq "$rounds"); do
+    timed "$work/runs.decode.sync" sh -c "'$decode' '$capture' && sync -f '$export'"
+    timed "$work/runs.base.sync" sh -c "$baseline; sync -f '$work/baseline.out'"
+    if [ -n "${OTHER_DECODE:-}" ]; then
+      timed "$work/runs.other.sync" sh -c "'$OTHER_DECODE' '$capture' && sync -f '$export'"
+    fi
+    timed "$work/runs.decode.nosync" "$decode" "$capture"
+    timed "$work/runs.base.nosync" sh -c "$baseline"
+    if [ -n "${OTHER_DECODE:-}" ]; then
+      timed "$work/runs.other.nosync" "$OTHER_DECODE" "$capture"
     fi
   done
-  local mib=$(( ($(stat -c %s "$export") + 1048575) / 1048576 ))
-  for _ in 1 2 3; do
-    read -r wall rss < <(measure sh -c "cat '$capture' >/dev/null; dd if=/dev/zero of='$work/baseline.out' bs=1M count=$mib status=none")
-    if [ -z "$best_base" ] || awk -v a="$wall" -v b="$best_base" 'BEGIN{exit !(a<b)}'; then
-      best_base=$wall; base_rss=$rss
-    fi
+  printf '%s: capture %.1f MiB, export %.1f MiB, %s rounds\n' "$name" \
+    "$(awk -v s="$(stat -c %s "$capture")" 'BEGIN{print s/1048576}')" "$(awk -v s="$bytes" 'BEGIN{print s/1048576}')" "$rounds"
+  for variant in sync nosync; do
+    read -r base_median base_best base_cpu base_rss < <(summary "$work/runs.base.$variant")
+    for tool in decode other; do
+      [ -f "$work/runs.$tool.$variant" ] || continue
+      read -r median best cpu rss < <(summary "$work/runs.$tool.$variant")
+      printf '  %-7s %-16s median %6.2f s  best %6.2f s  cpu %6.2f s  peak %7d KiB | baseline median %5.2f s best %5.2f s cpu %5.2f s | ratio %5.2fx\n' \
+        "$variant" "$([ "$tool" = decode ] && echo qav1-decode || echo other-decode)" "$median" "$best" "$cpu" "$rss" \
+        "$base_median" "$base_best" "$base_cpu" "$(awk -v a="$median" -v b="$base_median" 'BEGIN{print (b > 0 ? a/b : 0)}')"
+    done
   done
-  printf '%-22s capture %6.1f MiB  export %5d MiB  qav1-decode %6.2f s %7d KiB  baseline %6.2f s %6d KiB  ratio %5.2fx\n' \
-    "$name" "$(awk -v s="$(stat -c %s "$capture")" 'BEGIN{print s/1048576}')" "$mib" \
-    "$best_decode" "$decode_rss" "$best_base" "$base_rss" \
-    "$(awk -v a="$best_decode" -v b="$best_base" 'BEGIN{print (b > 0 ? a/b : 0)}')"
 }
 
-[ -f "$work/beacons100k.kss" ] || "$make_capture" "$work/beacons100k.kss" 100000 1 >/dev/null
-[ -f "$work/mixed200.kss" ] || "$make_capture" --mixed "$work/mixed200.kss" 200 1 >/dev/null
-echo "best of 3 runs each; $(nproc) cores; work dir $work"
-run_case "100k beacon frames" "$work/beacons100k.kss"
-run_case "200 MB mixed" "$work/mixed200.kss"
+echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); work dir $work"
+for case in ${CASES:-100k 1m mixed200}; do
+  case $case in
+    100k) [ -f "$work/beacons100k.kss" ] || "$make_capture" "$work/beacons100k.kss" 100000 1 >/dev/null
+          run_case "100k beacon frames" "$work/beacons100k.kss" ;;
+    1m) [ -f "$work/beacons1m.kss" ] || "$make_capture" "$work/beacons1m.kss" 1000000 1 >/dev/null
+        run_case "1M beacon frames" "$work/beacons1m.kss" ;;
+    mixed200) [ -f "$work/mixed200.kss" ] || "$make_capture" --mixed "$work/mixed200.kss" 200 1 >/dev/null
+              run_case "200 MB mixed" "$work/mixed200.kss" ;;
+  esac
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -164,11 +164,12 @@ BENCHMARK(BM_WriteCsvExport);
 void BM_JsonLinesRecordLines(benchmark::State& state)
 {
     const RecordTable& table = SampleTable();
-    JsonLinesRenderer renderer;
-    const std::size_t room = renderer.MaxRecordBytes();
+    const std::size_t room = JsonLinesRenderer().MaxRecordBytes();
     std::vector<char> block(std::size_t{1} << 20);
     std::int64_t bytes = 0;
     for (auto _ : state) {
+        // A new renderer each time, as each export has: the texts it keeps start empty.
+        JsonLinesRenderer renderer;
         char* out = block.data();
         for (std::uint32_t r = 1; r <= table.Count(); ++r) {
             if (static_cast<std::size_t>(block.data() + block.size() - out) < room) {

@@ -57,6 +57,17 @@ private:
     QString path_;
 };
 
+// The process's anonymous memory in huge pages, as the kernel counts it (0 where there are none).
+double AnonHugePagesMiB()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        if (line.startsWith("AnonHugePages:")) return line.mid(14).trimmed().split(' ').front().toDouble() / 1024;
+    }
+    return 0;
+}
+
 class SameCapture final : public qav1::FileChooser {
 public:
     QString ChooseCapture(QWidget* /*parent*/) override { return BenchCapture::Get().Path(); }
@@ -72,6 +83,7 @@ void BM_OpenInWindow(benchmark::State& state)
 
     double longestWholeGap = 0;
     double batches = 0;
+    double hugePagesMiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto decoder = std::make_unique<qav1::DecoderState>();
@@ -102,6 +114,7 @@ void BM_OpenInWindow(benchmark::State& state)
         probe.stop();
         longestWholeGap = std::max(longestWholeGap, static_cast<double>(longestProbeGap) / 1e6);
         batches += static_cast<double>(commands.Open().Pacer().Batches());
+        hugePagesMiB = std::max(hugePagesMiB, AnonHugePagesMiB());
         if (decoder->records.Count() != kBeaconFrames) state.SkipWithError("wrong number of records");
         window.reset();
         decoder.reset();
@@ -110,6 +123,7 @@ void BM_OpenInWindow(benchmark::State& state)
     const auto perRun = static_cast<double>(state.iterations());
     state.counters["event_batches"] = batches / perRun;
     state.counters["longest_gap_whole_open_ms"] = longestWholeGap;
+    state.counters["anon_huge_pages_MiB"] = hugePagesMiB;
     (void)capture;
 }
 
@@ -154,6 +168,10 @@ void BM_DecodeRunWithoutWindow(benchmark::State& state)
 
 BENCHMARK(BM_DecodeRunWithoutWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// The first "Open" of a fresh process alone, where every page of the record table is new:
+// run it by itself (--benchmark_filter=BM_FirstOpenInWindow), once per process, as
+// bench/open_vs_baseline.sh does.
+BENCHMARK(BM_OpenInWindow)->Name("BM_FirstOpenInWindow")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

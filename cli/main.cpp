@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,6 +72,55 @@ std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)
     return std::make_unique<ProgressBar>(stderr, std::filesystem::path(capturePath).filename().string(), size);
 }
 
+// The regular files this command has written an export to, by file identity: a later
+// capture whose export would land on one of them must not replace it.
+class WrittenExports {
+public:
+    void Note(const std::string& exportPath, const std::string& capturePath)
+    {
+        struct stat file {};
+        if (::stat(exportPath.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+            captures_[{file.st_dev, file.st_ino}] = capturePath;
+        }
+    }
+    const std::string* EarlierCaptureAt(const std::string& exportPath) const
+    {
+        struct stat file {};
+        if (::stat(exportPath.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return nullptr;
+        const auto found = captures_.find({file.st_dev, file.st_ino});
+        return found == captures_.end() ? nullptr : &found->second;
+    }
+
+private:
+    std::map<std::pair<dev_t, ino_t>, std::string> captures_;
+};
+
+// Where the export of a capture goes; none for standard output.
+std::optional<std::string> ExportPathFor(const CommandLine& command, const std::string& capturePath)
+{
+    if (command.output == "-") return std::nullopt;
+    if (command.format == CommandLine::Format::JsonLines) return JsonLinesExportRequest(capturePath, command.output).path;
+    return CsvExportRequest(capturePath, command.output).path;
+}
+
+// Decodes every record and writes no export: its path already holds the export of an
+// earlier capture of this command.
+class RefusedExportSink final : public RecordSink {
+public:
+    RefusedExportSink(std::string path, std::string reason) : path_(std::move(path)), reason_(std::move(reason)) {}
+    TelemetryRecord* NextRecord() override { return &record_; }
+    void RecordDecoded() override {}
+    ExportOutcome Finish(const std::string&, const ExportContext&) override
+    {
+        return ExportOutcome{.written = false, .path = path_, .reason = reason_};
+    }
+
+private:
+    std::string path_;
+    std::string reason_;
+    TelemetryRecord record_;
+};
+
 // One line per capture: what was read, what was decoded, where the export went.
 std::string Summary(const std::string& capturePath, const RunResult& result)
 {
@@ -79,7 +130,10 @@ std::string Summary(const std::string& capturePath, const RunResult& result)
     if (result.beaconFramesLost > 0) {
         line += ", " + std::to_string(result.beaconFramesLost) + " beacon frames not decoded: out of memory";
     }
-    if (result.readError) line += ", reading stopped early: " + result.readError->description;
+    if (result.readError) {
+        line += ", reading stopped early at byte " + std::to_string(result.bytesRead) + ": " +
+                result.readError->description;
+    }
     const ExportOutcome& exported = result.exportOutcome;
     if (exported.written) return line + ", export written to " + exported.path;
     line += ", export not written";
@@ -121,6 +175,7 @@ int DecodeAll(const CommandLine& command)
     // With the export on standard output, the summaries go to standard error.
     SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout);
     auto state = std::make_unique<DecoderState>();
+    WrittenExports exports;
 
     int status = kAllExported;
     for (const std::string& capture : command.captures) {
@@ -130,14 +185,22 @@ int DecodeAll(const CommandLine& command)
             if (progress) progress->Update(observed.bytesConsumed);
             return YieldAnswer::Continue;
         };
-        const std::unique_ptr<RecordSink> exportSink = ExportSinkFor(command, capture, locale);
+        const std::optional<std::string> exportPath = ExportPathFor(command, capture);
+        const std::string* earlier = exportPath ? exports.EarlierCaptureAt(*exportPath) : nullptr;
+        const std::unique_ptr<RecordSink> exportSink =
+            earlier ? std::make_unique<RefusedExportSink>(
+                          *exportPath, *exportPath + " already holds the export of " + *earlier +
+                                           " from this command; decode each capture on its own with --output to keep both")
+                    : ExportSinkFor(command, capture, locale);
         ExportPhaseSink sink(*exportSink, progress.get());
         const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, PrintMessage);
         if (progress) progress->Clear();
+        if (exportPath && result.exportOutcome.written) exports.Note(*exportPath, capture);
 
         if (result.readError) {
-            std::fprintf(stderr, "qav1-decode: error reading %s: Error # %d: %s\n", capture.c_str(),
-                         result.readError->number, result.readError->description.c_str());
+            std::fprintf(stderr, "qav1-decode: error reading %s at byte %llu: Error # %d: %s; %u records decoded\n",
+                         capture.c_str(), static_cast<unsigned long long>(result.bytesRead), result.readError->number,
+                         result.readError->description.c_str(), result.recordCount);
         }
         if (result.outcome == RunOutcome::Completed && !result.exportOutcome.written) {
             std::fprintf(stderr, "qav1-decode: export of %s not written: %s\n", capture.c_str(),

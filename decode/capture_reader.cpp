@@ -4,8 +4,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace qav1 {
 namespace {
@@ -17,6 +21,9 @@ constexpr std::uint8_t kTfesc = 0xDD;
 
 // Large enough that reading costs little per byte, small enough to stay in cache.
 constexpr std::size_t kBlockBytes = 256 * 1024;
+
+// How long one wait for bytes of a pipe lasts before the reader asks whether to go on.
+constexpr int kWaitMilliseconds = 5;
 
 IoError ErrorOf(int number)
 {
@@ -56,12 +63,15 @@ const std::uint8_t* FirstSpecial(const std::uint8_t* from, const std::uint8_t* t
 
 CaptureReader::CaptureReader(FrameBuffer& buffer) : buffer_(buffer) {}
 
+CaptureReader::~CaptureReader() { Detach(); }
+
 std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
 {
     Detach();
     consumedBeforeBlock_ = 0;
     escape_ = false;
     atEnd_ = false;
+    stopped_ = false;
     readError_.reset();
 
     // A folder opens for reading on some platforms and only fails on the first read.
@@ -70,12 +80,15 @@ std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
         atEnd_ = true;
         return ErrorOf(EISDIR);
     }
-    errno = 0;
-    file_.reset(std::fopen(path.c_str(), "rb"));
-    if (!file_) {
+    // Without O_NONBLOCK the open of a pipe waits for a writer, for ever if none comes.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
         atEnd_ = true;
         return ErrorOf(errno != 0 ? errno : ENOENT);
     }
+    struct stat opened {};
+    waitsForBytes_ = ::fstat(fd_, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISBLK(opened.st_mode);
+    if (!waitsForBytes_) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     // A small capture gets a small block: runs in a row (tests, fuzzing) then cost little.
     std::error_code sizeCheck;
     const auto size = std::filesystem::file_size(path, sizeCheck);
@@ -91,6 +104,7 @@ void CaptureReader::OpenBytes(std::span<const std::uint8_t> bytes)
     consumedBeforeBlock_ = 0;
     escape_ = false;
     atEnd_ = false;
+    stopped_ = false;
     readError_.reset();
     blockStart_ = next_ = bytes.data();
     limit_ = bytes.data() + bytes.size();
@@ -104,7 +118,8 @@ void CaptureReader::CloseCapture()
 void CaptureReader::Detach()
 {
     consumedBeforeBlock_ = BytesConsumed();
-    file_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     blockStart_ = next_ = limit_ = nullptr;
 }
 
@@ -113,16 +128,41 @@ std::uint64_t CaptureReader::BytesConsumed() const
     return consumedBeforeBlock_ + static_cast<std::uint64_t>(next_ - blockStart_);
 }
 
+bool CaptureReader::WaitForBytes()
+{
+    for (;;) {
+        pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+        // Bytes, the writer's end or an error all end the wait; the read tells which.
+        if (::poll(&ready, 1, kWaitMilliseconds) > 0) return true;
+        if (keepReading_ && !keepReading_()) return false;
+    }
+}
+
 bool CaptureReader::Refill()
 {
     consumedBeforeBlock_ = BytesConsumed();
     blockStart_ = next_ = limit_;
-    if (file_ && !atEnd_) {
-        const std::size_t got = std::fread(block_.data(), 1, block_.size(), file_.get());
-        blockStart_ = next_ = block_.data();
-        limit_ = next_ + got;
-        if (got > 0) return true;
-        if (std::ferror(file_.get())) readError_ = ErrorOf(errno != 0 ? errno : EIO);
+    // A long step asks whether to go on before every block after its first.
+    if (fd_ >= 0 && !atEnd_ && blocksThisStep_++ > 0 && keepReading_ && !keepReading_()) {
+        stopped_ = true;
+    } else if (fd_ >= 0 && !atEnd_) {
+        for (;;) {
+            if (waitsForBytes_ && !WaitForBytes()) {
+                stopped_ = true;
+                break;
+            }
+            const ssize_t got = ::read(fd_, block_.data(), block_.size());
+            if (got > 0) {
+                blockStart_ = next_ = block_.data();
+                limit_ = next_ + got;
+                return true;
+            }
+            if (got == 0) break;
+            if (errno == EINTR || errno == EAGAIN) continue;
+            readError_ = ErrorOf(errno);
+            break;
+        }
+        blockStart_ = next_ = limit_ = block_.data();
     }
     atEnd_ = true;
     return false;
@@ -130,6 +170,7 @@ bool CaptureReader::Refill()
 
 StepOutcome CaptureReader::ReadStep()
 {
+    blocksThisStep_ = 0;
     if (atEnd_ || !ByteAvailable()) return StepOutcome{StepKind::EndReached, 0, false};
     const std::uint8_t first = *next_++;
     if (first == kFend) return ReadFrame();

@@ -4,8 +4,7 @@
 #include "io_error.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,9 +28,22 @@ class CaptureReader {
 public:
     explicit CaptureReader(FrameBuffer& buffer);
 
+    ~CaptureReader();
+    CaptureReader(const CaptureReader&) = delete;
+    CaptureReader& operator=(const CaptureReader&) = delete;
+
     // Opens the capture file and clears the escape flag. A folder or a file that cannot
-    // be opened fails with the platform's error number and description.
+    // be opened fails with the platform's error number and description. The open never
+    // waits: a pipe without a writer opens at once, and reading then waits for its bytes.
     std::optional<IoError> OpenCapture(const std::string& path);
+
+    // Called inside a step that goes on for long: after every block read and while the
+    // capture has no byte ready yet (a pipe whose writer is slow or not there). The
+    // answer false stops reading: the step ends, the reader stands at its end and
+    // Stopped() is true. A step reads the same bytes however often it is called.
+    using KeepReading = std::function<bool()>;
+    void SetKeepReading(KeepReading keepReading) { keepReading_ = std::move(keepReading); }
+    bool Stopped() const { return stopped_; }
 
     // Reads a capture held in memory instead of a file (tests, fuzzing); the bytes must
     // outlive the reader's use of them. Clears the escape flag.
@@ -54,20 +66,22 @@ public:
     bool EscapeFlag() const { return escape_; }
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-
     // Makes the next byte available, reading the next block when the one at hand is
     // used up; false (and the reader at its end) when no byte is left.
     bool Refill();
+    // Waits until the capture has bytes or its end to give; false when told to stop.
+    bool WaitForBytes();
     bool ByteAvailable() { return next_ != limit_ || Refill(); }
     StepOutcome ReadFrame();
     void SkipThroughFend();
     void Detach();
 
     FrameBuffer& buffer_;
-    std::unique_ptr<std::FILE, FileCloser> file_;
+    int fd_ = -1;
+    bool waitsForBytes_ = false;  // a pipe, terminal or socket: bytes come when they come
+    KeepReading keepReading_;
+    bool stopped_ = false;
+    unsigned blocksThisStep_ = 0;  // blocks read since the step began
     std::vector<std::uint8_t> block_;        // read-ahead block of the file
     const std::uint8_t* blockStart_ = nullptr;  // first byte of the bytes at hand
     const std::uint8_t* next_ = nullptr;     // next unread byte

@@ -58,6 +58,14 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
         return result;
     }
 
+    // A long step (a stretch without FEND, a pipe that is slow to write) lets the window in
+    // as well; a "stop" there ends the run as the yield after a step does.
+    if (yieldToWindow) {
+        reader.SetKeepReading([&yieldToWindow, &state, &reader] {
+            state.bytesConsumed = reader.BytesConsumed();
+            return yieldToWindow() == YieldAnswer::Continue;
+        });
+    }
     const BeaconFilter filter(state.frameBuffer);
     bool tableFull = false;
     for (;;) {
@@ -80,7 +88,7 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
             }
         }
         state.bytesConsumed = reader.BytesConsumed();
-        if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) {
+        if (reader.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
             reader.CloseCapture();
             result.outcome = RunOutcome::Abandoned;
             return result;

@@ -118,7 +118,8 @@ char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970)
     return out;
 }
 
-JsonLinesRenderer::JsonLinesRenderer() : memberStarts_(kLastEntry + 1)
+JsonLinesRenderer::JsonLinesRenderer()
+    : memberStarts_(kLastEntry + 1), knownNumbers_((kLastEntry + 1) * kNumberSlots)
 {
     const auto& keys = EntryKeys();
     maxRecordBytes_ = 2;  // "}\n"
@@ -153,8 +154,9 @@ char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record)
         std::memcpy(out, startBlocks_[static_cast<std::size_t>(k)].data(), kStartBlockBytes);
         out += memberStarts_[static_cast<std::size_t>(k)].size();
         const double value = record.values[static_cast<std::size_t>(k)];
-        LastNumber& last = lastNumbers_[static_cast<std::size_t>(k)];
         const auto bits = std::bit_cast<std::uint64_t>(value);
+        const std::size_t slot = (bits * 0x9E3779B97F4A7C15ULL) >> (64 - kNumberSlotBits);
+        KnownNumber& last = knownNumbers_[static_cast<std::size_t>(k) * kNumberSlots + slot];
         // Whole 32-byte blocks are copied either way: the line's room has 32 bytes for
         // every value, and a fixed-size copy is a few moves.
         if (last.size == 0 || last.bits != bits) {

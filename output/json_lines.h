@@ -57,14 +57,17 @@ private:
     std::array<std::array<char, kStartBlockBytes>, kLastEntry + 1> startBlocks_{};
     std::size_t maxRecordBytes_ = 0;
 
-    // The text of each entry's value in the record before: telemetry values often stay
-    // the same from one beacon to the next, and their text is then copied, not made again.
-    struct LastNumber {
+    // The texts of values each entry held lately, kNumberSlots per entry, chosen by the
+    // value's bits: telemetry values come back often (a reading stays, or returns to a
+    // level), and their text is then copied, not searched for again.
+    struct KnownNumber {
         std::uint64_t bits = 0;  // the double's bit pattern: -0.0 and 0.0 are told apart
         std::uint8_t size = 0;   // 0: no text kept yet
         std::array<char, 32> text{};
     };
-    std::array<LastNumber, kLastEntry + 1> lastNumbers_{};
+    static constexpr int kNumberSlotBits = 5;
+    static constexpr std::size_t kNumberSlots = std::size_t{1} << kNumberSlotBits;
+    std::vector<KnownNumber> knownNumbers_;  // (kLastEntry + 1) × kNumberSlots
 };
 
 // Renders JSON Lines into one large block and writes the block to a device whenever it is

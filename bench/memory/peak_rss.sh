@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Peak resident memory of qav1-decode, end to end (capture read, records kept, export
-# written next to the capture), on generated captures of 1,000, 100,000 and 1,000,000
-# beacon frames and on two 1 GiB captures that hold no beacon frame at all: one without
-# any FEND (a single skip through the whole file) and one of FENDs only (one empty frame
-# every two bytes). The records are kept in memory, the capture is not: peak memory must
-# follow the records, and the two 1 GiB captures must stay near the empty program's.
+# Peak resident memory of qav1-decode, end to end (capture read, each record's line written
+# as soon as it is decoded, export next to the capture), on generated captures of 1,000,
+# 100,000 and 1,000,000 beacon frames, on a 1 GiB mixed capture (about 60% of its bytes in
+# beacon frames with random telemetry) and on two 1 GiB captures that hold no beacon frame
+# at all: one without any FEND (a single skip through the whole file) and one of FENDs
+# only (one empty frame every two bytes). Neither the records nor the capture are kept:
+# peak memory must stay the same whatever the capture's size.
 #
 #   bench/memory/peak_rss.sh [BUILD_DIR]
 #
@@ -50,6 +51,9 @@ for beacons in 1000 100000 1000000; do
   "$make_capture" "$work/beacons-$beacons.kss" "$beacons" 1 >/dev/null
   measure "beacons-$beacons"
 done
+
+"$make_capture" --mixed "$work/mixed-1g.kss" 1024 1 >/dev/null
+measure mixed-1g
 
 # 1 GiB of one byte: 0x11 gives no FEND anywhere, 0xC0 nothing but FENDs.
 head -c 1073741824 /dev/zero | tr '\000' '\021' >"$work/no-fend-1g.kss"

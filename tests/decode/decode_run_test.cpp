@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,36 @@ TEST_F(DecodeRunTest, MissingCaptureShowsTheOpenErrorAndExportsNothing)
     EXPECT_EQ(probe_.messages[0].text, "The following error with " + missing + " occured: \r\nError # " +
                                            std::to_string(ENOENT) + "\r\n" + std::strerror(ENOENT));
     EXPECT_FALSE(state_.runInProgress);
+}
+
+// A long stretch without FEND and a long frame are each one reader step of several blocks:
+// the run yields inside them as well, the bytes at each yield never go back, and the
+// records are those of a run that never yields.
+TEST_F(DecodeRunTest, LongStepsYieldInsideAndDecodeTheSame)
+{
+    Bytes gap(3u << 20, 'x');  // twelve of the reader's blocks, skipped through the FEND that ends it
+    gap.push_back(0xC0);
+    Bytes longFrame(1u << 20, 0x11);  // a frame far past the buffer's 512 slots
+    longFrame.insert(longFrame.begin(), 0xC0);
+    longFrame.push_back(0xC0);
+    const std::string path = WriteCapture(
+        "long.kss", Join({BeaconFrameBuilder().S32(29, 100).Kiss(), gap, BeaconFrameBuilder().S32(29, 200).Kiss(),
+                          longFrame, BeaconFrameBuilder().S32(29, 300).Kiss()}));
+
+    DecoderState quiet;
+    const RunResult unyielded = DecodeRun(quiet, path, {}, ExportStep{}, {});
+    const RunResult yielded = Run(path);
+
+    ASSERT_EQ(yielded.recordCount, 3u);
+    EXPECT_EQ(unyielded.recordCount, 3u);
+    EXPECT_EQ(yielded.steps, unyielded.steps);
+    for (std::uint32_t r = 1; r <= 3; ++r) {
+        EXPECT_EQ(state_.records.Slot(r).fcpuRtcSeconds, quiet.records.Slot(r).fcpuRtcSeconds);
+        EXPECT_EQ(state_.records.Slot(r).fcpuRtcSeconds, 100 * r);
+    }
+    // More yields than steps: the two long steps yielded on the way.
+    EXPECT_GT(probe_.yields, static_cast<int>(yielded.steps) + 2 * 3);
+    EXPECT_TRUE(std::is_sorted(probe_.bytesAtYield.begin(), probe_.bytesAtYield.end()));
 }
 
 TEST_F(DecodeRunTest, AbandonedRunClosesWithoutExport)

@@ -2,6 +2,8 @@
 // the window must show afterwards. (A missing file and ending the program during a run are
 // tested with the Open command itself.)
 #include "capture_generator.h"
+#include "csv_export.h"
+#include "entry_chart.h"
 #include "file_chooser.h"
 #include "frame_builder.h"
 #include "main_window.h"
@@ -22,6 +24,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qav1;
 using qav1::uitest::FixedLocale;
@@ -38,6 +42,31 @@ private:
 };
 
 enum class Layout { EmptyFile, Folder, ExportNameIsAFolder };
+
+// Where the program is when the user ends it.
+enum class LongRun { ReadingAFendLessCapture, WritingTheExport, WaitingForAPipeWithoutWriter };
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Bytes(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Listing(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
 
 }  // namespace
 
@@ -138,6 +167,185 @@ private slots:
         expected << QStringLiteral("pass1.kss");
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                  expected);
+    }
+
+    // Exit at any moment of a long run ends the program and leaves the earlier export as it
+    // was: inside one long reader step, while the export is written, and while the capture
+    // (a pipe that no process writes) has no byte to give.
+    void exitDuringALongRunKeepsTheEarlierExport_data()
+    {
+        QTest::addColumn<int>("when");
+        QTest::newRow("reading a capture without FEND") << int(LongRun::ReadingAFendLessCapture);
+        QTest::newRow("writing the export") << int(LongRun::WritingTheExport);
+        QTest::newRow("waiting for a pipe without writer") << int(LongRun::WaitingForAPipeWithoutWriter);
+    }
+
+    void exitDuringALongRunKeepsTheEarlierExport()
+    {
+        QFETCH(int, when);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString capture = dir.filePath(QStringLiteral("pass1.kss"));
+        const QString exportPath = dir.filePath(QStringLiteral("pass1.csv"));
+        const QByteArray earlier = QByteArray::fromStdString(CsvHeaderLine()) + "an earlier record;\r\n";
+        QVERIFY(WriteFile(exportPath, earlier));
+        qint64 captureBytes = 0;
+        switch (static_cast<LongRun>(when)) {
+        case LongRun::ReadingAFendLessCapture:
+            captureBytes = 4 << 20;  // sixteen of the reader's blocks, all one step
+            QVERIFY(WriteFile(capture, QByteArray(captureBytes, 'x')));
+            break;
+        case LongRun::WritingTheExport:
+            QVERIFY(WriteFile(capture, Bytes(testsupport::SampleCapture(3000, 6))));
+            break;
+        case LongRun::WaitingForAPipeWithoutWriter:
+            QCOMPARE(::mkfifo(QFile::encodeName(capture).constData(), 0600), 0);
+            break;
+        }
+
+        DecoderState decoder;
+        QString chosenPath;
+        OneAnswerChooser chooser(capture);
+        Form1 window(decoder.records, FixedLocale());
+        ProgramCommands commands(window, decoder, chosenPath, chooser, FixedLocale());
+        commands.Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
+        window.show();
+
+        // Runs whenever the window gets to process its events; gives Exit at the moment
+        // the row names, once.
+        bool exitGiven = false;
+        QTimer atEvents;
+        atEvents.setInterval(0);
+        connect(&atEvents, &QTimer::timeout, [&] {
+            if (exitGiven || !commands.Open().IsRunning()) return;
+            bool now = false;
+            switch (static_cast<LongRun>(when)) {
+            case LongRun::ReadingAFendLessCapture:
+                now = decoder.bytesConsumed > 0 && qint64(decoder.bytesConsumed) < captureBytes;
+                break;
+            case LongRun::WritingTheExport:  // the new export is being written beside the old one
+                now = Listing(dir.path()).size() > 2;
+                break;
+            case LongRun::WaitingForAPipeWithoutWriter:
+                now = true;
+                break;
+            }
+            if (now) {
+                exitGiven = true;
+                window.MenuFileExit()->trigger();
+            }
+        });
+        atEvents.start();
+        window.MenuFileOpen()->trigger();
+        atEvents.stop();
+
+        QVERIFY(exitGiven);
+        QVERIFY(!commands.Open().IsRunning());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(Contents(exportPath), earlier);
+        QCOMPARE(Listing(dir.path()), (QStringList{QStringLiteral("pass1.csv"), QStringLiteral("pass1.kss")}));
+    }
+
+    // After "Open Error" the window shows no records, whatever it showed before, and
+    // "Write TLM File" writes nothing and says why.
+    void windowAfterOpenErrorShowsNoRecords()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString good = dir.filePath(QStringLiteral("good.kss"));
+        QVERIFY(WriteFile(good, Bytes(testsupport::SampleCapture(5, 2))));
+        const QString missing = dir.filePath(QStringLiteral("missing.kss"));
+
+        DecoderState decoder;
+        QString chosenPath;
+        OneAnswerChooser chooseGood(good);
+        Form1 window(decoder.records, FixedLocale());
+        window.ApplyCatalogueCaptions();
+        ProgramCommands commands(window, decoder, chosenPath, chooseGood, FixedLocale());
+        window.show();
+        window.MenuFileOpen()->trigger();
+        window.HScroll1()->setValue(5);
+        QCOMPARE(window.Text2()->text(), QStringLiteral("#5 / 5"));
+
+        chosenPath.clear();
+        OneAnswerChooser chooseMissing(missing);
+        ProgramCommands afterwards(window, decoder, chosenPath, chooseMissing, FixedLocale());
+        QTimer boxAnswer;  // accepts the "Open Error" box
+        connect(&boxAnswer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        boxAnswer.start(10);
+        afterwards.Open().Run();
+        boxAnswer.stop();
+
+        QCOMPARE(window.Text2()->text(), QStringLiteral("#0 / 0"));
+        QVERIFY(!window.HScroll1()->isEnabled());
+        window.HScroll1()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(window.Text2()->text(), QStringLiteral("#0 / 0"));
+        for (int i = 1; i <= 148; ++i) QVERIFY(window.ValueText(i).isEmpty());
+        QCOMPARE(window.MSChart1()->RowCount(), 0);
+
+        const TlmOutcome report = afterwards.WriteTlmFile();
+        QCOMPARE(report.kind, TlmOutcome::Kind::NotWritten);
+        QCOMPARE(window.Text4()->text(),
+                 dir.filePath(QStringLiteral("missing.tlm")) + QStringLiteral(" not written: the capture could not be opened"));
+        QCOMPARE(Listing(dir.path()), (QStringList{QStringLiteral("good.csv"), QStringLiteral("good.kss")}));
+    }
+
+    // The status line after a run names what the command line names: where and why
+    // reading stopped, how many records were decoded, and beacon frames lost.
+    void statusLineNamesReadErrorsAndLostFrames_data()
+    {
+        QTest::addColumn<int>("readErrorNumber");  // 0: none
+        QTest::addColumn<int>("lostFrames");
+        QTest::addColumn<bool>("exportWritten");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("read error") << EIO << 0 << true
+                                    << QStringLiteral("/c/p.kss    (reading stopped early at byte 1536: %1; 7 records decoded)")
+                                           .arg(QString::fromLocal8Bit(std::strerror(EIO)));
+        QTest::newRow("lost frames") << 0 << 12 << true
+                                     << QStringLiteral("/c/p.kss    (12 beacon frames not decoded: out of memory)");
+        QTest::newRow("read error, export kept")
+            << EIO << 0 << false
+            << QStringLiteral("/c/p.kss    (reading stopped early at byte 1536: %1; 7 records decoded)"
+                              "    (CSV export not written: the earlier export is kept)")
+                   .arg(QString::fromLocal8Bit(std::strerror(EIO)));
+    }
+
+    void statusLineNamesReadErrorsAndLostFrames()
+    {
+        QFETCH(int, readErrorNumber);
+        QFETCH(int, lostFrames);
+        QFETCH(bool, exportWritten);
+        QFETCH(QString, status);
+        RunResult result;
+        result.recordCount = 7;
+        result.bytesRead = 1536;
+        if (readErrorNumber != 0) result.readError = IoError{readErrorNumber, std::strerror(readErrorNumber)};
+        result.beaconFramesLost = std::uint64_t(lostFrames);
+        result.exportOutcome = {.written = exportWritten, .path = "/c/p.csv",
+                                .reason = exportWritten ? "" : "the earlier export is kept", .abandoned = false};
+        QCOMPARE(OpenCommand::StatusAfterRun(QStringLiteral("/c/p.kss"), result), status);
+    }
+
+    // A capture that fails to read (reading /proc/self/mem fails at once) shows so on the
+    // status line, and its export is written only because none stood there.
+    void readErrorShowsOnTheStatusLine()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString capture = dir.filePath(QStringLiteral("pass1.kss"));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), capture));
+        DecoderState decoder;
+        QString chosenPath;
+        OneAnswerChooser chooser(capture);
+        Form1 window(decoder.records, FixedLocale());
+        ProgramCommands commands(window, decoder, chosenPath, chooser, FixedLocale());
+        window.MenuFileOpen()->trigger();
+        QCOMPARE(window.Text4()->text(),
+                 capture + QStringLiteral("    (reading stopped early at byte 0: %1; 0 records decoded)")
+                               .arg(QString::fromLocal8Bit(std::strerror(EIO))));
+        QCOMPARE(Contents(dir.filePath(QStringLiteral("pass1.csv"))), QByteArray::fromStdString(CsvHeaderLine()));
     }
 };
 
