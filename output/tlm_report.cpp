@@ -3,6 +3,7 @@
 #include "derived_output_path.h"
 #include "renderings.h"
 
+#include "path_bytes.h"
 #include "safe_save.h"
 
 #include <QFile>
@@ -86,7 +87,7 @@ TlmOutcome TlmReport(const QString& capturePath, const TlmReportTexts& texts)
     if (capturePath.isEmpty())
         return {};
 
-    const std::string capture = QFile::encodeName(capturePath).toStdString();
+    const std::string capture = LocalPathBytes(capturePath);
     const std::string path = DerivedOutputPath(capture, ".tlm");
     SaveRequest request;
     request.path = path;

@@ -55,7 +55,8 @@ in_root qav1-decode -o /tmp/sample.csv "/usr/share/$package/examples/sample.kss"
 echo "export: $(wc -l <"$root/tmp/sample.csv") lines; first record: $(sed -n 2p "$root/tmp/sample.csv" | cut -c1-60)..."
 
 step "the desktop program, offscreen, with a copy of the sample capture"
-in_root env QT_QPA_PLATFORM=offscreen qav1-telemetry-decoder --version || echo "(this build has no --version)"
+# A build without --version would open its window instead: timeout ends it.
+in_root env QT_QPA_PLATFORM=offscreen timeout 5 qav1-telemetry-decoder --version || echo "(this build has no --version)"
 cp "$root/usr/share/$package/examples/sample.kss" "$root/tmp/window-sample.kss"
 rm -f "$root/tmp/window-sample.csv"
 status=0

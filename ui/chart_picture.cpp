@@ -1,5 +1,6 @@
 #include "chart_picture.h"
 
+#include "path_bytes.h"
 #include "safe_save.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ bool SavePicture(const QImage& picture, const QString& path, QString* error)
 {
     // The user named the path in the dialog: it may be anything the user chose.
     SaveRequest request;
-    request.path = QFile::encodeName(path).toStdString();
+    request.path = LocalPathBytes(path);
     request.what = "picture";
     const SaveOutcome saved = SaveFile(
         request,

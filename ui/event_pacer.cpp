@@ -23,6 +23,7 @@ YieldAnswer EventPacer::Yield()
     if (!abandonRequested_ && ++callsSinceClockCheck_ >= kCallsPerClockCheck) {
         callsSinceClockCheck_ = 0;
         if (batches_ == 0 || std::chrono::nanoseconds(sinceLastBatch_.nsecsElapsed()) >= interval_) {
+            if (beforeBatch_) beforeBatch_();
             QCoreApplication::processEvents();
             ++batches_;
             sinceLastBatch_.start();

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include <chrono>
 #include <cstdint>
 
@@ -27,6 +29,10 @@ public:
     void Abandon() { abandonRequested_ = true; }
     bool AbandonRequested() const { return abandonRequested_; }
 
+    // Runs just before each batch of the window's events, so that what it shows (how far
+    // the work has come) is painted in that batch.
+    void SetBeforeBatch(std::function<void()> beforeBatch) { beforeBatch_ = std::move(beforeBatch); }
+
     // Tests let the window in at every clock check.
     void SetInterval(std::chrono::nanoseconds interval) { interval_ = interval; }
 
@@ -39,6 +45,7 @@ private:
     unsigned callsSinceClockCheck_ = 0;
     std::uint64_t batches_ = 0;
     QElapsedTimer sinceLastBatch_;
+    std::function<void()> beforeBatch_;
 };
 
 }  // namespace qav1

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -249,6 +250,20 @@ void Form1::CreateChartAndStatus(QWidget* client)
     text2_->setGeometry(TwipsRect(9480, 11400, 975, 285));
     ApplyFaceColours();
 
+    // How far a run has read its capture, at the right end of the status line while it
+    // runs; Esc cancels the run.
+    runProgress_ = new QProgressBar(client);
+    runProgress_->setObjectName(QStringLiteral("RunProgress"));
+    runProgress_->setGeometry(TwipsRect(6975, 11400, 2400, 285));
+    runProgress_->setFormat(QStringLiteral("Reading %p %"));
+    runProgress_->hide();
+    cancelRun_ = new QAction(QStringLiteral("Cancel"), this);
+    cancelRun_->setObjectName(QStringLiteral("CancelRun"));
+    cancelRun_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelRun_->setShortcutContext(Qt::WindowShortcut);
+    cancelRun_->setEnabled(false);
+    addAction(cancelRun_);
+
     hScroll1_ = new RecordNavigator(client);
     hScroll1_->setObjectName(QStringLiteral("HScroll1"));
     hScroll1_->setGeometry(TwipsRect(10560, 11400, 1335, 375));
@@ -455,6 +470,23 @@ void Form1::ShowNoCapture()
     ClearValueTexts();
     chart_->SetRows(ChartRows{});
 }
+
+void Form1::ShowRunProgress(std::uint64_t bytesRead, std::uint64_t size)
+{
+    // The bar counts in thousandths: byte counts do not fit its int range.
+    constexpr int kSteps = 1000;
+    if (size == 0) {
+        runProgress_->setRange(0, 0);
+        runProgress_->setToolTip(QStringLiteral("%1 bytes read; Esc cancels").arg(bytesRead));
+    } else {
+        runProgress_->setRange(0, kSteps);
+        runProgress_->setValue(int(std::min(bytesRead, size) * kSteps / size));
+        runProgress_->setToolTip(QStringLiteral("%1 of %2 bytes read; Esc cancels").arg(bytesRead).arg(size));
+    }
+    runProgress_->show();
+}
+
+void Form1::EndRunProgress() { runProgress_->hide(); }
 
 void Form1::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }
 

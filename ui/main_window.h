@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QRadioButton;
 class QScrollBar;
 
@@ -81,6 +82,16 @@ public:
     // Shows that no capture is open (it could not be): counter "#0 / 0", the navigator
     // disabled, empty value boxes and an empty chart.
     void ShowNoCapture();
+
+    // Shows how far a run has read its capture: bytesRead of size bytes, or only that it is
+    // busy for a size of 0 (a pipe). The first call shows the progress, EndRunProgress
+    // hides it again.
+    void ShowRunProgress(std::uint64_t bytesRead, std::uint64_t size);
+    void EndRunProgress();
+    QProgressBar* RunProgress() const { return runProgress_; }
+
+    // Esc: cancels a run in progress; enabled only while one is.
+    QAction* CancelRun() const { return cancelRun_; }
 
     // Text4 := text.
     void SetStatusText(const QString& text);
@@ -146,6 +157,9 @@ private:
     QScrollBar* hScroll1_ = nullptr;
     QFrame* line1_ = nullptr;
     QWidget* client_ = nullptr;
+
+    QProgressBar* runProgress_ = nullptr;
+    QAction* cancelRun_ = nullptr;
 
     QMenu* mnuFile_ = nullptr;
     QMenu* mnuSettings_ = nullptr;

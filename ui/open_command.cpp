@@ -3,9 +3,11 @@
 #include "csv_export.h"
 #include "file_chooser.h"
 #include "main_window.h"
+#include "path_bytes.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -62,13 +64,25 @@ void OpenCommand::OpenCapture(const QString& path)
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
     window_.MenuFileOpen()->setEnabled(false);
+    window_.CancelRun()->setEnabled(true);
+    cancelRequested_ = false;
     const RunResult result = DecodeCapture();
+    window_.CancelRun()->setEnabled(false);
+    window_.EndRunProgress();
     window_.MenuFileOpen()->setEnabled(true);
     window_.unsetCursor();
 
     switch (result.outcome) {
     case RunOutcome::Abandoned:
-        return;  // the program is closing
+        if (cancelRequested_) {
+            // The table holds part of the capture: it is dropped, so that neither the
+            // counter nor a chart of a chosen entry shows part of a capture.
+            decoder_.records.Reset();
+            showsCapture_ = false;
+            window_.ShowNoCapture();
+            window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (reading cancelled: nothing exported)"));
+        }
+        return;  // else the program is closing
     case RunOutcome::OpenFailed:
         showsCapture_ = false;
         window_.ShowNoCapture();
@@ -81,8 +95,21 @@ void OpenCommand::OpenCapture(const QString& path)
     window_.ShowDecodedCapture(static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX)));
 }
 
+void OpenCommand::Cancel()
+{
+    if (!IsRunning())
+        return;
+    cancelRequested_ = true;
+    pacer_.Abandon();
+}
+
 RunResult OpenCommand::DecodeCapture()
 {
+    // A pipe or a device has no size: the window then shows that it is busy, not how far.
+    const QFileInfo capture(chosenCapturePath_);
+    const std::uint64_t size = capture.isFile() ? static_cast<std::uint64_t>(capture.size()) : 0;
+    window_.ShowRunProgress(0, size);
+    pacer_.SetBeforeBatch([this, size] { window_.ShowRunProgress(decoder_.bytesConsumed, size); });
     pacer_.Start();
     const MessageSink showMessage = [this](const UserMessage& message) {
         // The box is answered with the normal cursor; a run that goes on gets its wait
@@ -91,7 +118,7 @@ RunResult OpenCommand::DecodeCapture()
         ShowUserMessage(&window_, message);
         window_.setCursor(Qt::WaitCursor);
     };
-    return DecodeRun(decoder_, QFile::encodeName(chosenCapturePath_).toStdString(), [this] { return pacer_.Yield(); },
+    return DecodeRun(decoder_, LocalPathBytes(chosenCapturePath_), [this] { return pacer_.Yield(); },
                      MakeCsvExportStep(locale_), showMessage);
 }
 

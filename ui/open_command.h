@@ -30,6 +30,10 @@ public:
     // program is closing. An export being written is dropped; the earlier one stays.
     void Abandon() { pacer_.Abandon(); }
 
+    // Esc during a run: the run ends at its next yield with nothing exported (the earlier
+    // export stays as it was), and the window shows no capture.
+    void Cancel();
+
     bool IsRunning() const { return decoder_.runInProgress; }
 
     // False after an "Open" whose capture could not be opened: the window shows no records.
@@ -52,6 +56,7 @@ private:
     RenderLocale locale_;
     EventPacer pacer_;
     bool showsCapture_ = false;
+    bool cancelRequested_ = false;
 };
 
 }  // namespace qav1

@@ -20,6 +20,7 @@ ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& 
     connect(&window, &Form1::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
             Qt::QueuedConnection);
     connect(window.MenuFileExit(), &QAction::triggered, this, &ProgramCommands::Exit);
+    connect(window.CancelRun(), &QAction::triggered, this, [this] { open_.Cancel(); });
     connect(window.WriteTLMFile(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
     connect(window.MnuLayout(), &QAction::triggered, this, [this] { windows_.ShowLayout(); });
     connect(window.MnuInfo(), &QAction::triggered, this, [this] { windows_.ShowInfo(); });

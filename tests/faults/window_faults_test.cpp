@@ -24,6 +24,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <cstdio>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -346,6 +348,62 @@ private slots:
                  capture + QStringLiteral("    (reading stopped early at byte 0: %1; 0 records decoded)")
                                .arg(QString::fromLocal8Bit(std::strerror(EIO))));
         QCOMPARE(Contents(dir.filePath(QStringLiteral("pass1.csv"))), QByteArray::fromStdString(CsvHeaderLine()));
+    }
+
+    // A capture whose folder and name hold bytes that are not UTF-8: the window shows the
+    // name readably (U+FFFD for the odd bytes), opens it, and writes the export and the
+    // report under the capture's own bytes.
+    void captureNamedWithBytesThatAreNotUtf8()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/d\xff";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const QByteArray capture = folder + "/caf\xe9.kss";
+        {
+            const std::vector<std::uint8_t> bytes = testsupport::SampleCapture(3, 4);
+            std::FILE* file = std::fopen(capture.constData(), "wb");
+            QVERIFY(file != nullptr);
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        const QString shown = QFile::decodeName(capture);
+        QVERIFY(shown.contains(QChar::ReplacementCharacter));
+
+        DecoderState decoder;
+        QString chosenPath;
+        OneAnswerChooser chooser(shown);
+        Form1 window(decoder.records, FixedLocale());
+        ProgramCommands commands(window, decoder, chosenPath, chooser, FixedLocale());
+        QStringList boxes;  // an "Open Error" would come as a box: noted and answered
+        QTimer boxWatcher;
+        connect(&boxWatcher, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        boxWatcher.start(10);
+        window.MenuFileOpen()->trigger();
+        boxWatcher.stop();
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(window.Text2()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(window.Text4()->text(), shown);
+        QCOMPARE(commands.WriteTlmFile().kind, TlmOutcome::Kind::Written);
+
+        QStringList names;  // the folder's names, each byte above 0x7f as \xNN
+        const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.constData()), &::closedir);
+        QVERIFY(listing != nullptr);
+        while (const dirent* entry = ::readdir(listing.get())) {
+            QString name;
+            for (const char* c = entry->d_name; *c != 0; ++c)
+                name += static_cast<unsigned char>(*c) < 0x80 ? QString(QChar(*c))
+                                                               : QStringLiteral("\\x%1").arg(static_cast<unsigned char>(*c), 2, 16);
+            if (name != QStringLiteral(".") && name != QStringLiteral("..")) names << name;
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("caf\\xe9.csv"), QStringLiteral("caf\\xe9.kss"),
+                                     QStringLiteral("caf\\xe9.tlm")}));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "decode_run.h"
+#include "entry_chart.h"
 #include "file_chooser.h"
 #include "frame_builder.h"
 #include "program_commands.h"
@@ -14,17 +15,22 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 using namespace qav1;
@@ -297,6 +303,71 @@ private slots:
         DescribeCommandLine(parser);
         QVERIFY(parser.parse({QStringLiteral("qav1-telemetry-decoder"), QStringLiteral("--version")}));
         QVERIFY(parser.isSet(QStringLiteral("version")));
+    }
+
+    void aRunShowsHowFarItHasReadAndEscCancelsIt()
+    {
+        // A first run writes the export that the cancelled run must leave alone.
+        OpenRecords(3);
+        QFile exported(dir_->filePath(QStringLiteral("pass.csv")));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QByteArray earlierExport = exported.readAll();
+        exported.close();
+        const QString path = WriteCapture(QStringLiteral("pass.kss"), 4000);
+        const qint64 size = QFileInfo(path).size();
+
+        // Every batch of events inside the run notes the bar; the fourth presses Esc.
+        QList<int> seen;
+        QString toolTip;
+        bool visible = true;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            const QProgressBar* bar = window_->RunProgress();
+            visible = visible && bar->isVisible() && bar->maximum() == 1000;
+            seen << bar->value();
+            toolTip = bar->toolTip();
+            if (seen.size() == 4) {
+                watcher.stop();
+                QTest::keyClick(window_.get(), Qt::Key_Escape);
+            }
+        });
+        commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
+        watcher.start();
+        commands_->Open().OpenCapture(path);
+
+        QCOMPARE(seen.size(), 4);
+        QVERIFY(visible);
+        QVERIFY2(std::is_sorted(seen.begin(), seen.end()) && seen.last() > 0 && seen.last() < 1000,
+                 qPrintable(QStringLiteral("%1 .. %2").arg(seen.first()).arg(seen.last())));
+        QVERIFY2(toolTip.endsWith(QStringLiteral(" of %1 bytes read; Esc cancels").arg(size)), qPrintable(toolTip));
+        // Cancelled: nothing exported, the earlier export intact, no capture on show.
+        QVERIFY(!window_->RunProgress()->isVisible());
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QCOMPARE(exported.readAll(), earlierExport);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#0 / 0"));
+        QVERIFY(!window_->HScroll1()->isEnabled());
+        QCOMPARE(window_->Text4()->text(), path + QStringLiteral("    (reading cancelled: nothing exported)"));
+        QVERIFY(!window_->CancelRun()->isEnabled());
+        QVERIFY(window_->MenuFileOpen()->isEnabled());
+        // No part of the cancelled capture stays to be charted.
+        window_->ChooseEntry(38);
+        QCOMPARE(window_->MSChart1()->RowCount(), 0);
+
+        // The next run goes to its end.
+        commands_->Open().OpenCapture(path);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / 4000"));
+        QVERIFY(!window_->RunProgress()->isVisible());
+    }
+
+    void escOutsideARunChangesNothing()
+    {
+        OpenRecords(3);
+        QTest::keyClick(window_->HScroll1(), Qt::Key_Right);
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#2 / 3"));
+        QVERIFY(!window_->RunProgress()->isVisible());
+        QVERIFY(window_->Text4()->text().endsWith(QStringLiteral("pass.kss")));
     }
 
     void aCommandLineCaptureOpensLikeTheDialogsChoice()
