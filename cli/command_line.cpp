@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 
 namespace qav1 {
 
@@ -17,6 +19,18 @@ struct ValuedOption {
 
 constexpr ValuedOption kOutputOption{"--output", "-o"};
 constexpr ValuedOption kFormatOption{"--format", ""};
+constexpr ValuedOption kIdleExitOption{"--idle-exit", ""};
+
+// A number of seconds greater than 0, such as "30" or "0.5".
+std::optional<double> Seconds(std::string_view text)
+{
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(seconds) || seconds <= 0) {
+        return std::nullopt;
+    }
+    return seconds;
+}
 
 struct FormatName {
     std::string_view name;
@@ -65,6 +79,11 @@ std::optional<UsageError> Finish(const CommandLine& command)
         return Usage("a capture read from standard input needs --output: there is no file name to derive "
                      "the export's name from");
     }
+    if (command.follow && !command.output) {
+        return Usage("--follow writes each record as it is decoded and needs --output (\"-\" for standard output)");
+    }
+    if (command.follow && readsStandardInput) return Usage("--follow reads a capture file, not standard input");
+    if (command.idleExitSeconds && !command.follow) return Usage("--idle-exit is meant for --follow");
     return std::nullopt;
 }
 
@@ -94,6 +113,12 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             if (const auto* error = std::get_if<UsageError>(&*output)) return *error;
             if (command.output) return Usage("option --output given twice");
             command.output = std::string(std::get<std::string_view>(*output));
+        } else if (argument == "-f" || argument == "--follow") {
+            command.follow = true;
+        } else if (auto idle = TakeValue(kIdleExitOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*idle)) return *error;
+            command.idleExitSeconds = Seconds(std::get<std::string_view>(*idle));
+            if (!command.idleExitSeconds) return Usage("option --idle-exit needs a number of seconds greater than 0");
         } else if (auto format = TakeValue(kFormatOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
             const std::string_view name = std::get<std::string_view>(*format);
@@ -124,6 +149,12 @@ std::string HelpText()
            "      --format FORMAT  csv (the default) or jsonl: one JSON object per record,\n"
            "                     locale-independent; a derived name then ends in \".jsonl\"\n"
            "      --list-entries show each entry's number, JSON key, label, unit and class\n"
+           "  -f, --follow       keep reading a capture that is still being written and\n"
+           "                     write each record's line to the --output as soon as it\n"
+           "                     is decoded; SIGINT or SIGTERM finish the capture\n"
+           "      --idle-exit SECONDS\n"
+           "                     with --follow, finish once the capture has not grown\n"
+           "                     for SECONDS\n"
            "  -q, --quiet        print no summary lines, only errors\n"
            "  -h, --help         show this help and exit\n"
            "  -v, --version      show the version and exit\n"

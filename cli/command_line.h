@@ -20,6 +20,10 @@ struct CommandLine {
     Format format = Format::Csv;
     bool quiet = false;                 // --quiet: no summary lines, errors only
     std::optional<std::string> output;  // --output FILE; "-" is standard output
+    // --follow: keep reading the capture as it grows, writing each record's line at once.
+    bool follow = false;
+    // --idle-exit SECONDS: a followed capture that has not grown for so long is finished.
+    std::optional<double> idleExitSeconds;
     std::vector<std::string> captures;  // "-" is standard input
 };
 

@@ -7,6 +7,7 @@
 #include "derived_output_path.h"
 #include "entry_list.h"
 #include "export_phase_sink.h"
+#include "follow_capture.h"
 #include "json_lines.h"
 #include "progress_bar.h"
 #include "qav1_version.h"
@@ -169,8 +170,28 @@ int PrintText(std::string text)
     return SummaryOutput(stdout).Write(text) ? kAllExported : kSomeNotExported;
 }
 
+// --follow: one capture, read as it grows, each record's line written as it comes.
+int FollowOne(const CommandLine& command)
+{
+    TerminationSignals requests;
+    const FollowOptions options{.capturePath = command.captures.front(),
+                                .outputPath = *command.output,
+                                .idleExitSeconds = command.idleExitSeconds,
+                                .jsonLines = command.format == CommandLine::Format::JsonLines,
+                                .pollInterval = std::chrono::milliseconds(200)};
+    const RunResult result = FollowCapture(options, RenderLocale::System(), requests, PrintMessage);
+    if (result.readError) {
+        std::fprintf(stderr, "qav1-decode: error reading %s: Error # %d: %s\n", options.capturePath.c_str(),
+                     result.readError->number, result.readError->description.c_str());
+    }
+    SummaryOutput summaryOutput(options.outputPath == "-" ? stderr : stdout);
+    const bool summaryWritten = command.quiet || summaryOutput.Write(Summary(options.capturePath, result));
+    return FullySucceeded(result) && summaryWritten ? kAllExported : kSomeNotExported;
+}
+
 int DecodeAll(const CommandLine& command)
 {
+    if (command.follow) return FollowOne(command);
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.
     SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout);

@@ -65,7 +65,7 @@ CaptureReader::CaptureReader(FrameBuffer& buffer) : buffer_(buffer) {}
 
 CaptureReader::~CaptureReader() { Detach(); }
 
-std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
+void CaptureReader::Restart()
 {
     Detach();
     consumedBeforeBlock_ = 0;
@@ -73,6 +73,13 @@ std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
     atEnd_ = false;
     stopped_ = false;
     readError_.reset();
+    phase_ = Phase::BetweenSteps;
+    heldCount_ = 0;
+}
+
+std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
+{
+    Restart();
 
     // A folder opens for reading on some platforms and only fails on the first read.
     std::error_code folderCheck;
@@ -100,12 +107,7 @@ std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
 
 void CaptureReader::OpenBytes(std::span<const std::uint8_t> bytes)
 {
-    Detach();
-    consumedBeforeBlock_ = 0;
-    escape_ = false;
-    atEnd_ = false;
-    stopped_ = false;
-    readError_.reset();
+    Restart();
     blockStart_ = next_ = bytes.data();
     limit_ = bytes.data() + bytes.size();
 }
@@ -157,7 +159,12 @@ bool CaptureReader::Refill()
                 limit_ = next_ + got;
                 return true;
             }
-            if (got == 0) break;
+            if (got == 0) {
+                blockStart_ = next_ = limit_ = block_.data();
+                // The writer may append more: the end is only the end of the bytes so far.
+                if (following_) return false;
+                break;
+            }
             if (errno == EINTR || errno == EAGAIN) continue;
             readError_ = ErrorOf(errno);
             break;
@@ -168,35 +175,61 @@ bool CaptureReader::Refill()
     return false;
 }
 
+StepOutcome CaptureReader::Hold(Phase phase, std::int64_t count)
+{
+    phase_ = phase;
+    heldCount_ = count;
+    return StepOutcome{StepKind::AwaitingBytes, 0, false};
+}
+
 StepOutcome CaptureReader::ReadStep()
 {
     blocksThisStep_ = 0;
-    if (atEnd_ || !ByteAvailable()) return StepOutcome{StepKind::EndReached, 0, false};
+    switch (phase_) {
+    case Phase::InFrame:
+        return ReadFrame(heldCount_);
+    case Phase::InSkip:
+        if (!SkipThroughFend() && !atEnd_) return Hold(Phase::InSkip, 0);
+        phase_ = Phase::BetweenSteps;
+        return StepOutcome{StepKind::BytesSkipped, 0, false};
+    case Phase::BetweenSteps:
+        break;
+    }
+    if (atEnd_) return StepOutcome{StepKind::EndReached, 0, false};
+    if (!ByteAvailable()) {
+        return atEnd_ ? StepOutcome{StepKind::EndReached, 0, false} : Hold(Phase::BetweenSteps, 0);
+    }
     const std::uint8_t first = *next_++;
-    if (first == kFend) return ReadFrame();
-    SkipThroughFend();
+    if (first == kFend) return ReadFrame(0);
+    if (!SkipThroughFend() && !atEnd_) return Hold(Phase::InSkip, 0);
     return StepOutcome{StepKind::BytesSkipped, 0, false};
 }
 
-void CaptureReader::SkipThroughFend()
+bool CaptureReader::SkipThroughFend()
 {
     while (ByteAvailable()) {
         const auto* fend = static_cast<const std::uint8_t*>(
             std::memchr(next_, kFend, static_cast<std::size_t>(limit_ - next_)));
         if (fend != nullptr) {
             next_ = fend + 1;
-            return;
+            return true;
         }
         next_ = limit_;
     }
+    return false;
 }
 
-StepOutcome CaptureReader::ReadFrame()
+// count: the slots the frame has used so far, 0 for a frame just opened; wide enough
+// never to wrap.
+StepOutcome CaptureReader::ReadFrame(std::int64_t count)
 {
-    std::int64_t count = 0;  // slots used so far; wide enough never to wrap
     std::uint8_t* const slots = buffer_.Slots();
     for (;;) {
-        if (!ByteAvailable()) return StepOutcome{StepKind::FrameRead, count, false};
+        if (!ByteAvailable()) {
+            if (!atEnd_) return Hold(Phase::InFrame, count);
+            phase_ = Phase::BetweenSteps;
+            return StepOutcome{StepKind::FrameRead, count, false};
+        }
         if (!escape_) {
             // A run of bytes stored as they stand, copied in one go; stores past the last
             // slot are dropped while the count goes on.
@@ -231,7 +264,10 @@ StepOutcome CaptureReader::ReadFrame()
         }
         default:
             buffer_.Store(count, byte);
-            if (byte == kFend) return StepOutcome{StepKind::FrameRead, count, true};
+            if (byte == kFend) {
+                phase_ = Phase::BetweenSteps;
+                return StepOutcome{StepKind::FrameRead, count, true};
+            }
             break;
         }
     }

@@ -12,7 +12,9 @@
 
 namespace qav1 {
 
-enum class StepKind { FrameRead, BytesSkipped, EndReached };
+// AwaitingBytes happens only while the reader follows a growing capture: the file has no
+// byte left for now, and a frame or a skip still open there is held until more arrive.
+enum class StepKind { FrameRead, BytesSkipped, EndReached, AwaitingBytes };
 
 struct StepOutcome {
     StepKind kind = StepKind::EndReached;
@@ -24,6 +26,12 @@ struct StepOutcome {
 // unescaping each frame into the shared FrameBuffer. Only a FEND read as the first byte
 // of a step opens a frame; the escape flag carries from one frame into the next and is
 // cleared only when a capture is opened. One reader serves one decode run.
+//
+// A reader that follows a capture still being written treats the end of the file as the
+// end of the bytes written so far: the step stops there with AwaitingBytes and the next
+// ReadStep goes on from the same byte, inside the same frame or skip, with the same count
+// and escape flag, so the steps and frames are those of the finished file however the
+// writer's appends split it. Only once following stops is the end of the file judged.
 class CaptureReader {
 public:
     explicit CaptureReader(FrameBuffer& buffer);
@@ -51,6 +59,14 @@ public:
 
     StepOutcome ReadStep();
 
+    // Following on: the end of the file is only the end of the bytes written so far.
+    // Following off again: the next end of the file is judged as the end of the capture.
+    void SetFollowing(bool following) { following_ = following; }
+    bool Following() const { return following_; }
+
+    // True while a frame read up to the end of the bytes so far waits for its next byte.
+    bool HoldsOpenFrame() const { return phase_ == Phase::InFrame; }
+
     // True once a read has found no byte left, or a read has failed (see ReadError).
     bool AtEnd() const { return atEnd_; }
 
@@ -66,14 +82,22 @@ public:
     bool EscapeFlag() const { return escape_; }
 
 private:
+    // Where the reader stands between two calls of ReadStep: a step held at the end of
+    // the bytes so far resumes in its frame or skip.
+    enum class Phase { BetweenSteps, InFrame, InSkip };
+
     // Makes the next byte available, reading the next block when the one at hand is
-    // used up; false (and the reader at its end) when no byte is left.
+    // used up; false when no byte is left, and then the reader is at its end unless it
+    // follows the capture.
     bool Refill();
     // Waits until the capture has bytes or its end to give; false when told to stop.
     bool WaitForBytes();
     bool ByteAvailable() { return next_ != limit_ || Refill(); }
-    StepOutcome ReadFrame();
-    void SkipThroughFend();
+    StepOutcome ReadFrame(std::int64_t count);
+    // True when the FEND that ends the skip was consumed.
+    bool SkipThroughFend();
+    StepOutcome Hold(Phase phase, std::int64_t count);
+    void Restart();
     void Detach();
 
     FrameBuffer& buffer_;
@@ -89,6 +113,9 @@ private:
     std::uint64_t consumedBeforeBlock_ = 0;  // bytes of earlier blocks
     bool escape_ = false;
     bool atEnd_ = false;
+    bool following_ = false;
+    Phase phase_ = Phase::BetweenSteps;
+    std::int64_t heldCount_ = 0;  // count of the frame held at the end of the bytes so far
     std::optional<IoError> readError_;
 };
 

@@ -1,7 +1,6 @@
 #include "decode_run.h"
 
-#include "beacon_filter.h"
-#include "frame_layout.h"
+#include "decode_session.h"
 
 #include <exception>
 #include <string>
@@ -22,6 +21,8 @@ private:
     DecoderState& state_;
 };
 
+}  // namespace
+
 UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error)
 {
     return UserMessage{
@@ -31,6 +32,8 @@ UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& erro
                 std::to_string(error.number) + "\r\n" + error.description,
     };
 }
+
+namespace {
 
 ExportOutcome RunExport(RecordSink& sink, const std::string& capturePath, const ExportContext& context)
 {
@@ -48,57 +51,20 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
                     const YieldToWindow& yieldToWindow, RecordSink& sink, const MessageSink& notify)
 {
     RunInProgress inProgress(state);
-    RunResult result;
-    state.bytesConsumed = 0;
-
-    CaptureReader reader(state.frameBuffer);
-    if (auto openError = reader.OpenCapture(capturePath)) {
+    DecodeSession session(state, sink);
+    if (auto openError = session.Open(capturePath, false)) {
         if (notify) notify(OpenErrorMessage(capturePath, *openError));
+        RunResult result;
         result.outcome = RunOutcome::OpenFailed;
         return result;
     }
-
-    // A long step (a stretch without FEND, a pipe that is slow to write) lets the window in
-    // as well; a "stop" there ends the run as the yield after a step does.
-    if (yieldToWindow) {
-        reader.SetKeepReading([&yieldToWindow, &state, &reader] {
-            state.bytesConsumed = reader.BytesConsumed();
-            return yieldToWindow() == YieldAnswer::Continue;
-        });
+    const ReadStop stop = session.ReadAvailable(yieldToWindow);
+    session.Close();
+    RunResult result = session.Result();
+    if (stop == ReadStop::Abandoned) {
+        result.outcome = RunOutcome::Abandoned;
+        return result;
     }
-    const BeaconFilter filter(state.frameBuffer);
-    bool tableFull = false;
-    for (;;) {
-        const StepOutcome step = reader.ReadStep();
-        ++result.steps;
-        if (step.kind == StepKind::FrameRead) {
-            ++result.framesRead;
-            if (filter.Accepts(step.byteCount, step.closed)) {
-                TelemetryRecord* slot = tableFull ? nullptr : sink.NextRecord();
-                if (slot == nullptr) {
-                    tableFull = true;
-                    ++result.beaconFramesLost;
-                } else {
-                    // The count is raised and the mode armed before the frame is decoded.
-                    ++result.recordCount;
-                    result.continueOnFailure = true;
-                    DecodeFrame(state.frameBuffer, *slot);
-                    sink.RecordDecoded();
-                }
-            }
-        }
-        state.bytesConsumed = reader.BytesConsumed();
-        if (reader.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
-            reader.CloseCapture();
-            result.outcome = RunOutcome::Abandoned;
-            return result;
-        }
-        if (reader.AtEnd()) break;
-    }
-    result.bytesRead = reader.BytesConsumed();
-    reader.CloseCapture();
-    result.readError = reader.ReadError();
-
     const ExportContext context{.readStoppedEarly = result.readError.has_value(), .yieldToWindow = yieldToWindow};
     result.exportOutcome = RunExport(sink, capturePath, context);
     result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;

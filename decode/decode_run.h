@@ -39,6 +39,9 @@ struct RunResult {
     ExportOutcome exportOutcome;      // meaningful for Completed
 };
 
+// The "Open Error" message for a capture that cannot be opened.
+UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error);
+
 // Decodes a whole capture into a sink: reads the capture step by step, decodes every
 // accepted beacon frame into the sink's next record, yields after every step, then closes
 // the capture and lets the sink finish its export. A capture that cannot be opened shows

@@ -53,6 +53,7 @@ public:
 
     // Replaces every row and shows all of them.
     void SetRows(ChartRows rows);
+    int ChartedEntry() const { return rows_.entry; }
 
     int RowCount() const { return static_cast<int>(rows_.values.size()); }
     double RowValue(int row) const { return rows_.values.at(static_cast<std::size_t>(row - 1)); }

@@ -127,6 +127,11 @@ void Form1::CreateMenus()
     menuFileOpen_ = mnuFile_->addAction(QStringLiteral("&Open"));
     menuFileOpen_->setObjectName(QStringLiteral("MenuFileOpen"));
     menuFileOpen_->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    // Off at start: the program remembers no settings from one start to the next.
+    menuFileFollow_ = mnuFile_->addAction(QStringLiteral("&Follow Capture"));
+    menuFileFollow_->setObjectName(QStringLiteral("MenuFileFollow"));
+    menuFileFollow_->setCheckable(true);
+    menuFileFollow_->setChecked(false);
     menuFileExit_ = mnuFile_->addAction(QStringLiteral("E&xit"));
     menuFileExit_->setObjectName(QStringLiteral("MenuFileExit"));
     menuFileExit_->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));

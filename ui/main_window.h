@@ -119,6 +119,7 @@ public:
     QMenu* MnuSettings() const { return mnuSettings_; }
     QAction* MenuFileOpen() const { return menuFileOpen_; }
     QAction* MenuFileExit() const { return menuFileExit_; }
+    QAction* MenuFileFollow() const { return menuFileFollow_; }
     QAction* WriteTLMFile() const { return writeTlmFile_; }
     QAction* MnuLayout() const { return mnuLayout_; }
     QAction* MnuInfo() const { return mnuInfo_; }
@@ -165,6 +166,7 @@ private:
     QMenu* mnuSettings_ = nullptr;
     QAction* menuFileOpen_ = nullptr;
     QAction* menuFileExit_ = nullptr;
+    QAction* menuFileFollow_ = nullptr;
     QAction* writeTlmFile_ = nullptr;
     QAction* mnuLayout_ = nullptr;
     QAction* mnuInfo_ = nullptr;

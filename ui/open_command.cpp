@@ -2,6 +2,7 @@
 
 #include "csv_export.h"
 #include "file_chooser.h"
+#include "follow_command.h"
 #include "main_window.h"
 #include "path_bytes.h"
 
@@ -53,13 +54,30 @@ void OpenCommand::OpenCapture(const QString& path)
 {
     if (IsRunning())
         return;
+    // Another "Open" ends the following of the capture before it.
+    if (follow_)
+        follow_->End();
 
     chosenCapturePath_ = path;
     window_.ApplyCatalogueCaptions();
     window_.SetStatusText(chosenCapturePath_);
     if (chosenCapturePath_.isEmpty())
         return;  // the chart keeps naming its pictures after the capture it still shows
+    DecodeChosen();
+}
 
+void OpenCommand::Reread()
+{
+    if (IsRunning() || chosenCapturePath_.isEmpty())
+        return;
+    if (follow_)
+        follow_->End();
+    window_.SetStatusText(chosenCapturePath_);
+    DecodeChosen();
+}
+
+void OpenCommand::DecodeChosen()
+{
     window_.SetCapturePath(chosenCapturePath_);
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
@@ -93,6 +111,8 @@ void OpenCommand::OpenCapture(const QString& path)
     showsCapture_ = true;
     window_.SetStatusText(StatusAfterRun(chosenCapturePath_, result));
     window_.ShowDecodedCapture(static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX)));
+    if (follow_ && follow_->IsFollowing())
+        follow_->Begin();
 }
 
 void OpenCommand::Cancel()
@@ -118,8 +138,11 @@ RunResult OpenCommand::DecodeCapture()
         ShowUserMessage(&window_, message);
         window_.setCursor(Qt::WaitCursor);
     };
-    return DecodeRun(decoder_, LocalPathBytes(chosenCapturePath_), [this] { return pacer_.Yield(); },
-                     MakeCsvExportStep(locale_), showMessage);
+    const std::string capturePath = LocalPathBytes(chosenCapturePath_);
+    const YieldToWindow yield = [this] { return pacer_.Yield(); };
+    if (follow_ && follow_->Wanted())
+        return follow_->StartRun(capturePath, yield, MakeCsvExportStep(locale_), showMessage);
+    return DecodeRun(decoder_, capturePath, yield, MakeCsvExportStep(locale_), showMessage);
 }
 
 QString OpenCommand::StatusAfterRun(const QString& capturePath, const RunResult& result)

@@ -9,6 +9,7 @@
 namespace qav1 {
 
 class FileChooser;
+class FollowCommand;
 class Form1;
 
 // "File" > "Open": chooses a capture, decodes it into the record table while the window
@@ -25,6 +26,13 @@ public:
     // The command for a capture chosen without the dialog: a file dropped on the window or
     // named on the command line. The same steps as Run from the chosen capture path on.
     void OpenCapture(const QString& path);
+
+    // The same without the dialog, for the capture chosen last (none: nothing happens):
+    // "Follow Capture" switched on reads that capture again, following it.
+    void Reread();
+
+    // While "Follow Capture" is on, runs go through it, which keeps the capture open.
+    void SetFollowCommand(FollowCommand* follow) { follow_ = follow; }
 
     // Ends a run in progress at its next yield, with no export and no presentation: the
     // program is closing. An export being written is dropped; the earlier one stays.
@@ -47,6 +55,7 @@ public:
     static QString StatusAfterRun(const QString& capturePath, const RunResult& result);
 
 private:
+    void DecodeChosen();
     RunResult DecodeCapture();
 
     Form1& window_;
@@ -55,6 +64,7 @@ private:
     FileChooser& chooser_;
     RenderLocale locale_;
     EventPacer pacer_;
+    FollowCommand* follow_ = nullptr;
     bool showsCapture_ = false;
     bool cancelRequested_ = false;
 };

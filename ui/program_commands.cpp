@@ -13,8 +13,16 @@ namespace qav1 {
 ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), chosenCapturePath_(chosenCapturePath),
-      open_(window, decoder, chosenCapturePath, chooser, std::move(locale)), windows_(&window)
+      open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
+      windows_(&window)
 {
+    open_.SetFollowCommand(&follow_);
+    connect(window.MenuFileFollow(), &QAction::toggled, this, [this](bool on) {
+        if (on)
+            open_.Reread();
+        else
+            follow_.End();
+    });
     connect(window.MenuFileOpen(), &QAction::triggered, this, [this] { open_.Run(); });
     // The drop is answered first: the run starts once the drag has ended.
     connect(&window, &Form1::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
@@ -59,6 +67,7 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &window_ && event->type() == QEvent::Close) {
         open_.Abandon();
+        follow_.End();  // the export once more, with every record so far
         windows_.CloseAll();
     }
     return QObject::eventFilter(watched, event);

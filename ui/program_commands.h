@@ -1,5 +1,6 @@
 #pragma once
 
+#include "follow_command.h"
 #include "open_command.h"
 #include "secondary_windows.h"
 #include "tlm_report.h"
@@ -19,6 +20,7 @@ public:
                     RenderLocale locale);
 
     OpenCommand& Open() { return open_; }
+    FollowCommand& Follow() { return follow_; }
     SecondaryWindows& Windows() { return windows_; }
 
     // "Write TLM File": the report of the window's texts next to the chosen capture; the
@@ -35,6 +37,7 @@ private:
     Form1& window_;
     const QString& chosenCapturePath_;
     OpenCommand open_;
+    FollowCommand follow_;
     SecondaryWindows windows_;
 };
 

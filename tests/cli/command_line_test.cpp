@@ -91,5 +91,46 @@ INSTANTIATE_TEST_SUITE_P(Invalid, UsageErrorTest,
                                          UsageCase{"OutputNameRunOn", {"--outputx.csv", "a.kss"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct FollowCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    bool follow;
+    std::optional<double> idleExitSeconds;
+};
+
+class FollowOptionTest : public testing::TestWithParam<FollowCase> {};
+
+TEST_P(FollowOptionTest, ReadsFollowAndIdleExit)
+{
+    const FollowCase& c = GetParam();
+    const auto parsed = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+    const CommandLine& command = std::get<CommandLine>(parsed);
+    EXPECT_EQ(command.follow, c.follow);
+    EXPECT_EQ(command.idleExitSeconds, c.idleExitSeconds);
+    EXPECT_EQ(command.captures, std::vector<std::string>{"a.kss"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Follow, FollowOptionTest,
+    testing::Values(FollowCase{"NotAsked", {"a.kss"}, false, std::nullopt},
+                    FollowCase{"Long", {"--follow", "-o", "-", "a.kss"}, true, std::nullopt},
+                    FollowCase{"Short", {"-f", "-o", "x.csv", "a.kss"}, true, std::nullopt},
+                    FollowCase{"IdleExit", {"-f", "--idle-exit", "30", "-o", "-", "a.kss"}, true, 30.0},
+                    FollowCase{"IdleExitEquals", {"-f", "--idle-exit=0.5", "-o", "-", "a.kss"}, true, 0.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidFollow, UsageErrorTest,
+    testing::Values(UsageCase{"FollowWithoutOutput", {"--follow", "a.kss"}},
+                    UsageCase{"FollowTwoCaptures", {"-f", "-o", "-", "a.kss", "b.kss"}},
+                    UsageCase{"FollowStandardInput", {"-f", "-o", "x.csv", "-"}},
+                    UsageCase{"IdleExitWithoutFollow", {"--idle-exit", "5", "-o", "-", "a.kss"}},
+                    UsageCase{"IdleExitWithoutSeconds", {"-f", "-o", "-", "a.kss", "--idle-exit"}},
+                    UsageCase{"IdleExitNotANumber", {"-f", "--idle-exit", "soon", "-o", "-", "a.kss"}},
+                    UsageCase{"IdleExitZero", {"-f", "--idle-exit=0", "-o", "-", "a.kss"}},
+                    UsageCase{"IdleExitNegative", {"-f", "--idle-exit=-3", "-o", "-", "a.kss"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qav1

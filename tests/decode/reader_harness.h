@@ -32,6 +32,7 @@ inline std::string StepLetters(CaptureReader& reader, const FrameBuffer& buffer)
         case StepKind::FrameRead: letters += filter.Accepts(step.byteCount, step.closed) ? 'A' : 'R'; break;
         case StepKind::BytesSkipped: letters += 'S'; break;
         case StepKind::EndReached: letters += 'E'; break;
+        case StepKind::AwaitingBytes: break;  // a reader that does not follow never waits
         }
         if (reader.AtEnd()) return letters;
     }

@@ -243,11 +243,16 @@ private slots:
         QCOMPARE(texts, (QStringList{"File", "TLM File", "Board Layout", "Info"}));
         QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("MnuFile"));
         QCOMPARE(top[1]->menu()->objectName(), QStringLiteral("MnuSettings"));
-        QCOMPARE(top[0]->menu()->actions(), (QList<QAction*>{form_->MenuFileOpen(), form_->MenuFileExit()}));
+        QCOMPARE(top[0]->menu()->actions(),
+                 (QList<QAction*>{form_->MenuFileOpen(), form_->MenuFileFollow(), form_->MenuFileExit()}));
         QCOMPARE(top[1]->menu()->actions(), QList<QAction*>{form_->WriteTLMFile()});
         QCOMPARE(QString(form_->MenuFileOpen()->text()).remove(u'&'), QStringLiteral("Open"));
         QCOMPARE(QString(form_->MenuFileExit()->text()).remove(u'&'), QStringLiteral("Exit"));
         QCOMPARE(QString(form_->WriteTLMFile()->text()).remove(u'&'), QStringLiteral("Write TLM File"));
+        // A check item, off at start: nothing is remembered from an earlier start.
+        QCOMPARE(form_->MenuFileFollow()->text(), QStringLiteral("&Follow Capture"));
+        QVERIFY(form_->MenuFileFollow()->isCheckable());
+        QVERIFY(!form_->MenuFileFollow()->isChecked());
         // Board Layout and Info act directly from the bar.
         QCOMPARE(top[2], form_->MnuLayout());
         QCOMPARE(top[3], form_->MnuInfo());

@@ -1,0 +1,178 @@
+// Decoding a capture while it is being written gives the records of a single decode of
+// the finished file; a capture cut short or replaced is noticed.
+
+#include "capture_generator.h"
+#include "capture_watch.h"
+#include "decode_run.h"
+#include "decode_session.h"
+#include "frame_builder.h"
+#include "record_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace qav1 {
+namespace {
+
+using testsupport::BeaconFrameBuilder;
+using Bytes = std::vector<std::uint8_t>;
+
+bool SameRecord(const TelemetryRecord& a, const TelemetryRecord& b)
+{
+    // Bit for bit, so that two NaNs of one decode compare equal.
+    return a.fcpuRtcSeconds == b.fcpuRtcSeconds && a.ptbRtcSeconds == b.ptbRtcSeconds &&
+           a.resetCount == b.resetCount && std::memcmp(a.values.data(), b.values.data(), sizeof a.values) == 0;
+}
+
+class FollowedRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("followed_run_test_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "pass.kss").string();
+        Append({});
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void Append(const Bytes& bytes) const
+    {
+        std::ofstream file(path_, std::ios::binary | std::ios::app);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+// A pass of beacon frames and other stations' frames, with escaped FENDs and FESCs and
+// a pair of FENDs, written in seeded random chunk sizes while the session follows it.
+TEST_F(FollowedRunTest, RandomAppendsGiveTheRecordsOfOneDecode)
+{
+    Bytes capture = testsupport::MixedCapture(300 * 1024, 7);
+    const auto stats = testsupport::GenerateMixedCapture(300 * 1024, 7, [](std::span<const std::uint8_t>) {});
+    const Bytes escapes = testsupport::KissFrame(BeaconFrameBuilder().Byte(100, 0xC0).Byte(101, 0xDB).Content());
+    capture.insert(capture.end(), escapes.begin(), escapes.end());
+    capture.push_back(testsupport::kFend);  // an empty frame between two FENDs of its own
+    capture.push_back(testsupport::kFend);
+    capture.insert(capture.end(), escapes.begin(), escapes.end());
+    const std::uint64_t beacons = stats.beaconFrames + 2;
+
+    DecoderState followedState;
+    TableSink table(followedState.records, {});
+    DecodeSession session(followedState, table);
+    ASSERT_FALSE(session.Open(path_, true).has_value());
+    std::mt19937 random(4242);
+    std::uint32_t lastCount = 0;
+    for (std::size_t at = 0; at < capture.size();) {
+        const std::size_t size = std::min<std::size_t>(testsupport::Uniform(random, 1, 900), capture.size() - at);
+        Append(Bytes(capture.begin() + static_cast<std::ptrdiff_t>(at),
+                     capture.begin() + static_cast<std::ptrdiff_t>(at + size)));
+        at += size;
+        ASSERT_EQ(session.ReadAvailable({}), ReadStop::AwaitingBytes);
+        EXPECT_GE(followedState.records.Count(), lastCount);
+        lastCount = followedState.records.Count();
+        EXPECT_EQ(followedState.bytesConsumed, at);
+    }
+    session.StopFollowing();
+    ASSERT_EQ(session.ReadAvailable({}), ReadStop::EndOfCapture);
+    session.Close();
+
+    DecoderState wholeState;
+    const RunResult whole = DecodeRun(wholeState, path_, {}, {}, {});
+    ASSERT_EQ(whole.recordCount, beacons);
+    ASSERT_EQ(followedState.records.Count(), beacons);
+    EXPECT_EQ(session.Result().recordCount, beacons);
+    EXPECT_EQ(session.Result().framesRead, whole.framesRead);
+    for (std::uint32_t r = 1; r <= beacons; ++r) {
+        EXPECT_TRUE(SameRecord(followedState.records.Slot(r), wholeState.records.Slot(r))) << "record " << r;
+    }
+}
+
+// A beacon frame that has not been closed yet makes no record while it is held; the
+// FEND that closes it does, and a frame still open when following stops makes none.
+TEST_F(FollowedRunTest, HeldFrameBecomesARecordOnlyWhenClosed)
+{
+    const Bytes beacon = BeaconFrameBuilder().S32(29, 1234).Kiss();  // FEND, content, FEND
+    DecoderState state;
+    TableSink table(state.records, {});
+    DecodeSession session(state, table);
+    ASSERT_FALSE(session.Open(path_, true).has_value());
+
+    Append(Bytes(beacon.begin(), beacon.end() - 1));
+    EXPECT_EQ(session.ReadAvailable({}), ReadStop::AwaitingBytes);
+    EXPECT_TRUE(session.HoldsOpenFrame());
+    EXPECT_EQ(state.records.Count(), 0u);
+
+    Append({testsupport::kFend});
+    EXPECT_EQ(session.ReadAvailable({}), ReadStop::AwaitingBytes);
+    ASSERT_EQ(state.records.Count(), 1u);
+    EXPECT_EQ(state.records.Slot(1).fcpuRtcSeconds, 1234);
+
+    Append(Bytes(beacon.begin(), beacon.end() - 1));  // no closing FEND, ever
+    EXPECT_EQ(session.ReadAvailable({}), ReadStop::AwaitingBytes);
+    session.StopFollowing();
+    EXPECT_EQ(session.ReadAvailable({}), ReadStop::EndOfCapture);
+    EXPECT_FALSE(session.HoldsOpenFrame());
+    EXPECT_EQ(state.records.Count(), 1u);
+    EXPECT_EQ(session.Result().framesRead, 2u);
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    CaptureChange expected;
+};
+
+class CaptureWatchTest : public FollowedRunTest, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(CaptureWatchTest, TellsWhatBecameOfTheCapture)
+{
+    Append(BeaconFrameBuilder().Kiss());
+    const CaptureWatch watch(path_);
+    const auto bytesRead = std::filesystem::file_size(path_);
+    EXPECT_EQ(watch.Check(bytesRead), CaptureChange::None);
+    GetParam().change(path_);
+    EXPECT_EQ(watch.Check(bytesRead), GetParam().expected);
+}
+
+void WriteNewFile(const std::string& path, std::size_t size)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << std::string(size, 'x');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CaptureWatchTest,
+    testing::Values(
+        ChangeCase{.name = "Grown",
+                   .change = [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; },
+                   .expected = CaptureChange::None},
+        ChangeCase{.name = "Truncated",
+                   .change = [](const std::string& path) { std::filesystem::resize_file(path, 10); },
+                   .expected = CaptureChange::Shrunk},
+        ChangeCase{.name = "ReplacedByRename",
+                   .change =
+                       [](const std::string& path) {
+                           WriteNewFile(path + ".new", 1000);
+                           std::filesystem::rename(path + ".new", path);
+                       },
+                   .expected = CaptureChange::Replaced},
+        ChangeCase{.name = "Removed",
+                   .change = [](const std::string& path) { std::filesystem::remove(path); },
+                   .expected = CaptureChange::Replaced}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qav1

@@ -1,0 +1,252 @@
+// "File" > "Follow Capture" through the main window: a capture that grows after "Open"
+// extends the counter, the navigator and the chart; the export follows it; a capture
+// cut short or replaced ends the following. The tests poll by hand instead of waiting.
+#include "follow_command.h"
+
+#include "capture_generator.h"
+#include "csv_export.h"
+#include "decode_run.h"
+#include "entry_chart.h"
+#include "file_chooser.h"
+#include "frame_builder.h"
+#include "main_window.h"
+#include "program_commands.h"
+
+#include "fixed_render_locale.h"
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using namespace qav1;
+using qav1::uitest::FixedLocale;
+using namespace qav1::testsupport;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class ScriptedChooser final : public FileChooser {
+public:
+    QString ChooseCapture(QWidget* /*parent*/) override { return answers.isEmpty() ? QString() : answers.takeFirst(); }
+    QStringList answers;
+};
+
+// Beacon r (0, 1, ...) is 60 s after 19.12.2010 14:33:12 on the flight computer's clock
+// for every r before it, and holds r + 1 as its reset count; slot 100 holds FEND and
+// slot 101 FESC, so every frame carries two escapes.
+Bytes Beacon(int r)
+{
+    return BeaconFrameBuilder().S32(29, 1292769192 + 60 * r).S32(37, r + 1).Byte(100, 0xC0).Byte(101, 0xDB).Kiss();
+}
+
+Bytes Beacons(int first, int last)
+{
+    Bytes bytes;
+    for (int r = first; r <= last; ++r) Append(bytes, Beacon(r));
+    return bytes;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class FollowCommandTest : public QObject {
+    Q_OBJECT
+
+private:
+    void Write(const Bytes& bytes, QIODevice::OpenMode mode = QIODevice::Append)
+    {
+        QFile file(capture_);
+        if (!file.open(QIODevice::WriteOnly | mode)) qFatal("cannot write %s", qPrintable(capture_));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+
+    void OpenFollowing()
+    {
+        window_->MenuFileFollow()->setChecked(true);  // no capture yet: nothing is read
+        QCOMPARE(decoder_->records.Count(), 0u);
+        chooser_.answers << capture_;
+        window_->MenuFileOpen()->trigger();
+        QVERIFY(commands_->Follow().IsFollowing());
+    }
+
+    // The export a plain run writes for the capture as it stands now.
+    QByteArray PlainExport()
+    {
+        DecoderState plain;
+        const QString path = dir_->filePath(QStringLiteral("plain.csv"));
+        const ExportStep exportStep = [&](const std::string& capture, const RecordTable& table, const ExportContext&) {
+            return WriteCsvExportFile(path.toStdString(), capture, table, FixedLocale());
+        };
+        DecodeRun(plain, capture_.toStdString(), {}, exportStep, {});
+        return Contents(path);
+    }
+
+    QString Counter() const { return window_->Text2()->text(); }
+    QScrollBar& Navigator() const { return *window_->HScroll1(); }
+    QString ExportPath() const { return dir_->filePath(QStringLiteral("pass.csv")); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<DecoderState> decoder_;
+    QString chosenPath_;
+    QString capture_;
+    ScriptedChooser chooser_;
+    std::unique_ptr<Form1> window_;
+    std::unique_ptr<ProgramCommands> commands_;
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        capture_ = dir_->filePath(QStringLiteral("pass.kss"));
+        Write({}, QIODevice::Truncate);
+        decoder_ = std::make_unique<DecoderState>();
+        chosenPath_.clear();
+        chooser_ = ScriptedChooser();
+        window_ = std::make_unique<Form1>(decoder_->records, FixedLocale());
+        window_->ApplyCatalogueCaptions();
+        commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
+        commands_->Follow().SetExportInterval(std::chrono::hours(1));  // tests ask for exports themselves
+        window_->show();
+    }
+
+    void cleanup()
+    {
+        commands_.reset();
+        window_.reset();
+    }
+
+    void appendsExtendCounterNavigatorAndChart()
+    {
+        // Three beacons and the first 150 bytes of the fourth: that frame is held.
+        const Bytes fourth = Beacon(3);
+        Write(Beacons(0, 2));
+        Write(Bytes(fourth.begin(), fourth.begin() + 150));
+        OpenFollowing();
+        QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
+        QCOMPARE(Navigator().maximum(), 3);
+        QCOMPARE(window_->MSChart1()->RowCount(), 3);
+        QCOMPARE(Contents(ExportPath()).count('\n'), 4);
+
+        // The user is on record 1, not the last: the display stays there.
+        Write(Bytes(fourth.begin() + 150, fourth.end()));
+        const Bytes fifth = Beacon(4);
+        Write(Bytes(fifth.begin(), fifth.begin() + 100));  // splits the escape at slot 100
+        commands_->Follow().Poll();
+        QCOMPARE(Counter(), QStringLiteral("#1 / 4"));
+        QCOMPARE(Navigator().maximum(), 4);
+        QCOMPARE(Navigator().value(), 1);
+        QCOMPARE(window_->ValueText(1), QStringLiteral("19.12.2010 14:33:12"));
+        QCOMPARE(window_->MSChart1()->RowCount(), 4);
+
+        // On the last record, the display moves to the newest.
+        Navigator().setValue(4);
+        QCOMPARE(window_->ValueText(3), QStringLiteral("4"));
+        Write(Bytes(fifth.begin() + 100, fifth.end()));
+        Write(Beacon(5));
+        commands_->Follow().Poll();
+        QCOMPARE(Counter(), QStringLiteral("#6 / 6"));
+        QCOMPARE(Navigator().maximum(), 6);
+        QCOMPARE(window_->ValueText(1), QStringLiteral("19.12.2010 14:38:12"));
+        QCOMPARE(window_->ValueText(3), QStringLiteral("6"));
+        QCOMPARE(window_->MSChart1()->RowCount(), 6);
+        // Within the export interval the export waits.
+        QCOMPARE(Contents(ExportPath()).count('\n'), 4);
+
+        // Switching the item off ends following and writes the export once more: the
+        // export of a plain run on the finished capture, byte for byte.
+        window_->MenuFileFollow()->setChecked(false);
+        QVERIFY(!commands_->Follow().IsFollowing());
+        QCOMPARE(Contents(ExportPath()).count('\n'), 7);
+        QCOMPARE(Contents(ExportPath()), PlainExport());
+        QCOMPARE(window_->Text4()->text(), capture_ + QStringLiteral("    (following ended)"));
+    }
+
+    void exportIsRewrittenWhileRecordsArrive()
+    {
+        Write(Beacons(0, 0));
+        OpenFollowing();
+        commands_->Follow().SetExportInterval(std::chrono::milliseconds(0));
+        const int before = commands_->Follow().ExportsWritten();
+        commands_->Follow().Poll();  // nothing new: no export
+        QCOMPARE(commands_->Follow().ExportsWritten(), before);
+        Write(Beacons(1, 2));
+        commands_->Follow().Poll();
+        QCOMPARE(commands_->Follow().ExportsWritten(), before + 1);
+        QCOMPARE(Contents(ExportPath()), PlainExport());
+    }
+
+    void heldFrameIsJudgedWhenFollowingEnds()
+    {
+        const Bytes second = Beacon(1);
+        Write(Beacons(0, 0));
+        OpenFollowing();
+        Write(Bytes(second.begin(), second.end() - 1));  // all but its closing FEND
+        commands_->Follow().Poll();
+        QCOMPARE(Counter(), QStringLiteral("#1 / 1"));
+        // Exit while following: the open frame is judged as at the end and rejected; the
+        // export is written once more.
+        window_->MenuFileExit()->trigger();
+        QVERIFY(!commands_->Follow().IsFollowing());
+        QCOMPARE(decoder_->records.Count(), 1u);
+        QCOMPARE(Contents(ExportPath()), PlainExport());
+    }
+
+    void changedCaptureEndsFollowingAndKeepsTheRecords_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("cut short") << false << QStringLiteral("    (following ended: the capture became shorter)");
+        QTest::newRow("replaced") << true << QStringLiteral("    (following ended: the capture was replaced by another file)");
+    }
+
+    void changedCaptureEndsFollowingAndKeepsTheRecords()
+    {
+        QFETCH(bool, replace);
+        QFETCH(QString, status);
+        Write(Beacons(0, 2));
+        OpenFollowing();
+        if (replace) {
+            const QString other = dir_->filePath(QStringLiteral("other.kss"));
+            QVERIFY(QFile::copy(capture_, other));
+            QVERIFY(QFile::remove(capture_));
+            QVERIFY(QFile::rename(other, capture_));
+        } else {
+            Write(Beacons(0, 0), QIODevice::Truncate);
+        }
+        commands_->Follow().Poll();
+        QVERIFY(!commands_->Follow().IsFollowing());
+        QVERIFY(!window_->MenuFileFollow()->isChecked());
+        QCOMPARE(window_->Text4()->text(), capture_ + status);
+        QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
+        QCOMPARE(decoder_->records.Count(), 3u);
+        QCOMPARE(window_->MSChart1()->RowCount(), 3);
+    }
+
+    void switchedOnAfterOpenFollowsTheCaptureOpened()
+    {
+        Write(Beacons(0, 1));
+        chooser_.answers << capture_;
+        window_->MenuFileOpen()->trigger();
+        QVERIFY(!commands_->Follow().IsFollowing());
+        QCOMPARE(Counter(), QStringLiteral("#1 / 2"));
+        window_->MenuFileFollow()->setChecked(true);
+        QVERIFY(commands_->Follow().IsFollowing());
+        Write(Beacons(2, 2));
+        commands_->Follow().Poll();
+        QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
+    }
+};
+
+QTEST_MAIN(FollowCommandTest)
+#include "follow_command_test.moc"

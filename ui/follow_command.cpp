@@ -1,0 +1,218 @@
+#include "follow_command.h"
+
+#include "csv_export.h"
+#include "entry_chart.h"
+#include "main_window.h"
+
+#include <QAction>
+#include <QFile>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+namespace qav1 {
+namespace {
+
+// Keeps the decoder marked as reading while a followed capture is read, so that an "Open"
+// that comes through the read's events starts nothing.
+class ReadingMark {
+public:
+    ReadingMark(DecoderState& decoder, bool& reading) : decoder_(decoder), reading_(reading)
+    {
+        decoder_.runInProgress = reading_ = true;
+    }
+    ~ReadingMark() { decoder_.runInProgress = reading_ = false; }
+    ReadingMark(const ReadingMark&) = delete;
+    ReadingMark& operator=(const ReadingMark&) = delete;
+
+private:
+    DecoderState& decoder_;
+    bool& reading_;
+};
+
+}  // namespace
+
+FollowCommand::FollowCommand(Form1& window, DecoderState& decoder, RenderLocale locale)
+    : window_(window), decoder_(decoder), locale_(std::move(locale))
+{
+    poll_.setInterval(kPollInterval);
+    connect(&poll_, &QTimer::timeout, this, &FollowCommand::Poll);
+    connect(&fileWatch_, &QFileSystemWatcher::fileChanged, this, &FollowCommand::Poll);
+}
+
+FollowCommand::~FollowCommand() = default;
+
+bool FollowCommand::Wanted() const
+{
+    return window_.MenuFileFollow()->isChecked();
+}
+
+YieldAnswer FollowCommand::Yield()
+{
+    if (stopRequested_) return YieldAnswer::Abandon;
+    const YieldAnswer answer = pacer_.Yield();
+    return stopRequested_ ? YieldAnswer::Abandon : answer;
+}
+
+RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToWindow& yieldToWindow,
+                                  const ExportStep& exportStep, const MessageSink& notify)
+{
+    Abandon();
+    auto sink = std::make_unique<TableSink>(decoder_.records, exportStep);
+    auto session = std::make_unique<DecodeSession>(decoder_, *sink);
+    RunResult result;
+    {
+        ReadingMark mark(decoder_, reading_);
+        if (auto openError = session->Open(capturePath, true)) {
+            if (notify) notify(OpenErrorMessage(capturePath, *openError));
+            result.outcome = RunOutcome::OpenFailed;
+            return result;
+        }
+        watch_.emplace(capturePath);
+        const ReadStop stop = session->ReadAvailable(yieldToWindow);
+        result = session->Result();
+        if (stop == ReadStop::Abandoned) {
+            session->Close();
+            watch_.reset();
+            result.outcome = RunOutcome::Abandoned;
+            return result;
+        }
+    }
+    capturePath_ = capturePath;
+    sink_ = std::move(sink);
+    session_ = std::move(session);
+    try {
+        result.exportOutcome = sink_->Finish(capturePath, ExportContext{.readStoppedEarly = false, .yieldToWindow = yieldToWindow});
+    } catch (const std::exception& failure) {
+        result.exportOutcome = ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
+    }
+    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
+    if (result.outcome == RunOutcome::Abandoned) Abandon();
+    return result;
+}
+
+void FollowCommand::Begin()
+{
+    if (!session_) return;
+    stopRequested_ = false;
+    exportPending_ = false;
+    sinceExport_.start();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(capturePath_));
+    fileWatch_.addPath(path);
+    poll_.start();
+    window_.SetStatusText(path + QStringLiteral("    (following)"));
+}
+
+void FollowCommand::Poll()
+{
+    if (!session_ || reading_) return;
+    if (const CaptureChange change = watch_->Check(session_->BytesConsumed()); change != CaptureChange::None) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(capturePath_));
+        Stop(change == CaptureChange::Shrunk
+                 ? path + QStringLiteral("    (following ended: the capture became shorter)")
+                 : path + QStringLiteral("    (following ended: the capture was replaced by another file)"));
+        window_.MenuFileFollow()->setChecked(false);
+        return;
+    }
+    const QScrollBar& navigator = *window_.HScroll1();
+    const std::uint32_t before = decoder_.records.Count();
+    const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
+    ReadStop stop;
+    {
+        ReadingMark mark(decoder_, reading_);
+        pacer_.Start();
+        stop = session_->ReadAvailable([this] { return Yield(); });
+    }
+    if (decoder_.records.Count() > before) {
+        ShowNewRecords(before, wasOnLast);
+        exportPending_ = true;
+    }
+    if (stop == ReadStop::Abandoned) {
+        if (stopRequested_) End();
+        return;
+    }
+    if (stop == ReadStop::EndOfCapture) {
+        // Only a failed read ends a followed capture by itself.
+        const auto& error = session_->Result().readError;
+        Stop(QFile::decodeName(QByteArray::fromStdString(capturePath_)) +
+             QStringLiteral("    (following ended: reading failed: ") +
+             QString::fromLocal8Bit(error ? error->description.c_str() : "") + QStringLiteral(")"));
+        window_.MenuFileFollow()->setChecked(false);
+        return;
+    }
+    if (exportPending_ && std::chrono::milliseconds(sinceExport_.elapsed()) >= exportInterval_) WriteExport();
+}
+
+void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
+{
+    const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
+    QScrollBar& navigator = *window_.HScroll1();
+    navigator.setEnabled(true);
+    if (before == 0) navigator.setMinimum(1);
+    navigator.setMaximum(count);
+    if (wasOnLast && navigator.value() != count) {
+        navigator.setValue(count);  // shows the record and writes the counter
+    } else {
+        window_.WriteCounter(navigator.value());
+    }
+    window_.PlotEntry(window_.MSChart1()->ChartedEntry());
+}
+
+void FollowCommand::WriteExport()
+{
+    const ExportOutcome outcome = CsvExport(capturePath_, decoder_.records, locale_);
+    ++exportsWritten_;
+    exportPending_ = false;
+    sinceExport_.start();
+    if (!outcome.written) {
+        window_.SetStatusText(QFile::decodeName(QByteArray::fromStdString(capturePath_)) +
+                              QStringLiteral("    (CSV export not written: ") + QString::fromStdString(outcome.reason) +
+                              QStringLiteral(")"));
+    }
+}
+
+void FollowCommand::End()
+{
+    if (!session_) return;
+    if (reading_) {
+        stopRequested_ = true;  // the read in progress stops at its next step and ends it
+        return;
+    }
+    Stop(QFile::decodeName(QByteArray::fromStdString(capturePath_)) + QStringLiteral("    (following ended)"));
+}
+
+void FollowCommand::Stop(const QString& status)
+{
+    poll_.stop();
+    if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
+    const QScrollBar& navigator = *window_.HScroll1();
+    const std::uint32_t before = decoder_.records.Count();
+    const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
+    session_->StopFollowing();
+    {
+        ReadingMark mark(decoder_, reading_);
+        session_->ReadAvailable({});
+    }
+    session_->Close();
+    if (decoder_.records.Count() > before) ShowNewRecords(before, wasOnLast);
+    window_.SetStatusText(status);
+    WriteExport();
+    session_.reset();
+    sink_.reset();
+    watch_.reset();
+    stopRequested_ = false;
+}
+
+void FollowCommand::Abandon()
+{
+    poll_.stop();
+    if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
+    if (session_) session_->Close();
+    session_.reset();
+    sink_.reset();
+    watch_.reset();
+}
+
+}  // namespace qav1
