@@ -9,14 +9,14 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=2
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQAV1_BUILD_BENCHMARKS=ON
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQAV1_BUILD_BENCHMARKS=ON -DQAV1_WERROR=ON
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 
 # Leak checking is on: the whole suite, the window tests included, frees what it takes.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQAV1_SANITIZE=ON -DQAV1_BUILD_BENCHMARKS=OFF
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQAV1_SANITIZE=ON -DQAV1_BUILD_BENCHMARKS=OFF -DQAV1_WERROR=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 

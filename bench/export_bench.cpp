@@ -82,7 +82,7 @@ std::vector<double> SampleValues()
     std::vector<double> values;
     const RecordTable& table = SampleTable();
     for (std::uint32_t r = 1; r <= table.Count(); ++r) {
-        for (int k = 4; k <= kLastEntry; ++k) values.push_back(table.Slot(r).values[static_cast<std::size_t>(k)]);
+        for (const int k : ValueEntries()) values.push_back(table.Slot(r).values[static_cast<std::size_t>(k)]);
     }
     return values;
 }

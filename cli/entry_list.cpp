@@ -26,7 +26,7 @@ std::vector<Row> Rows()
     const auto& catalogue = EntryCatalogue();
     const auto& keys = EntryKeys();
     std::vector<Row> rows{Row{"ENTRY", "KEY", "LABEL", "UNIT", "CLASS"}};
-    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+    for (const int k : Entries()) {
         const CatalogueEntry& entry = catalogue[static_cast<std::size_t>(k)];
         rows.push_back(Row{std::to_string(k), keys[static_cast<std::size_t>(k)], std::string(TrimmedRight(entry.label)),
                            entry.unit.empty() ? std::string("-") : std::string(entry.unit),

@@ -10,6 +10,7 @@
 #include "follow_capture.h"
 #include "json_lines.h"
 #include "progress_bar.h"
+#include "qav1_version.h"
 #include "render_locale.h"
 #include "summary_output.h"
 
@@ -31,7 +32,6 @@ using namespace qav1;
 constexpr int kAllExported = 0;
 constexpr int kSomeNotExported = 1;
 constexpr int kWrongUsage = 2;
-constexpr const char* kVersion = "1.0.1 BETA";
 
 // The message box texts end lines with CR LF; a terminal wants LF.
 std::string TerminalText(std::string text)
@@ -252,7 +252,7 @@ int main(int argc, char* argv[])
     case CommandLine::Action::ShowHelp:
         return PrintText(HelpText());
     case CommandLine::Action::ShowVersion:
-        return PrintText(std::string("qav1-decode ") + kVersion + "\n");
+        return PrintText(std::string("qav1-decode ") + kVersionText + "\n");
     case CommandLine::Action::ListEntries:
         return PrintText(EntryListText());
     case CommandLine::Action::Decode:

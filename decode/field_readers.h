@@ -19,10 +19,11 @@ namespace qav1 {
 double AssembleLittleEndian(std::span<const std::uint8_t> bytes, int lowestIndex, int first,
                             int last, bool isUnsigned, const MessageSink& notify);
 
-// Little-endian field readers over the frame buffer, given the slot of the field's first
-// byte. The integer readers deliver no value when a slot lies outside 1..512. They give
-// the same whole numbers as assembling the field with AssembleLittleEndian, and are
-// inline so that the frame layout's reads at fixed slots cost a few instructions.
+// The field readers: little-endian fields of the frame buffer, given the slot of the
+// field's first byte. The integer readers deliver no value when a slot lies outside
+// 1..512; ReadU32 delivers the whole unsigned range (the fields it reads are byte
+// counters). They give the same whole numbers as assembling the field's bytes with
+// AssembleLittleEndian, which the tests check on every slot.
 namespace detail {
 
 // True when slots position .. position + width - 1 all lie inside the buffer.
@@ -60,48 +61,10 @@ inline std::optional<std::int32_t> ReadS32(const FrameBuffer& buffer, int positi
     return static_cast<std::int32_t>(detail::UnsignedField(buffer, position, 4));
 }
 
-// Delivers the whole unsigned range: the fields it reads are unsigned byte counters.
 inline std::optional<std::uint32_t> ReadU32(const FrameBuffer& buffer, int position)
 {
     if (!detail::FieldInside(position, 4)) return std::nullopt;
     return detail::UnsignedField(buffer, position, 4);
-}
-
-// The same readers for a field at a slot fixed at compile time inside the buffer, where
-// they cannot fail (the frame layout's fields).
-template <int Position>
-std::int16_t ReadS16At(const FrameBuffer& buffer)
-{
-    static_assert(detail::FieldInside(Position, 2));
-    return static_cast<std::int16_t>(detail::UnsignedField(buffer, Position, 2));
-}
-
-template <int Position>
-std::int32_t ReadU16At(const FrameBuffer& buffer)
-{
-    static_assert(detail::FieldInside(Position, 2));
-    return static_cast<std::int32_t>(detail::UnsignedField(buffer, Position, 2));
-}
-
-template <int Position>
-std::int32_t ReadS32At(const FrameBuffer& buffer)
-{
-    static_assert(detail::FieldInside(Position, 4));
-    return static_cast<std::int32_t>(detail::UnsignedField(buffer, Position, 4));
-}
-
-template <int Position>
-std::uint32_t ReadU32At(const FrameBuffer& buffer)
-{
-    static_assert(detail::FieldInside(Position, 4));
-    return detail::UnsignedField(buffer, Position, 4);
-}
-
-template <int Position>
-float ReadF32At(const FrameBuffer& buffer)
-{
-    static_assert(detail::FieldInside(Position, 4));
-    return std::bit_cast<float>(detail::UnsignedField(buffer, Position, 4));
 }
 
 // The four bytes as an IEEE 754 single; a slot outside 1..512 reads as zero. Never fails.
@@ -114,6 +77,44 @@ inline float ReadF32(const FrameBuffer& buffer, int position)
         bits = (bits << 8) | byte;
     }
     return std::bit_cast<float>(bits);
+}
+
+// The frame layout's reads: the readers above at a slot fixed at compile time inside the
+// buffer, where they cannot fail. Inlined, the bounds check folds away and a read costs a
+// few instructions.
+template <int Position>
+std::int16_t ReadS16At(const FrameBuffer& buffer)
+{
+    static_assert(detail::FieldInside(Position, 2));
+    return *ReadS16(buffer, Position);
+}
+
+template <int Position>
+std::int32_t ReadU16At(const FrameBuffer& buffer)
+{
+    static_assert(detail::FieldInside(Position, 2));
+    return *ReadU16(buffer, Position);
+}
+
+template <int Position>
+std::int32_t ReadS32At(const FrameBuffer& buffer)
+{
+    static_assert(detail::FieldInside(Position, 4));
+    return *ReadS32(buffer, Position);
+}
+
+template <int Position>
+std::uint32_t ReadU32At(const FrameBuffer& buffer)
+{
+    static_assert(detail::FieldInside(Position, 4));
+    return *ReadU32(buffer, Position);
+}
+
+template <int Position>
+float ReadF32At(const FrameBuffer& buffer)
+{
+    static_assert(detail::FieldInside(Position, 4));
+    return ReadF32(buffer, Position);
 }
 
 }  // namespace qav1

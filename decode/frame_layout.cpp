@@ -193,17 +193,16 @@ void ApplyStep(double& value, bool& hasValue)
     }
 }
 
-// One entry: read, calibrate, store. Entries 1..3 keep the reader's 32-bit result.
+// One entry: read, calibrate, store. The integer entries keep the reader's 32-bit result.
 template <std::size_t I>
 void DecodeEntry(const FrameBuffer& buffer, TelemetryRecord& record)
 {
     constexpr LayoutRow row = kFrameLayout[I];
-    if constexpr (row.reader == S32) {
-        const std::int32_t r = ReadS32At<row.firstByte>(buffer);
-        if constexpr (row.entry == 1) record.fcpuRtcSeconds = r;
-        else if constexpr (row.entry == 2) record.ptbRtcSeconds = r;
-        else record.resetCount = r;
+    if constexpr (IsIntegerEntry(row.entry)) {
+        static_assert(row.reader == S32 && row.stepCount == 0);
+        record.*IntegerField(row.entry) = ReadS32At<row.firstByte>(buffer);
     } else {
+        static_assert(IsValueEntry(row.entry) && row.reader != S32);
         double value = ReadRaw<I>(buffer);
         bool hasValue = true;
         [&]<std::size_t... S>(std::index_sequence<S...>) {

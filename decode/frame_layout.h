@@ -15,7 +15,7 @@ std::optional<double> Lm20Celsius(double volts);
 
 // How an entry's field is read from the frame buffer.
 enum class FieldReader : std::uint8_t {
-    S32,   // ReadS32, into one of the record's integer fields (entries 1..3)
+    S32,   // ReadS32, into one of the record's integer fields
     S16,   // ReadS16
     U16,   // ReadU16
     U32,   // ReadU32

@@ -6,18 +6,6 @@
 
 namespace qav1 {
 
-double EntryValue(const TelemetryRecord& record, int entry)
-{
-    switch (entry) {
-    case 1: return record.fcpuRtcSeconds;
-    case 2: return record.ptbRtcSeconds;
-    case 3: return record.resetCount;
-    default:
-        if (entry >= 4 && entry <= kLastEntry) return record.values[static_cast<std::size_t>(entry)];
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-}
-
 TelemetryRecord* RecordTable::NextSlot()
 {
     if (count_ == std::numeric_limits<std::uint32_t>::max()) return nullptr;

@@ -4,23 +4,61 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <ranges>
 #include <vector>
 
 namespace qav1 {
 
+// What an entry is. Every decoded quantity is known by its entry number 1..148, at once its
+// slot in the record, its row in the catalogue and the index of its controls in the window.
+// Entries 1..3 are the record's three 32-bit integer fields; the calibrated values start at
+// entry 4. Everything that walks entries walks the ranges below.
 inline constexpr int kFirstEntry = 1;
+inline constexpr int kLastIntegerEntry = 3;
+inline constexpr int kFirstValueEntry = kLastIntegerEntry + 1;
 inline constexpr int kLastEntry = 148;
+
+// Entries 1..148, in ascending order.
+constexpr auto Entries() { return std::views::iota(kFirstEntry, kLastEntry + 1); }
+
+// Entries 1..3, the integer fields.
+constexpr auto IntegerEntries() { return std::views::iota(kFirstEntry, kLastIntegerEntry + 1); }
+
+// Entries 4..148, the calibrated values: the CSV columns and the entries a chart can show.
+constexpr auto ValueEntries() { return std::views::iota(kFirstValueEntry, kLastEntry + 1); }
+
+constexpr bool IsEntry(int entry) { return entry >= kFirstEntry && entry <= kLastEntry; }
+constexpr bool IsIntegerEntry(int entry) { return entry >= kFirstEntry && entry <= kLastIntegerEntry; }
+constexpr bool IsValueEntry(int entry) { return entry >= kFirstValueEntry && entry <= kLastEntry; }
 
 // One decoded beacon frame.
 struct TelemetryRecord {
     std::int32_t fcpuRtcSeconds = 0;  // entry 1: seconds since 1970-01-01 00:00:00
     std::int32_t ptbRtcSeconds = 0;   // entry 2: plain count of seconds
     std::int32_t resetCount = 0;      // entry 3
-    std::array<double, 155> values{}; // values[k] is entry k for k = 4..148; 149..154 unused
+    // values[k] is entry k, indexed by entry number for k = 4..148; slots 0..3 are never
+    // written or read (those entries are the integer fields above).
+    std::array<double, kLastEntry + 1> values{};
 };
 
-// The value of entry k (1..148) as a double: the three integer fields for entries 1..3.
-double EntryValue(const TelemetryRecord& record, int entry);
+// The integer field of entry 1, 2 or 3.
+inline constexpr std::array<std::int32_t TelemetryRecord::*, kLastIntegerEntry> kIntegerFields{
+    &TelemetryRecord::fcpuRtcSeconds, &TelemetryRecord::ptbRtcSeconds, &TelemetryRecord::resetCount};
+
+constexpr std::int32_t TelemetryRecord::*IntegerField(int entry)
+{
+    return kIntegerFields[static_cast<std::size_t>(entry - kFirstEntry)];
+}
+
+// The value of entry k (1..148) as a double: the integer field for entries 1..3, NaN for a
+// number that is no entry.
+inline double EntryValue(const TelemetryRecord& record, int entry)
+{
+    if (IsValueEntry(entry)) return record.values[static_cast<std::size_t>(entry)];
+    if (IsIntegerEntry(entry)) return record.*IntegerField(entry);
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
 // The records of the last decoded capture, slots numbered from 1. The table grows as
 // frames are accepted; slots once created are never cleared or shrunk, so a slot above
@@ -52,7 +90,7 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kChunkSlots = 256;  // about 320 KB of records
+    static constexpr std::uint32_t kChunkSlots = 256;  // about 310 KB of records
 
     // Lives in arena memory, which is zero: the records are zero-filled without a store.
     struct Chunk {

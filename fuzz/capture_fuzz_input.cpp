@@ -74,12 +74,12 @@ std::string CheckLastLine(const QByteArray& exported, const RecordTable& table, 
     if (fields.value(0) != SatelliteTimeText(record.fcpuRtcSeconds, locale).toLocal8Bit()) {
         return "the export's time field differs from the satellite time text";
     }
-    for (int k = 4; k <= kLastEntry; ++k) {
-        if (fields.value(k - 3) != Fixed2Text(record.values[static_cast<std::size_t>(k)], locale).toLocal8Bit()) {
+    for (const int k : ValueEntries()) {
+        if (fields.value(k - kLastIntegerEntry) != Fixed2Text(record.values[static_cast<std::size_t>(k)], locale).toLocal8Bit()) {
             return "the export's field of entry " + std::to_string(k) + " differs from its Fixed2 text";
         }
     }
-    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+    for (const int k : Entries()) {
         if (EntryText(record, k, locale).size() > 400) return "entry " + std::to_string(k) + " renders too long";
     }
     return {};

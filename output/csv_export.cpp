@@ -15,7 +15,6 @@ namespace qav1 {
 
 namespace {
 
-constexpr int kFirstExportedValue = 4;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
@@ -52,7 +51,7 @@ void CsvLineRenderer::AppendHeader(std::string& out) const
 {
     out += "FCPU_Time;";
     const auto& catalogue = EntryCatalogue();
-    for (int k = kFirstExportedValue; k <= kLastEntry; ++k) {
+    for (const int k : ValueEntries()) {
         // The labels are ASCII, the same bytes in every 8-bit code page.
         out += catalogue[static_cast<std::size_t>(k)].label;
         out += ';';
@@ -62,7 +61,7 @@ void CsvLineRenderer::AppendHeader(std::string& out) const
 
 std::size_t CsvLineRenderer::MaxRecordBytes(std::size_t timeBytes) const
 {
-    constexpr std::size_t kValues = kLastEntry - kFirstExportedValue + 1;
+    constexpr std::size_t kValues = ValueEntries().size();
     return timeBytes + 1 + kValues * (kFixed2MaxChars + decimalPoint_.size() + 1) + kLineEnd.size();
 }
 
@@ -71,7 +70,7 @@ char* CsvLineRenderer::WriteRecord(char* out, std::string_view timeBytes, const 
     std::memcpy(out, timeBytes.data(), timeBytes.size());
     out += timeBytes.size();
     *out++ = ';';
-    for (int k = kFirstExportedValue; k <= kLastEntry; ++k) {
+    for (const int k : ValueEntries()) {
         out = WriteFixed2(out, record.values[static_cast<std::size_t>(k)], decimalPoint_);
         *out++ = ';';
     }

@@ -20,11 +20,11 @@ std::array<std::string, kCatalogueRows> MakeEntryKeys()
     const auto& catalogue = EntryCatalogue();
     std::array<std::string, kCatalogueRows> keys;
     std::map<std::string, int> uses;
-    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+    for (const int k : Entries()) {
         keys[static_cast<std::size_t>(k)] = KeyOfLabel(catalogue[static_cast<std::size_t>(k)].label);
         ++uses[keys[static_cast<std::size_t>(k)]];
     }
-    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+    for (const int k : Entries()) {
         std::string& key = keys[static_cast<std::size_t>(k)];
         if (uses[key] > 1) key += '_' + std::to_string(k);
     }

@@ -11,7 +11,7 @@ CaptureStatistics ComputeCaptureStatistics(const RecordTable& records)
     // Record by record, so that the table is read once in memory order.
     for (std::uint32_t r = 1; r <= records.Count(); ++r) {
         const TelemetryRecord& record = records.Slot(r);
-        for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+        for (const int k : Entries()) {
             const double value = EntryValue(record, k);
             if (std::isnan(value)) continue;
             EntryStatistics& s = statistics[static_cast<std::size_t>(k)];
@@ -21,7 +21,7 @@ CaptureStatistics ComputeCaptureStatistics(const RecordTable& records)
             ++s.values;
         }
     }
-    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+    for (const int k : Entries()) {
         EntryStatistics& s = statistics[static_cast<std::size_t>(k)];
         if (s.values > 0) s.mean = sums[static_cast<std::size_t>(k)] / static_cast<double>(s.values);
     }

@@ -1,6 +1,7 @@
 #include "json_lines.h"
 
 #include "derived_output_path.h"
+#include "entry_catalogue.h"
 #include "entry_keys.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace qav1 {
 
 namespace {
 
-constexpr int kFirstValue = 4;
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 14;
 // The longest shortest-form double, "-2.2250738585072014e-308", with room to spare.
@@ -123,7 +123,7 @@ JsonLinesRenderer::JsonLinesRenderer()
 {
     const auto& keys = EntryKeys();
     maxRecordBytes_ = 2;  // "}\n"
-    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+    for (const int k : Entries()) {
         std::string& start = memberStarts_[static_cast<std::size_t>(k)];
         // The keys are lower-case letters, digits and "_": nothing in them needs escaping.
         start = (k == kFirstEntry ? "{\"" : ",\"") + keys[static_cast<std::size_t>(k)] + "\":";
@@ -136,15 +136,19 @@ JsonLinesRenderer::JsonLinesRenderer()
 
 char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record)
 {
-    out = WriteText(out, memberStarts_[1]);
-    *out++ = '"';
-    out = WriteIsoUtcTime(out, record.fcpuRtcSeconds);
-    *out++ = '"';
-    out = WriteText(out, memberStarts_[2]);
-    out = WriteInteger(out, record.ptbRtcSeconds);
-    out = WriteText(out, memberStarts_[3]);
-    out = WriteInteger(out, record.resetCount);
-    for (int k = kFirstValue; k <= kLastEntry; ++k) {
+    // The integer entries: the satellite time as a UTC date and time, the others whole.
+    for (const int k : IntegerEntries()) {
+        out = WriteText(out, memberStarts_[static_cast<std::size_t>(k)]);
+        const std::int32_t value = record.*IntegerField(k);
+        if (EntryCatalogue()[static_cast<std::size_t>(k)].displayClass == DisplayClass::SatelliteTime) {
+            *out++ = '"';
+            out = WriteIsoUtcTime(out, value);
+            *out++ = '"';
+        } else {
+            out = WriteInteger(out, value);
+        }
+    }
+    for (const int k : ValueEntries()) {
         // The start's whole block is copied (the number then overwrites the rest): the
         // line's room holds 32 bytes for every value.
         std::memcpy(out, startBlocks_[static_cast<std::size_t>(k)].data(), kStartBlockBytes);

@@ -228,14 +228,9 @@ QString Fixed2Text(double value, const RenderLocale& locale)
     return result;
 }
 
-QString EntryText(const TelemetryRecord& record, int entry, const RenderLocale& locale)
+QString ValueEntryText(int entry, double value, const RenderLocale& locale)
 {
-    if (entry < kFirstEntry || entry > kLastEntry) return {};
-    if (entry == 1) return SatelliteTimeText(static_cast<double>(record.fcpuRtcSeconds), locale);
-    if (entry == 2) return ElapsedText(record.ptbRtcSeconds);
-    if (entry == 3) return QString::number(record.resetCount);
-
-    const double value = record.values[static_cast<std::size_t>(entry)];
+    if (!IsValueEntry(entry)) return {};
     switch (EntryCatalogue()[static_cast<std::size_t>(entry)].displayClass) {
     case DisplayClass::Count:
         return CountText(value);
@@ -247,6 +242,24 @@ QString EntryText(const TelemetryRecord& record, int entry, const RenderLocale& 
         break;
     }
     return Fixed2Text(value, locale);
+}
+
+QString EntryText(const TelemetryRecord& record, int entry, const RenderLocale& locale)
+{
+    if (IsValueEntry(entry)) return ValueEntryText(entry, record.values[static_cast<std::size_t>(entry)], locale);
+    if (!IsIntegerEntry(entry)) return {};
+    const std::int32_t value = record.*IntegerField(entry);
+    switch (EntryCatalogue()[static_cast<std::size_t>(entry)].displayClass) {
+    case DisplayClass::SatelliteTime:
+        return SatelliteTimeText(static_cast<double>(value), locale);
+    case DisplayClass::Elapsed:
+        return ElapsedText(value);
+    case DisplayClass::Count:
+    case DisplayClass::Flag:
+    case DisplayClass::Fixed2:
+        break;
+    }
+    return QString::number(value);
 }
 
 QString PadRight(const QString& text, int width)

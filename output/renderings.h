@@ -31,8 +31,13 @@ QString FlagText(double value);
 // Fixed point with two decimals and the locale's decimal separator, no grouping.
 QString Fixed2Text(double value, const RenderLocale& locale);
 
-// The text of entry k (1..148) of a record by its display class.
+// The text of entry k (1..148) of a record by its display class; an integer entry of
+// class Count is written whole.
 QString EntryText(const TelemetryRecord& record, int entry, const RenderLocale& locale);
+
+// The text of value entry k (4..148) holding value, as EntryText gives it; empty for any
+// other k.
+QString ValueEntryText(int entry, double value, const RenderLocale& locale);
 
 // The text followed by spaces up to width characters; a longer text is never cut.
 QString PadRight(const QString& text, int width);

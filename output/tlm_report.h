@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record_model.h"
+
 #include <QString>
 #include <span>
 #include <string>
@@ -11,8 +13,9 @@ namespace qav1 {
 // The credit that ends the report's banner line.
 inline constexpr char16_t kTlmCredit[] = u"QAV-1 ground-station tools";
 
-// Indexes 0..kTlmLastIndex of the window's texts stand in the report, two to a line.
-inline constexpr int kTlmLastIndex = 147;
+// Indexes 0..147 of the window's texts stand in the report, two to a line, from the
+// placeholder row 0 on: the last entry has no place in it.
+inline constexpr int kTlmLastIndex = kLastEntry - 1;
 inline constexpr int kTlmLineCount = 78;
 
 // The texts the report is made of, as the window holds them. Each span is indexed by the

@@ -47,7 +47,7 @@ AllEntriesModel::AllEntriesModel(RenderLocale locale, QObject* parent)
 void AllEntriesModel::SetRecord(const TelemetryRecord* record)
 {
     hasRecord_ = record != nullptr;
-    for (int k = kFirstEntry; k <= kLastEntry; ++k) {
+    for (const int k : Entries()) {
         const auto row = static_cast<std::size_t>(RowOf(k));
         values_[row] = record ? EntryText(*record, k, locale_) : QString();
         numbers_[row] = record ? EntryValue(*record, k) : std::nan("");

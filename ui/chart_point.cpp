@@ -8,12 +8,6 @@
 
 namespace qav1 {
 
-namespace {
-
-constexpr int kFirstRenderedValue = 4;
-
-}  // namespace
-
 std::optional<std::size_t> NearestSample(const AxisSamples& samples, const PlotMapping& mapping, QPointF pos,
                                           double radius)
 {
@@ -41,11 +35,8 @@ QString PointText(int row, std::int32_t satelliteSeconds, int entry, double valu
                   const RenderLocale& locale)
 {
     QString valueText;
-    if (entry >= kFirstRenderedValue && entry <= kLastEntry) {
-        // The same rendering as the entry's value box.
-        TelemetryRecord record;
-        record.values[static_cast<std::size_t>(entry)] = value;
-        valueText = EntryText(record, entry, locale);
+    if (IsValueEntry(entry)) {
+        valueText = ValueEntryText(entry, value, locale);  // as the entry's value box shows it
     } else {
         valueText = QString::number(value, 'g', 17);
     }

@@ -1,6 +1,7 @@
 #include "info_window.h"
 
 #include "fitted_font.h"
+#include "qav1_version.h"
 #include "svg_picture.h"
 #include "window_style.h"
 
@@ -66,8 +67,8 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
 QString InfoWindow::VersionText()
 {
-    return QStringLiteral("Version ") + QStringLiteral("1.0.1 BETA") + QStringLiteral("    (")
-         + QStringLiteral("December 19, 2010") + QStringLiteral(")");
+    return QStringLiteral("Version ") + QLatin1StringView(kVersionText) + QStringLiteral("    (")
+         + QLatin1StringView(kReleaseDateText) + QStringLiteral(")");
 }
 
 void InfoWindow::CreateTexts()

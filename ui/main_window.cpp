@@ -43,10 +43,7 @@ constexpr int kClientWidth = 12030, kClientHeight = 11865;
 constexpr double kFontPoints = 8.25;
 constexpr double kSatelliteTimePoints = 12.0;
 constexpr double kChartCaptionPoints = 9.75;
-constexpr int kFirstRenderedEntry = 1, kLastRenderedEntry = 148;
-constexpr int kFirstChartedEntry = 4;
 constexpr int kSatelliteTimeEntry = 1;
-constexpr int kLastHighlightedBox = 148;
 // The entry every completed "Open" chooses, shows highlighted and charts.
 constexpr int kPresentedEntry = 38;
 
@@ -383,16 +380,15 @@ void Form1::ConnectEvents()
 void Form1::ApplyCatalogueCaptions()
 {
     const auto& catalogue = EntryCatalogue();
-    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i)
-        label1_.at(Index(i))->setText(Text(catalogue.at(Index(i)).label));
-    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i) {
+    for (const int i : Entries()) label1_.at(Index(i))->setText(Text(catalogue.at(Index(i)).label));
+    for (const int i : Entries()) {
         const QString unit = Text(catalogue.at(Index(i)).unit);
         label2_.at(Index(i))->setText(unit);
         text1_.at(Index(i))->SetUnit(ShowsUnit(i) ? unit.trimmed() : QString());
     }
     // A caption that the window's font would cut is set narrower.
     const QFont regular = FormFont(kFontPoints);
-    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i) {
+    for (const int i : Entries()) {
         FitLabel(*label1_.at(Index(i)), regular);
         FitLabel(*label2_.at(Index(i)), regular);
     }
@@ -400,7 +396,7 @@ void Form1::ApplyCatalogueCaptions()
 
 void Form1::ClearValueTexts()
 {
-    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i) text1_.at(Index(i))->clear();
+    for (const int i : Entries()) text1_.at(Index(i))->clear();
     emit ValueTextsCleared();
     emit DisplayedRecordChanged(0);
 }
@@ -408,8 +404,7 @@ void Form1::ClearValueTexts()
 void Form1::ShowRecord(int k)
 {
     const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
-    for (int i = kFirstRenderedEntry; i <= kLastRenderedEntry; ++i)
-        text1_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
+    for (const int i : Entries()) text1_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
     emit DisplayedRecordChanged(record ? k : 0);
 }
 
@@ -429,9 +424,10 @@ void Form1::SelectEntry(int i)
 {
     if (i < kFirstIndex || i > kLastIndex) return;
     frame1_->setTitle(LabelText(i));
-    for (int j = kFirstIndex; j <= kLastHighlightedBox; ++j)
+    // Boxes 0..148 turn white; the placeholder 149 is never touched.
+    for (int j = kFirstIndex; j <= kLastEntry; ++j)
         if (j != i) SetBoxColours(*text1_.at(Index(j)), kWhite, kBlack);
-    if (i > kLastHighlightedBox) return;
+    if (i > kLastEntry) return;
     SetBoxColours(*text1_.at(Index(i)), kLightYellow, kBlack);
     PlotEntry(i);
 }
@@ -445,7 +441,7 @@ void Form1::ChooseEntry(int i)
 
 void Form1::PlotEntry(int i)
 {
-    if (i < kFirstChartedEntry || i > kLastRenderedEntry) return;
+    if (!IsValueEntry(i)) return;
     const std::uint32_t count = records_.Count();
     const CatalogueEntry& entry = EntryCatalogue().at(Index(i));
     ChartRows rows;
@@ -456,7 +452,7 @@ void Form1::PlotEntry(int i)
     rows.satelliteTimes.reserve(count);
     for (std::uint32_t r = 1; r <= count; ++r) {
         const TelemetryRecord& record = records_.Slot(r);
-        rows.values.push_back(record.values[Index(i)]);
+        rows.values.push_back(EntryValue(record, i));
         rows.satelliteTimes.push_back(record.fcpuRtcSeconds);
     }
     // A new plot shows all of it: choosing an entry or opening a capture resets the view.
@@ -465,7 +461,7 @@ void Form1::PlotEntry(int i)
 
 void Form1::ChartEntry(int i)
 {
-    if (i < kFirstChartedEntry || i > kLastRenderedEntry) return;
+    if (!IsValueEntry(i)) return;
     frame1_->setTitle(LabelText(i));
     PlotEntry(i);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "render_locale.h"
+#include "entry_catalogue.h"
 #include "record_model.h"
+#include "render_locale.h"
 #include "value_box.h"
 
 #include <QMainWindow>
@@ -35,8 +36,9 @@ class Form1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int kFirstIndex = 0;
-    static constexpr int kLastIndex = 149;
+    // The control arrays' indexes: the catalogue's rows.
+    static constexpr int kFirstIndex = kFirstCatalogueRow;
+    static constexpr int kLastIndex = kLastCatalogueRow;
 
     Form1(const RecordTable& records, RenderLocale locale, QWidget* parent = nullptr);
 
@@ -64,7 +66,7 @@ public:
     // SelectEntry(i) runs.
     void ChooseEntry(int i);
 
-    // Charts value i of records 1..count; entries below 4 are never charted.
+    // Charts value i of records 1..count; only the value entries are charted.
     void PlotEntry(int i);
 
     // Charts entry i without choosing it, for an entry chosen outside the group boxes:
@@ -153,7 +155,6 @@ private:
 
     void CreateMenus();
     void CreateEntryControls(QWidget* client);
-    void CreateGroupBoxes(QWidget* client);
     void CreateChartAndStatus(QWidget* client);
     void ConnectEvents();
     // The status line and the counter on the scheme's face colour, in readable text.

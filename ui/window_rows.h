@@ -1,7 +1,5 @@
 #pragma once
 
-#include "entry_catalogue.h"
-
 #include <array>
 #include <span>
 #include <string_view>
@@ -9,7 +7,11 @@
 namespace qav1 {
 
 // The main window's rows as data: the four group boxes with their columns, and the
-// visible rows (group, entry, column, top). All figures are twips.
+// visible rows (group, entry, column, top). All figures are twips. An entry shows in the
+// group box of its row; entries without a row have no visible control.
+
+// The group boxes that show entries.
+enum class WindowGroup { Adb, Communication, Eps, FcpuIdpuPim };
 
 // Left edges of the four elements of a row, within its group box.
 struct RowColumn {

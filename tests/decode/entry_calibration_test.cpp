@@ -270,7 +270,7 @@ private:
 };
 
 struct Pattern {
-    const char* name;
+    std::string name;
     int stride;  // odd and no multiple of 11: coprime to both pool sizes
     int start;
     bool temperaturesWithoutValue;
@@ -281,14 +281,26 @@ struct Pattern {
 // different and none is zero. The top byte of every 16- and 32-bit integer field and every
 // byte channel lies in 80..FF, so a field read with the wrong signedness reads another value;
 // the other bytes lie in 07..7F. The 16-bit temperature fields keep their raw value below
-// 10386 with a top byte of 01..06, except in the last frame, where their top byte lies in
-// 80..FF and none of them has a value. The status bytes alternate their bits.
-const std::array<Pattern, 4> kPatterns{{
-    {"A", 37, 0, false, {0x55, 0xAA, 0x33}},
-    {"B", 91, 17, false, {0xAA, 0x55, 0xCC}},
-    {"C", 53, 101, false, {0x0F, 0xF0, 0x96}},
-    {"TemperaturesWithoutValue", 75, 44, true, {0xF0, 0x0F, 0x69}},
-}};
+// 10386 with a top byte of 01..06, except in every fourth frame, where their top byte lies in
+// 80..FF and none of them has a value. The status bytes alternate their bits in runs of one,
+// two and four. Sixteen frames give every entry sixteen raw values, so that two steps taken
+// in the wrong order, which round differently for some raw values only, are seen.
+std::vector<Pattern> Patterns()
+{
+    constexpr std::array kStrides{37, 91, 53, 75, 3, 5, 7, 9, 13, 15, 17, 19, 21, 23, 25, 27};
+    constexpr std::array<std::uint8_t, 8> kStatus{0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0, 0x96, 0x69};
+    std::vector<Pattern> patterns;
+    for (std::size_t i = 0; i < kStrides.size(); ++i) {
+        patterns.push_back(Pattern{
+            .name = "frame " + std::to_string(i),
+            .stride = kStrides[i],
+            .start = static_cast<int>(13 * i),
+            .temperaturesWithoutValue = i % 4 == 3,
+            .statusBytes = {kStatus[i % 8], kStatus[(i + 3) % 8], kStatus[(i + 6) % 8]},
+        });
+    }
+    return patterns;
+}
 
 BeaconFrameBuilder PatternFrame(const Pattern& p)
 {
@@ -334,7 +346,7 @@ class EntryCalibrationTest : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(EntryCalibrationTest, StoresTheCalibratedValueOfItsField)
 {
     const EntryCase& c = GetParam();
-    for (const Pattern& pattern : kPatterns) {
+    for (const Pattern& pattern : Patterns()) {
         const BeaconFrameBuilder frame = PatternFrame(pattern);
         const double raw = Raw(frame, c);
         const double expected = c.calibrate(raw);
@@ -352,11 +364,11 @@ INSTANTIATE_TEST_SUITE_P(Entries, EntryCalibrationTest, ::testing::ValuesIn(kEnt
                          });
 
 // The frames' premise: no zero and no repeated byte among the fields' bytes, temperatures with
-// a value in all frames but the last, the top bit set in every other integer field's top byte
+// a value in all frames but every fourth, the top bit set in every other integer field's top byte
 // and in every byte channel.
 TEST(EntryCalibrationFramesTest, HaveDistinctBytesAndTheIntendedRanges)
 {
-    for (const Pattern& pattern : kPatterns) {
+    for (const Pattern& pattern : Patterns()) {
         const BeaconFrameBuilder frame = PatternFrame(pattern);
         std::map<int, int> slotOfByte;
         for (int slot = 29; slot <= 245; ++slot) {
@@ -390,7 +402,7 @@ TEST(EntryFieldTest, EveryFrameBitFeedsExactlyTheEntriesWhoseFieldHoldsIt)
             }
         }
     }
-    const BeaconFrameBuilder plainFrame = PatternFrame(kPatterns[0]);
+    const BeaconFrameBuilder plainFrame = PatternFrame(Patterns().front());
     const TelemetryRecord plain = Decode(plainFrame);
     for (int slot = 1; slot <= BeaconFrameBuilder::kContentBytes; ++slot) {
         for (int bit = 0; bit < 8; ++bit) {

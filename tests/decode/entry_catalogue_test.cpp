@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace qav1 {
 namespace {
 
@@ -23,7 +21,6 @@ TEST(EntryCatalogueTest, PlaceholdersAreEmpty)
         const CatalogueEntry& entry = EntryCatalogue()[static_cast<std::size_t>(row)];
         EXPECT_EQ(entry.label, "") << row;
         EXPECT_EQ(entry.unit, "") << row;
-        EXPECT_EQ(entry.group, WindowGroup::None) << row;
     }
 }
 
@@ -61,17 +58,6 @@ TEST(EntryCatalogueTest, ClocksAndFlagsHaveTheirDisplayClasses)
     }
     EXPECT_EQ(catalogue[27].displayClass, DisplayClass::Count);
     EXPECT_EQ(catalogue[33].displayClass, DisplayClass::Fixed2);
-}
-
-TEST(EntryCatalogueTest, FiftySixEntriesAreVisibleInFourGroups)
-{
-    std::map<WindowGroup, int> members;
-    for (int entry = 1; entry <= 148; ++entry) ++members[EntryCatalogue()[static_cast<std::size_t>(entry)].group];
-    EXPECT_EQ(members[WindowGroup::Adb], 18);
-    EXPECT_EQ(members[WindowGroup::Communication], 13);
-    EXPECT_EQ(members[WindowGroup::Eps], 15);
-    EXPECT_EQ(members[WindowGroup::FcpuIdpuPim], 10);  // with the satellite-time box
-    EXPECT_EQ(members[WindowGroup::None], 148 - 56);
 }
 
 }  // namespace

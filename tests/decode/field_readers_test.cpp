@@ -95,6 +95,31 @@ TEST(FieldReaderTest, F32ReadsZeroOutsideTheBuffer)
     EXPECT_EQ(ReadF32(BufferWith(1, {0x00, 0x80, 0x3F, 0x77}), 0), 1.0F);
 }
 
+// The readers against the general assembler, over every slot of a buffer whose bytes take
+// every value (both signs) at every place in a field: the scratch array gets the field's
+// bytes at indexes 1..w, as the assembler is handed them.
+TEST(IntegerReaderTest, AgreeWithAssemblingTheFieldOnEverySlot)
+{
+    for (const int seed : {0, 1}) {
+        FrameBuffer buffer;
+        for (int slot = 1; slot <= 512; ++slot) buffer.Store(slot, static_cast<std::uint8_t>((slot * 167 + seed * 89) & 0xFF));
+        const auto assembled = [&](int position, int width, bool isUnsigned) -> std::optional<double> {
+            std::vector<std::uint8_t> scratch(4, 0);
+            for (int k = 0; k < width; ++k) {
+                if (!FrameBuffer::Holds(position + k)) return std::nullopt;
+                scratch[static_cast<std::size_t>(k)] = buffer.At(position + k);
+            }
+            return AssembleLittleEndian(scratch, 1, 1, width, isUnsigned, {});
+        };
+        for (int position = -3; position <= 515; ++position) {
+            EXPECT_EQ(ReadS16(buffer, position), assembled(position, 2, false)) << position;
+            EXPECT_EQ(ReadU16(buffer, position), assembled(position, 2, true)) << position;
+            EXPECT_EQ(ReadS32(buffer, position), assembled(position, 4, false)) << position;
+            EXPECT_EQ(ReadU32(buffer, position), assembled(position, 4, true)) << position;
+        }
+    }
+}
+
 struct AssembleCase {
     const char* name;
     std::vector<std::uint8_t> bytes;  // indexes 1..size

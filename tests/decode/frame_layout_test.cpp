@@ -98,13 +98,13 @@ TEST(DecodeFrameTest, AllZeroFrame)
     };
     TelemetryRecord before;
     before.fcpuRtcSeconds = 11;
-    before.values.fill(0.25);  // every entry is overwritten, values 149..154 are not
+    before.values.fill(0.25);  // every entry is overwritten, the unused slots 0..3 are not
     const TelemetryRecord record = Decode(BeaconFrameBuilder(), before);
     for (int entry = 1; entry <= 148; ++entry) {
         const auto expected = nonZero.find(entry);
         EXPECT_EQ(EntryValue(record, entry), expected == nonZero.end() ? 0.0 : expected->second) << "entry " << entry;
     }
-    for (std::size_t unused = 149; unused <= 154; ++unused) EXPECT_EQ(record.values[unused], 0.25) << unused;
+    for (std::size_t unused = 0; unused <= 3; ++unused) EXPECT_EQ(record.values[unused], 0.25) << unused;
 }
 
 struct ValueCase {

@@ -14,10 +14,6 @@
 using namespace qav1;
 using qav1::uitest::FixedLocale;
 
-namespace {
-
-}  // namespace
-
 class WindowScreenshotTest : public QObject {
     Q_OBJECT
 
@@ -59,8 +55,11 @@ private slots:
         const QPoint inside = box->mapTo(&form, QPoint(box->width() - 4, box->height() / 2));
         QCOMPARE(picture.pixelColor(inside), QColor(255, 255, 192));
 
+        // The picture is saved only when asked for, so that running the tests writes nothing
+        // anywhere, in the source tree least of all.
         const QByteArray folderSetting = qgetenv("QAV1_SCREENSHOT_DIR");
-        const QDir target(folderSetting.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(folderSetting));
+        if (folderSetting.isEmpty()) return;
+        const QDir target(QString::fromLocal8Bit(folderSetting));
         QVERIFY(target.exists());
         const QString path = target.filePath(QStringLiteral("screenshot.png"));
         QVERIFY2(picture.save(path), qPrintable(path));
