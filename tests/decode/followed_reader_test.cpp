@@ -77,7 +77,10 @@ protected:
     {
         std::FILE* file = std::fopen(path_.string().c_str(), "ab");
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        // An empty append only creates the file: fwrite must not see the null data pointer.
+        if (!bytes.empty()) {
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        }
         std::fclose(file);
     }
 
