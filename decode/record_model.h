@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <ranges>
+#include <cstddef>
 #include <vector>
 
 namespace qav1 {
@@ -19,14 +19,43 @@ inline constexpr int kLastIntegerEntry = 3;
 inline constexpr int kFirstValueEntry = kLastIntegerEntry + 1;
 inline constexpr int kLastEntry = 148;
 
+// A run of entry numbers first..last, walked in ascending order. A plain range of its own
+// rather than std::views::iota, which clang cannot compile against this standard library.
+class EntryRange {
+public:
+    class Iterator {
+    public:
+        constexpr explicit Iterator(int entry) : entry_(entry) {}
+        constexpr int operator*() const { return entry_; }
+        constexpr Iterator& operator++()
+        {
+            ++entry_;
+            return *this;
+        }
+        constexpr bool operator==(const Iterator&) const = default;
+
+    private:
+        int entry_;
+    };
+
+    constexpr EntryRange(int first, int last) : first_(first), last_(last) {}
+    constexpr Iterator begin() const { return Iterator(first_); }
+    constexpr Iterator end() const { return Iterator(last_ + 1); }
+    constexpr std::size_t size() const { return static_cast<std::size_t>(last_ - first_ + 1); }
+
+private:
+    int first_;
+    int last_;
+};
+
 // Entries 1..148, in ascending order.
-constexpr auto Entries() { return std::views::iota(kFirstEntry, kLastEntry + 1); }
+constexpr EntryRange Entries() { return {kFirstEntry, kLastEntry}; }
 
 // Entries 1..3, the integer fields.
-constexpr auto IntegerEntries() { return std::views::iota(kFirstEntry, kLastIntegerEntry + 1); }
+constexpr EntryRange IntegerEntries() { return {kFirstEntry, kLastIntegerEntry}; }
 
 // Entries 4..148, the calibrated values: the CSV columns and the entries a chart can show.
-constexpr auto ValueEntries() { return std::views::iota(kFirstValueEntry, kLastEntry + 1); }
+constexpr EntryRange ValueEntries() { return {kFirstValueEntry, kLastEntry}; }
 
 constexpr bool IsEntry(int entry) { return entry >= kFirstEntry && entry <= kLastEntry; }
 constexpr bool IsIntegerEntry(int entry) { return entry >= kFirstEntry && entry <= kLastIntegerEntry; }
