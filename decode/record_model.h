@@ -2,9 +2,11 @@
 
 #include "chunk_arena.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <cstddef>
 #include <vector>
 
@@ -111,6 +113,14 @@ public:
     // Slot k, for 1 <= k <= SlotsCreated().
     const TelemetryRecord& Slot(std::uint32_t k) const { return chunks_[(k - 1) / kChunkSlots]->records[(k - 1) % kChunkSlots]; }
     TelemetryRecord& Slot(std::uint32_t k) { return chunks_[(k - 1) / kChunkSlots]->records[(k - 1) % kChunkSlots]; }
+
+    // Slots first, first + 1, ... as one run in memory: up to count of them, fewer where
+    // the chunk of slot first ends; for 1 <= first <= SlotsCreated().
+    std::span<const TelemetryRecord> ContiguousSlots(std::uint32_t first, std::uint32_t count) const
+    {
+        const std::uint32_t inChunk = (first - 1) % kChunkSlots;
+        return {&Slot(first), std::min(count, std::min(kChunkSlots - inChunk, SlotsCreated() - first + 1))};
+    }
 
     // Slot k, or nullptr when no slot of that number exists yet.
     const TelemetryRecord* Find(std::uint32_t k) const

@@ -2,6 +2,7 @@
 
 #include "derived_output_path.h"
 #include "entry_catalogue.h"
+#include "ordered_batch_writer.h"
 #include "renderings.h"
 
 #include <QFile>
@@ -16,21 +17,15 @@ namespace qav1 {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 
 std::string LocalBytes(const QString& text)
 {
     return text.toLocal8Bit().toStdString();
 }
 
-bool WriteBlock(QIODevice& device, const char* bytes, std::size_t size)
-{
-    return size == 0 || device.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
-}
-
-// Records between two yields of a long export: about a quarter of a megabyte of lines.
-constexpr std::uint32_t kRecordsPerYield = 256;
+// Records rendered as one batch, and between two yields of a long export: about a
+// quarter of a megabyte of lines.
+constexpr std::uint32_t kRecordsPerBatch = 256;
 
 ExportOutcome FromSave(const SaveOutcome& saved, const std::string& path)
 {
@@ -47,17 +42,7 @@ CsvLineRenderer::CsvLineRenderer(const RenderLocale& locale)
 {
 }
 
-void CsvLineRenderer::AppendHeader(std::string& out) const
-{
-    out += "FCPU_Time;";
-    const auto& catalogue = EntryCatalogue();
-    for (const int k : ValueEntries()) {
-        // The labels are ASCII, the same bytes in every 8-bit code page.
-        out += catalogue[static_cast<std::size_t>(k)].label;
-        out += ';';
-    }
-    out += kLineEnd;
-}
+void CsvLineRenderer::AppendHeader(std::string& out) const { out += CsvHeaderLine(); }
 
 std::size_t CsvLineRenderer::MaxRecordBytes(std::size_t timeBytes) const
 {
@@ -78,51 +63,48 @@ char* CsvLineRenderer::WriteRecord(char* out, std::string_view timeBytes, const 
     return out + kLineEnd.size();
 }
 
-CsvBlockWriter::CsvBlockWriter(QIODevice& device, const RenderLocale& locale) : device_(device), renderer_(locale) {}
+namespace {
 
-bool CsvBlockWriter::WriteBytes(const char* bytes, std::size_t size)
-{
-    if (failed_) return false;
-    failed_ = !WriteBlock(device_, bytes, size);
-    return !failed_;
-}
+// One per rendering thread: the time writer keeps the day it rendered last.
+class CsvBatchRenderer final : public BatchRenderer {
+public:
+    explicit CsvBatchRenderer(const RenderLocale& locale) : renderer_(locale) {}
 
-bool CsvBlockWriter::WriteHeader()
-{
-    std::string header;
-    renderer_.AppendHeader(header);
-    return WriteBytes(header.data(), header.size());
-}
-
-bool CsvBlockWriter::Add(const TelemetryRecord& record)
-{
-    if (failed_) return false;
-    const std::string_view time = renderer_.TimeBytes(record);
-    const std::size_t room = renderer_.MaxRecordBytes(static_cast<std::size_t>(time.size()));
-    if (capacity_ - used_ < room) {
-        if (!Flush()) return false;
-        // The block starts small and doubles up to its full size, so a short export needs
-        // no megabyte; it is left uninitialised: only bytes lines were written into are read.
-        if (capacity_ < kBlockBytes || capacity_ < room) {
-            capacity_ = std::max({room, std::min(kBlockBytes, 2 * capacity_), kFirstBlockBytes});
-            block_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    void Render(std::span<const TelemetryRecord> records, LineBlock& out) override
+    {
+        for (const TelemetryRecord& record : records) {
+            const std::string_view time = renderer_.TimeBytes(record);
+            char* at = out.Reserve(renderer_.MaxRecordBytes(time.size()));
+            out.EndAt(renderer_.WriteRecord(at, time, record));
         }
     }
-    used_ = static_cast<std::size_t>(renderer_.WriteRecord(block_.get() + used_, time, record) - block_.get());
-    return true;
-}
 
-bool CsvBlockWriter::Flush()
+private:
+    CsvLineRenderer renderer_;
+};
+
+}  // namespace
+
+std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const RenderLocale& locale, int renderThreads)
 {
-    const bool written = WriteBytes(block_.get(), used_);
-    used_ = 0;
-    return written;
+    if (renderThreads <= 0) renderThreads = OrderedBatchWriter::DefaultThreads();
+    std::vector<std::unique_ptr<BatchRenderer>> renderers;
+    for (int i = 0; i < renderThreads; ++i) renderers.push_back(std::make_unique<CsvBatchRenderer>(locale));
+    auto writer = std::make_unique<OrderedBatchWriter>(device, std::move(renderers), kRecordsPerBatch);
+    writer->WriteNow(CsvHeaderLine());
+    return writer;
 }
 
 std::string CsvHeaderLine()
 {
-    std::string header;
-    CsvLineRenderer(RenderLocale{}).AppendHeader(header);
+    std::string header = "FCPU_Time;";
+    const auto& catalogue = EntryCatalogue();
+    for (const int k : ValueEntries()) {
+        // The labels are ASCII, the same bytes in every 8-bit code page.
+        header += catalogue[static_cast<std::size_t>(k)].label;
+        header += ';';
+    }
+    header += kLineEnd;
     return header;
 }
 
@@ -132,16 +114,17 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 }
 
 WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
-                        const YieldToWindow& yieldToWindow)
+                        const YieldToWindow& yieldToWindow, int renderThreads)
 {
-    CsvBlockWriter writer(device, locale);
-    writer.WriteHeader();
-    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) {
-        writer.Add(table.Slot(r));
-        if (yieldToWindow && r % kRecordsPerYield == 0 && yieldToWindow() == YieldAnswer::Abandon)
+    const std::unique_ptr<OrderedBatchWriter> writer = MakeCsvLineWriter(device, locale, renderThreads);
+    for (std::uint32_t r = 1; r <= table.Count() && !writer->Failed();) {
+        const auto run = table.ContiguousSlots(r, std::min(kRecordsPerBatch, table.Count() - r + 1));
+        writer->Lend(run);
+        r += static_cast<std::uint32_t>(run.size());
+        if (yieldToWindow && (r - 1) % kRecordsPerBatch == 0 && yieldToWindow() == YieldAnswer::Abandon)
             return WriteEnd::Abandoned;
     }
-    return writer.Flush() ? WriteEnd::Finished : WriteEnd::Failed;
+    return writer->Finish() ? WriteEnd::Finished : WriteEnd::Failed;
 }
 
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
@@ -211,12 +194,17 @@ ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::strin
                     request.path);
 }
 
-CsvStreamSink::CsvStreamSink(SaveRequest request, const RenderLocale& locale)
-    : request_(std::move(request)), locale_(locale)
+CsvStreamSink::CsvStreamSink(SaveRequest request, const RenderLocale& locale, int renderThreads)
+    : request_(std::move(request)), locale_(locale), renderThreads_(renderThreads)
 {
 }
 
-CsvStreamSink::CsvStreamSink(const RenderLocale& locale) : locale_(locale) {}
+CsvStreamSink::CsvStreamSink(const RenderLocale& locale, int renderThreads)
+    : locale_(locale), renderThreads_(renderThreads)
+{
+}
+
+CsvStreamSink::~CsvStreamSink() = default;
 
 void CsvStreamSink::OpenOnce()
 {
@@ -224,27 +212,30 @@ void CsvStreamSink::OpenOnce()
     opened_ = true;
     target_ = request_ ? ExportTarget::Open(*request_, openFailure_) : ExportTarget::StandardOutput(openFailure_);
     if (!target_) return;
-    writer_ = std::make_unique<CsvBlockWriter>(target_->Device(), locale_);
-    writer_->WriteHeader();
+    writer_ = MakeCsvLineWriter(target_->Device(), locale_, renderThreads_);
 }
 
 TelemetryRecord* CsvStreamSink::NextRecord()
 {
     OpenOnce();
-    return &record_;
+    // A failed open or write leaves the export unwritten; decoding goes on regardless.
+    return writer_ ? writer_->NextRecord() : &record_;
 }
 
 void CsvStreamSink::RecordDecoded()
 {
-    // A failed open or write leaves the export unwritten; decoding goes on regardless.
-    if (writer_) writer_->Add(record_);
+    if (writer_) writer_->RecordDecoded();
 }
 
 ExportOutcome CsvStreamSink::Finish(const std::string&, const ExportContext& context)
 {
     OpenOnce();
     if (!target_) return ExportOutcome{.written = false, .path = request_ ? request_->path : "-", .reason = openFailure_};
-    if (!writer_->Flush()) return target_->Failed();
+    if (!writer_->Finish()) {
+        ExportOutcome failed = target_->Failed();
+        failed.reason = writer_->Failure();
+        return failed;
+    }
     return target_->Commit(context);
 }
 

@@ -2,6 +2,7 @@
 
 #include "decode_run.h"
 #include "record_model.h"
+#include "ordered_batch_writer.h"
 #include "record_sink.h"
 #include "render_locale.h"
 #include "safe_save.h"
@@ -48,43 +49,20 @@ private:
 // The export's first line, CR LF included: it tells an earlier export from other files.
 std::string CsvHeaderLine();
 
-// Renders export lines into one large block and writes the block to a device whenever it
-// is full, so that a record's line is made right after the record is decoded and memory
-// stays the same whatever the number of records. After a failed write it writes nothing
-// more; device.errorString() says why.
-class CsvBlockWriter {
-public:
-    CsvBlockWriter(QIODevice& device, const RenderLocale& locale);
-
-    // The header line; first of all.
-    bool WriteHeader();
-
-    // The line of one record.
-    bool Add(const TelemetryRecord& record);
-
-    // Writes what the block holds; last of all.
-    bool Flush();
-
-    bool Failed() const { return failed_; }
-
-private:
-    bool WriteBytes(const char* bytes, std::size_t size);
-
-    QIODevice& device_;
-    CsvLineRenderer renderer_;
-    std::unique_ptr<char[]> block_;
-    std::size_t capacity_ = 0;
-    std::size_t used_ = 0;
-    bool failed_ = false;
-};
+// A writer of export lines to device, the header line already written: records given
+// to it are rendered on renderThreads threads (0: as many as suit this machine) and
+// written in their order, in large blocks, the same bytes whatever the thread count.
+std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const RenderLocale& locale,
+                                                      int renderThreads = 0);
 
 // Writes the export of records 1..count of the table to device, in large blocks. False
 // when a write fails; device.errorString() then says why.
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale);
 
 // The same, calling yieldToWindow every few hundred records: the answer Abandon stops it.
+// The lines are rendered on renderThreads threads (0: as many as suit this machine).
 WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
-                        const YieldToWindow& yieldToWindow);
+                        const YieldToWindow& yieldToWindow, int renderThreads = 0);
 
 // Where the export of capturePath goes: the path the user named (--output), which may be
 // anything the user chose, or else the name derived from the capture's, where only an
@@ -120,18 +98,21 @@ private:
     std::string reportedPath_;
 };
 
-// The command line's sink: writes each record's export line as soon as the record is
-// decoded and keeps no table, so memory stays the same whatever the capture's size. It
-// decodes every frame into one record that it carries from frame to frame. The export
+// The command line's sink: renders and writes records' export lines a batch at a time,
+// as soon as a batch is decoded, and keeps no table, so memory stays the same whatever
+// the capture's size. Frames are decoded into the records of a few batches that it
+// reuses in turn, while other threads render the batches before them. The export
 // is opened when the first record arrives (or at Finish for a capture without beacon
 // frames), never for a capture that cannot be opened; an abandoned run discards it.
 class CsvStreamSink final : public RecordSink {
 public:
-    // The export goes where the request says (see CsvExportRequest).
-    CsvStreamSink(SaveRequest request, const RenderLocale& locale);
+    // The export goes where the request says (see CsvExportRequest). The lines are
+    // rendered on renderThreads threads (0: as many as suit this machine).
+    CsvStreamSink(SaveRequest request, const RenderLocale& locale, int renderThreads = 0);
 
     // The export goes to the process's standard output.
-    explicit CsvStreamSink(const RenderLocale& locale);
+    explicit CsvStreamSink(const RenderLocale& locale, int renderThreads = 0);
+    ~CsvStreamSink() override;
 
     TelemetryRecord* NextRecord() override;
     void RecordDecoded() override;
@@ -142,11 +123,13 @@ private:
 
     std::optional<SaveRequest> request_;  // none for standard output
     RenderLocale locale_;
-    TelemetryRecord record_;
+    int renderThreads_ = 0;
+    TelemetryRecord record_;  // decoded into when the export could not be opened
     bool opened_ = false;
     std::string openFailure_;
     std::unique_ptr<ExportTarget> target_;
-    std::unique_ptr<CsvBlockWriter> writer_;
+    // Declared last: dropped first, its threads stopped before the target goes.
+    std::unique_ptr<OrderedBatchWriter> writer_;
 };
 
 // Writes the export to the path the user named (--output), through SaveFile: a device or a

@@ -39,11 +39,17 @@ protected:
             }
             done += wrote;
         }
+        // The disk starts on what was written while the rest is being made, so that the
+        // final fsync has little left to wait for. Only a hint: where the descriptor is a
+        // pipe or a device it fails, and nothing depends on it.
+        ::sync_file_range(fd_, offset_, done, SYNC_FILE_RANGE_WRITE);
+        offset_ += done;
         return done;
     }
 
 private:
     int fd_;
+    off_t offset_ = 0;
 };
 
 class Descriptor {

@@ -6,6 +6,7 @@
 #include "decode_run.h"
 #include "frame_builder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -67,10 +68,10 @@ protected:
     }
 
     // The command line's way: each record written as it is decoded, in a fresh state.
-    RunResult StreamExport(const QString& capture, const RenderLocale& locale)
+    RunResult StreamExport(const QString& capture, const RenderLocale& locale, int renderThreads = 0)
     {
         DecoderState state;
-        CsvStreamSink sink(CsvExportRequest(Encoded(capture), Encoded(Path("streamed.csv"))), locale);
+        CsvStreamSink sink(CsvExportRequest(Encoded(capture), Encoded(Path("streamed.csv"))), locale, renderThreads);
         return DecodeRun(state, Encoded(capture), {}, sink, {});
     }
 
@@ -118,6 +119,44 @@ TEST_F(CsvStreamTest, StreamedExportEqualsTheTableExportByteForByte)
     }
     EXPECT_GT(longest, 2999u);
     EXPECT_NE(longest % 256, 0u);
+}
+
+// However many threads render the lines, they are the lines one renderer writes record by
+// record, in the records' order: for the window's export of its table and for the stream.
+TEST_F(CsvStreamTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
+{
+    // Random telemetry: days and times vary, as do the numbers' lengths; 3000+ records,
+    // not a multiple of the batches.
+    WriteAll(Path("mixed.kss"), testsupport::MixedCapture(3'000'000, 23));
+    const ExportStep noExport = [](const std::string&, const RecordTable&, const ExportContext&) {
+        return ExportOutcome{.written = true};
+    };
+    DecodeRun(tableState_, Encoded(Path("mixed.kss")), {}, noExport, {});
+    const RecordTable& table = tableState_.records;
+    ASSERT_GT(table.Count(), 3000u);
+    ASSERT_NE(table.Count() % 256, 0u);
+
+    for (const RenderLocale& locale : {German(), American()}) {
+        CsvLineRenderer renderer(locale);
+        std::string expected = CsvHeaderLine();
+        for (std::uint32_t r = 1; r <= table.Count(); ++r) {
+            const std::string time(renderer.TimeBytes(table.Slot(r)));
+            std::string line(renderer.MaxRecordBytes(time.size()), '\0');
+            line.resize(static_cast<std::size_t>(renderer.WriteRecord(line.data(), time, table.Slot(r)) - line.data()));
+            expected += line;
+        }
+        for (const int threads : {1, 2, 3, 5}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            QBuffer table_export;
+            table_export.open(QIODevice::WriteOnly);
+            ASSERT_EQ(WriteCsvExport(table_export, table, locale, {}, threads), WriteEnd::Finished);
+            EXPECT_TRUE(table_export.data().toStdString() == expected) << "the table's export differs";
+
+            const RunResult streamed = StreamExport(Path("mixed.kss"), locale, threads);
+            ASSERT_TRUE(streamed.exportOutcome.written) << streamed.exportOutcome.reason;
+            EXPECT_TRUE(ReadAll(Path("streamed.csv")) == expected) << "the streamed export differs";
+        }
+    }
 }
 
 // The stream opens its export only when there is something to export.
