@@ -2,6 +2,7 @@
 #include "axis_samples.h"
 #include "entry_chart.h"
 #include "main_window.h"
+#include "test_locales.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -11,6 +12,8 @@
 #include <cmath>
 
 namespace {
+
+using qav1::testsupport::FixedLocale;
 
 constexpr int kCharted = 38;
 
@@ -25,14 +28,6 @@ void FillTable(qav1::RecordTable& table, int n)
         record->fcpuRtcSeconds = 1292769192 + r * 10 + (r / 500) * 3600;
     }
     table.Slot(static_cast<std::uint32_t>(n / 2)).values[kCharted] = std::nan("");
-}
-
-qav1::RenderLocale FixedLocale()
-{
-    qav1::RenderLocale locale;
-    locale.shortDateFormat = QStringLiteral("dd.MM.yyyy");
-    locale.longTimeFormat = QStringLiteral("HH:mm:ss");
-    return locale;
 }
 
 // The second argument: 0 charts over record numbers, 1 over satellite time.

@@ -7,9 +7,9 @@
 #include "capture_generator.h"
 #include "csv_export.h"
 #include "decode_run.h"
-#include "file_chooser.h"
 #include "main_window.h"
 #include "program_commands.h"
+#include "scripted_chooser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,18 +68,13 @@ double AnonHugePagesMiB()
     return 0;
 }
 
-class SameCapture final : public qav1::FileChooser {
-public:
-    QString ChooseCapture(QWidget* /*parent*/) override { return BenchCapture::Get().Path(); }
-};
-
 // Every iteration starts from a new program state and window, as the first "Open" after
 // start-up does: the record table grows from empty.
 void BM_OpenInWindow(benchmark::State& state)
 {
     const BenchCapture& capture = BenchCapture::Get();
     const qav1::RenderLocale locale = qav1::RenderLocale::System();
-    SameCapture chooser;
+    qav1::testsupport::ScriptedChooser chooser;
 
     double longestWholeGap = 0;
     double batches = 0;
@@ -93,6 +88,7 @@ void BM_OpenInWindow(benchmark::State& state)
         qav1::ProgramCommands commands(*window, *decoder, chosenPath, chooser, locale);
         window->show();
         QCoreApplication::processEvents();
+        chooser.answers = QStringList{capture.Path()};
 
         // Fires whenever the window processes its events.
         QTimer probe;
@@ -124,7 +120,6 @@ void BM_OpenInWindow(benchmark::State& state)
     state.counters["event_batches"] = batches / perRun;
     state.counters["longest_gap_whole_open_ms"] = longestWholeGap;
     state.counters["anon_huge_pages_MiB"] = hugePagesMiB;
-    (void)capture;
 }
 
 // What qav1-decode does for one capture: the same run and export from a new program

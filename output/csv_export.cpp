@@ -1,16 +1,13 @@
 #include "csv_export.h"
 
-#include "derived_output_path.h"
 #include "entry_catalogue.h"
 #include "ordered_batch_writer.h"
 #include "renderings.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
-#include <unistd.h>
 
 namespace qav1 {
 
@@ -26,14 +23,6 @@ std::string LocalBytes(const QString& text)
 // Records rendered as one batch, and between two yields of a long export: about a
 // quarter of a megabyte of lines.
 constexpr std::uint32_t kRecordsPerBatch = 256;
-
-ExportOutcome FromSave(const SaveOutcome& saved, const std::string& path)
-{
-    return ExportOutcome{.written = saved.Saved(),
-                         .path = path,
-                         .reason = saved.reason,
-                         .abandoned = saved.kind == SaveOutcome::Kind::Abandoned};
-}
 
 }  // namespace
 
@@ -129,58 +118,7 @@ WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const Rende
 
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    SaveRequest request;
-    request.what = "export";
-    request.capturePath = capturePath;
-    if (namedPath) {
-        request.path = *namedPath;
-    } else {
-        request.path = DerivedOutputPath(capturePath, ".csv");
-        request.derivedName = true;
-        request.ownFirstLine = CsvHeaderLine();
-    }
-    return request;
-}
-
-ExportTarget::ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
-                           std::string reportedPath)
-    : save_(std::move(save)), standardOutput_(std::move(standardOutput)), reportedPath_(std::move(reportedPath))
-{
-}
-
-std::unique_ptr<ExportTarget> ExportTarget::Open(const SaveRequest& request, std::string& reason)
-{
-    SaveOutcome notOpened;
-    std::unique_ptr<PendingSave> save = PendingSave::Open(request, notOpened);
-    if (!save) {
-        reason = notOpened.reason;
-        return nullptr;
-    }
-    return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(save), nullptr, request.path));
-}
-
-std::unique_ptr<ExportTarget> ExportTarget::StandardOutput(std::string& reason)
-{
-    auto file = std::make_unique<QFile>();
-    if (!file->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        reason = file->errorString().toStdString();
-        return nullptr;
-    }
-    return std::unique_ptr<ExportTarget>(new ExportTarget(nullptr, std::move(file), "-"));
-}
-
-QIODevice& ExportTarget::Device() { return save_ ? save_->Device() : *standardOutput_; }
-
-ExportOutcome ExportTarget::Commit(const ExportContext& context)
-{
-    if (!save_) return ExportOutcome{.written = true, .path = reportedPath_, .reason = {}};
-    return FromSave(save_->Commit(context.readStoppedEarly), reportedPath_);
-}
-
-ExportOutcome ExportTarget::Failed()
-{
-    if (save_) save_->Discard();
-    return ExportOutcome{.written = false, .path = reportedPath_, .reason = Device().errorString().toStdString()};
+    return ExportRequest(capturePath, namedPath, ".csv", CsvHeaderLine());
 }
 
 ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
@@ -188,7 +126,7 @@ ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::strin
 {
     SaveRequest request = CsvExportRequest(capturePath, exportPath);
     request.keepExistingFile = context.readStoppedEarly;
-    return FromSave(SaveFile(request, [&](QIODevice& device, std::string&) {
+    return ExportOutcomeOf(SaveFile(request, [&](QIODevice& device, std::string&) {
                         return WriteCsvExport(device, table, locale, context.yieldToWindow);
                     }),
                     request.path);
@@ -210,7 +148,7 @@ void CsvStreamSink::OpenOnce()
 {
     if (opened_) return;
     opened_ = true;
-    target_ = request_ ? ExportTarget::Open(*request_, openFailure_) : ExportTarget::StandardOutput(openFailure_);
+    target_ = ExportTarget::Open(request_, openFailure_);
     if (!target_) return;
     writer_ = MakeCsvLineWriter(target_->Device(), locale_, renderThreads_);
 }
@@ -230,7 +168,7 @@ void CsvStreamSink::RecordDecoded()
 ExportOutcome CsvStreamSink::Finish(const std::string&, const ExportContext& context)
 {
     OpenOnce();
-    if (!target_) return ExportOutcome{.written = false, .path = request_ ? request_->path : "-", .reason = openFailure_};
+    if (!target_) return ExportTarget::NotOpened(request_, openFailure_);
     if (!writer_->Finish()) {
         ExportOutcome failed = target_->Failed();
         failed.reason = writer_->Failure();
@@ -244,7 +182,7 @@ ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table
 {
     SaveRequest request = CsvExportRequest(capturePath, std::nullopt);
     request.keepExistingFile = context.readStoppedEarly;
-    return FromSave(SaveFile(request, [&](QIODevice& device, std::string&) {
+    return ExportOutcomeOf(SaveFile(request, [&](QIODevice& device, std::string&) {
                         return WriteCsvExport(device, table, locale, context.yieldToWindow);
                     }),
                     request.path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode_run.h"
+#include "export_target.h"
 #include "record_model.h"
 #include "ordered_batch_writer.h"
 #include "record_sink.h"
@@ -9,7 +10,6 @@
 #include "satellite_time_writer.h"
 
 #include <QByteArray>
-#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 #include <cstddef>
@@ -64,39 +64,10 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
                         const YieldToWindow& yieldToWindow, int renderThreads = 0);
 
-// Where the export of capturePath goes: the path the user named (--output), which may be
-// anything the user chose, or else the name derived from the capture's, where only an
-// absent name, an empty file or an earlier export is written. Paths are the bytes the
-// system is given, kept as they are.
+// Where the export of capturePath goes: the path the user named (--output), or else the
+// capture's name with ".csv" (see ExportRequest), where an earlier export is known by its
+// header line.
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
-
-// A file being written as an export through PendingSave (a failed or abandoned export
-// leaves the previous one intact), or the process's standard output.
-class ExportTarget {
-public:
-    // Opens the request's path; nullptr and the reason when it may not or cannot be written.
-    static std::unique_ptr<ExportTarget> Open(const SaveRequest& request, std::string& reason);
-
-    // The process's standard output, written in place; reported as "-".
-    static std::unique_ptr<ExportTarget> StandardOutput(std::string& reason);
-
-    QIODevice& Device();
-
-    // Completes the export: the new file replaces the old one, unless reading stopped
-    // early and a file with content stands there.
-    ExportOutcome Commit(const ExportContext& context);
-
-    // The outcome of an export that failed while being written: the device's reason.
-    ExportOutcome Failed();
-
-private:
-    ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
-                 std::string reportedPath);
-
-    std::unique_ptr<PendingSave> save_;
-    std::unique_ptr<QFileDevice> standardOutput_;
-    std::string reportedPath_;
-};
 
 // The command line's sink: renders and writes records' export lines a batch at a time,
 // as soon as a batch is decoded, and keeps no table, so memory stays the same whatever

@@ -1,6 +1,5 @@
 #include "json_lines.h"
 
-#include "derived_output_path.h"
 #include "entry_catalogue.h"
 #include "entry_keys.h"
 
@@ -215,25 +214,15 @@ bool WriteJsonLines(QIODevice& device, const RecordTable& table)
 
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    SaveRequest request;
-    request.what = "export";
-    request.capturePath = capturePath;
-    if (namedPath) {
-        request.path = *namedPath;
-    } else {
-        request.path = DerivedOutputPath(capturePath, ".jsonl");
-        request.derivedName = true;
-        // Every JSON Lines export that is not empty begins with these bytes.
-        request.ownFirstLine = JsonLinesRenderer().FirstBytes();
-    }
-    return request;
+    // Every JSON Lines export that is not empty begins with these bytes.
+    return ExportRequest(capturePath, namedPath, ".jsonl", JsonLinesRenderer().FirstBytes());
 }
 
 void JsonLinesStreamSink::OpenOnce()
 {
     if (opened_) return;
     opened_ = true;
-    target_ = request_ ? ExportTarget::Open(*request_, openFailure_) : ExportTarget::StandardOutput(openFailure_);
+    target_ = ExportTarget::Open(request_, openFailure_);
     if (target_) writer_ = std::make_unique<JsonLinesBlockWriter>(target_->Device());
 }
 
@@ -252,7 +241,7 @@ void JsonLinesStreamSink::RecordDecoded()
 ExportOutcome JsonLinesStreamSink::Finish(const std::string&, const ExportContext& context)
 {
     OpenOnce();
-    if (!target_) return ExportOutcome{.written = false, .path = request_ ? request_->path : "-", .reason = openFailure_};
+    if (!target_) return ExportTarget::NotOpened(request_, openFailure_);
     if (!writer_->Flush()) return target_->Failed();
     return target_->Commit(context);
 }

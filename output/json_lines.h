@@ -1,6 +1,6 @@
 #pragma once
 
-#include "csv_export.h"
+#include "export_target.h"
 #include "record_model.h"
 #include "record_sink.h"
 #include "safe_save.h"
@@ -98,8 +98,8 @@ private:
 bool WriteJsonLines(QIODevice& device, const RecordTable& table);
 
 // Where the JSON Lines export of capturePath goes: the path the user named, or else the
-// capture's derived name with ".jsonl", where only an absent name, an empty file or an
-// earlier JSON Lines export is written (as CsvExportRequest does for the CSV).
+// capture's name with ".jsonl" (see ExportRequest), where an earlier JSON Lines export is
+// known by the bytes every such export begins with.
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
 
 // The command line's sink for JSON Lines, as CsvStreamSink is for the CSV export: each

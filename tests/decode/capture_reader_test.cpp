@@ -18,9 +18,9 @@
 namespace qav1 {
 namespace {
 
-using testing::Join;
 using testing::StepLetters;
 using testsupport::BeaconFrameBuilder;
+using testsupport::Join;
 using testsupport::KissEscape;
 
 using Bytes = std::vector<std::uint8_t>;

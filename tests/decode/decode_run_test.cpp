@@ -20,14 +20,8 @@ namespace qav1 {
 namespace {
 
 using testsupport::BeaconFrameBuilder;
+using testsupport::Join;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Join(std::initializer_list<Bytes> pieces)
-{
-    Bytes joined;
-    for (const Bytes& piece : pieces) testsupport::Append(joined, piece);
-    return joined;
-}
 
 // Records what the run hands to its callbacks.
 struct RunProbe {

@@ -23,8 +23,8 @@
 namespace qav1 {
 namespace {
 
-using testing::Join;
 using testsupport::BeaconFrameBuilder;
+using testsupport::Join;
 using testsupport::KissEscape;
 using Bytes = std::vector<std::uint8_t>;
 

@@ -5,20 +5,11 @@
 #include "frame_buffer.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace qav1::testing {
-
-// Joins byte pieces into one capture.
-inline std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> pieces)
-{
-    std::vector<std::uint8_t> joined;
-    for (const auto& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
-    return joined;
-}
 
 // Reads a whole capture and writes one letter per step: A an accepted frame, R a
 // rejected frame, S skipped bytes, E the end. "ASE" is an accepted frame, a skip, the end.

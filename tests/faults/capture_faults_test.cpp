@@ -7,6 +7,7 @@
 #include "capture_generator.h"
 #include "frame_builder.h"
 #include "fault_scene.h"
+#include "test_locales.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_P(CaptureFaultTest, EndsWithAClearOutcomeAndLosesNothing)
     DecoderState state;
     std::vector<UserMessage> messages;
     const RunResult result = DecodeRun(state, capture, [] { return YieldAnswer::Continue; },
-                                       MakeCsvExportStep(faults::FixedLocale()),
+                                       MakeCsvExportStep(testsupport::FixedLocale(u',')),
                                        [&](const UserMessage& message) { messages.push_back(message); });
     scene.JoinHelpers();
 
@@ -198,7 +199,7 @@ TEST(CaptureFaultSequenceTest, FaultyCaptureAfterAGoodOneLeavesNoStaleRecordsCou
 {
     FaultScene scene;
     DecoderState state;
-    const ExportStep exportStep = MakeCsvExportStep(faults::FixedLocale());
+    const ExportStep exportStep = MakeCsvExportStep(testsupport::FixedLocale(u','));
     const RunResult good = DecodeRun(state, scene.Write("good.kss", ThreeBeacons()), {}, exportStep, {});
     ASSERT_EQ(good.recordCount, 3u);
 

@@ -7,6 +7,7 @@
 #include "capture_generator.h"
 #include "frame_builder.h"
 #include "fault_scene.h"
+#include "test_locales.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST_P(ReadOnlyFolderTest, ExportIsReportedNotWrittenAndNothingChanges)
                             "file system without it) and permission bits do not bind root";
         }
         DecoderState state;
-        result = DecodeRun(state, capture, {}, MakeCsvExportStep(faults::FixedLocale()), {});
+        result = DecodeRun(state, capture, {}, MakeCsvExportStep(testsupport::FixedLocale(u',')), {});
         EXPECT_EQ(state.records.Count(), static_cast<std::uint32_t>(c.beaconFrames)) << readOnly.How();
     }
 
@@ -164,7 +165,7 @@ TEST_P(ExportFifoTest, PipeIsWrittenOnlyWhenTheUserNamedItAndAProcessReadsIt)
     const int reader = c.reader ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     ASSERT_EQ(reader >= 0, c.reader);
 
-    const RenderLocale locale = faults::FixedLocale();
+    const RenderLocale locale = testsupport::FixedLocale(u',');
     const ExportStep toNamedPath = [&](const std::string& capturePath, const RecordTable& table,
                                        const ExportContext& context) {
         return WriteCsvExportFile(pipe, capturePath, table, locale, context);
@@ -285,7 +286,7 @@ TEST_P(DerivedExportNameTest, RunLeavesWhatStandsThereAndSaysWhy)
     const std::vector<std::string> before = scene.Listing();
 
     DecoderState state;
-    const RunResult result = DecodeRun(state, capture, {}, MakeCsvExportStep(faults::FixedLocale()), {});
+    const RunResult result = DecodeRun(state, capture, {}, MakeCsvExportStep(testsupport::FixedLocale(u',')), {});
 
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(result.recordCount, 100u);

@@ -3,8 +3,6 @@
 // A folder of its own for one fault case, with the files, folders and helper threads the
 // case lays out, removed again when the case ends.
 
-#include "render_locale.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -19,16 +17,6 @@
 namespace qav1::faults {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Day.month.year with a decimal comma, fixed so that the exports do not depend on the host.
-inline RenderLocale FixedLocale()
-{
-    RenderLocale locale;
-    locale.shortDateFormat = "dd.MM.yyyy";
-    locale.longTimeFormat = "HH:mm:ss";
-    locale.decimalPoint = u',';
-    return locale;
-}
 
 inline Bytes ReadBytes(const std::string& path)
 {

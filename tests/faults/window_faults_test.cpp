@@ -4,12 +4,14 @@
 #include "capture_generator.h"
 #include "csv_export.h"
 #include "entry_chart.h"
-#include "file_chooser.h"
 #include "frame_builder.h"
 #include "main_window.h"
 #include "program_commands.h"
 
-#include "fixed_render_locale.h"
+#include "test_files.h"
+#include "test_locales.h"
+#include "window_fixtures.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -30,40 +32,14 @@
 #include <unistd.h>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
+using namespace qav1::testsupport;
 
 namespace {
-
-class OneAnswerChooser final : public FileChooser {
-public:
-    explicit OneAnswerChooser(QString answer) : answer_(std::move(answer)) {}
-    QString ChooseCapture(QWidget* /*parent*/) override { return answer_; }
-
-private:
-    QString answer_;
-};
 
 enum class Layout { EmptyFile, Folder, ExportNameIsAFolder };
 
 // Where the program is when the user ends it.
 enum class LongRun { ReadingAFendLessCapture, WritingTheExport, WaitingForAPipeWithoutWriter };
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray Bytes(const std::vector<std::uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList Listing(const QString& folder)
 {
@@ -72,10 +48,13 @@ QStringList Listing(const QString& folder)
 
 }  // namespace
 
-class WindowFaultsTest : public QObject {
+class WindowFaultsTest : public ProgramTest {
     Q_OBJECT
 
 private slots:
+    void init() { StartProgram(); }
+    void cleanup() { EndProgram(); }
+
     void openingAFaultyCapture_data()
     {
         QTest::addColumn<int>("layoutNumber");
@@ -99,10 +78,9 @@ private slots:
         QFETCH(int, exportLines);
         QFETCH(bool, statusNamesExportFailure);
 
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString capture = dir.filePath(QStringLiteral("pass1.kss"));
-        const QString exportPath = dir.filePath(QStringLiteral("pass1.csv"));
+        QVERIFY(dir_->isValid());
+        const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
+        const QString exportPath = dir_->filePath(QStringLiteral("pass1.csv"));
         switch (layout) {
         case Layout::EmptyFile: {
             QFile file(capture);
@@ -110,25 +88,19 @@ private slots:
             break;
         }
         case Layout::Folder:
-            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pass1.kss")));
+            QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pass1.kss")));
             break;
         case Layout::ExportNameIsAFolder: {
             QFile file(capture);
             QVERIFY(file.open(QIODevice::WriteOnly));
             const std::vector<std::uint8_t> bytes = testsupport::SampleCapture(3, 4);
             file.write(QByteArray::fromStdString(std::string(bytes.begin(), bytes.end())));
-            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pass1.csv")));
+            QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pass1.csv")));
             break;
         }
         }
 
-        DecoderState decoder;
-        QString chosenPath;
-        OneAnswerChooser chooser(capture);
-        Form1 window(decoder.records, FixedLocale());
-        window.ApplyCatalogueCaptions();
-        ProgramCommands commands(window, decoder, chosenPath, chooser, FixedLocale());
-        window.show();
+        chooser_.answers << capture;
 
         QStringList boxes;
         QTimer boxWatcher;  // answers every box the run shows, noting caption and text
@@ -139,7 +111,7 @@ private slots:
             }
         });
         boxWatcher.start(10);
-        window.MenuFileOpen()->trigger();
+        window_->MenuFileOpen()->trigger();
         boxWatcher.stop();
 
         if (openError != 0) {
@@ -150,12 +122,12 @@ private slots:
         } else {
             QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral(", "))));
         }
-        QCOMPARE(window.Text2()->text(), counter);
-        QCOMPARE(window.Text4()->text().startsWith(capture + QStringLiteral("    (CSV export not written: ")),
+        QCOMPARE(window_->Text2()->text(), counter);
+        QCOMPARE(window_->Text4()->text().startsWith(capture + QStringLiteral("    (CSV export not written: ")),
                  statusNamesExportFailure);
-        if (!statusNamesExportFailure) QCOMPARE(window.Text4()->text(), capture);
-        QVERIFY(window.MenuFileOpen()->isEnabled());
-        QVERIFY(!window.testAttribute(Qt::WA_SetCursor) || window.cursor().shape() != Qt::WaitCursor);
+        if (!statusNamesExportFailure) QCOMPARE(window_->Text4()->text(), capture);
+        QVERIFY(window_->MenuFileOpen()->isEnabled());
+        QVERIFY(!window_->testAttribute(Qt::WA_SetCursor) || window_->cursor().shape() != Qt::WaitCursor);
         if (exportLines < 0) {
             QVERIFY(!QFileInfo(exportPath).isFile());
         } else {
@@ -167,7 +139,7 @@ private slots:
         QStringList expected;
         if (exportLines >= 0 || layout == Layout::ExportNameIsAFolder) expected << QStringLiteral("pass1.csv");
         expected << QStringLiteral("pass1.kss");
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                  expected);
     }
 
@@ -185,10 +157,9 @@ private slots:
     void exitDuringALongRunKeepsTheEarlierExport()
     {
         QFETCH(int, when);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString capture = dir.filePath(QStringLiteral("pass1.kss"));
-        const QString exportPath = dir.filePath(QStringLiteral("pass1.csv"));
+        QVERIFY(dir_->isValid());
+        const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
+        const QString exportPath = dir_->filePath(QStringLiteral("pass1.csv"));
         const QByteArray earlier = QByteArray::fromStdString(CsvHeaderLine()) + "an earlier record;\r\n";
         QVERIFY(WriteFile(exportPath, earlier));
         qint64 captureBytes = 0;
@@ -198,20 +169,15 @@ private slots:
             QVERIFY(WriteFile(capture, QByteArray(captureBytes, 'x')));
             break;
         case LongRun::WritingTheExport:
-            QVERIFY(WriteFile(capture, Bytes(testsupport::SampleCapture(3000, 6))));
+            QVERIFY(WriteFile(capture, testsupport::SampleCapture(3000, 6)));
             break;
         case LongRun::WaitingForAPipeWithoutWriter:
             QCOMPARE(::mkfifo(QFile::encodeName(capture).constData(), 0600), 0);
             break;
         }
 
-        DecoderState decoder;
-        QString chosenPath;
-        OneAnswerChooser chooser(capture);
-        Form1 window(decoder.records, FixedLocale());
-        ProgramCommands commands(window, decoder, chosenPath, chooser, FixedLocale());
-        commands.Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
-        window.show();
+        chooser_.answers << capture;
+        commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
 
         // Runs whenever the window gets to process its events; gives Exit at the moment
         // the row names, once.
@@ -219,14 +185,14 @@ private slots:
         QTimer atEvents;
         atEvents.setInterval(0);
         connect(&atEvents, &QTimer::timeout, [&] {
-            if (exitGiven || !commands.Open().IsRunning()) return;
+            if (exitGiven || !commands_->Open().IsRunning()) return;
             bool now = false;
             switch (static_cast<LongRun>(when)) {
             case LongRun::ReadingAFendLessCapture:
-                now = decoder.bytesConsumed > 0 && qint64(decoder.bytesConsumed) < captureBytes;
+                now = decoder_->bytesConsumed > 0 && qint64(decoder_->bytesConsumed) < captureBytes;
                 break;
             case LongRun::WritingTheExport:  // the new export is being written beside the old one
-                now = Listing(dir.path()).size() > 2;
+                now = Listing(dir_->path()).size() > 2;
                 break;
             case LongRun::WaitingForAPipeWithoutWriter:
                 now = true;
@@ -234,44 +200,37 @@ private slots:
             }
             if (now) {
                 exitGiven = true;
-                window.MenuFileExit()->trigger();
+                window_->MenuFileExit()->trigger();
             }
         });
         atEvents.start();
-        window.MenuFileOpen()->trigger();
+        window_->MenuFileOpen()->trigger();
         atEvents.stop();
 
         QVERIFY(exitGiven);
-        QVERIFY(!commands.Open().IsRunning());
-        QVERIFY(!window.isVisible());
+        QVERIFY(!commands_->Open().IsRunning());
+        QVERIFY(!window_->isVisible());
         QCOMPARE(Contents(exportPath), earlier);
-        QCOMPARE(Listing(dir.path()), (QStringList{QStringLiteral("pass1.csv"), QStringLiteral("pass1.kss")}));
+        QCOMPARE(Listing(dir_->path()), (QStringList{QStringLiteral("pass1.csv"), QStringLiteral("pass1.kss")}));
     }
 
     // After "Open Error" the window shows no records, whatever it showed before, and
     // "Write TLM File" writes nothing and says why.
     void windowAfterOpenErrorShowsNoRecords()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString good = dir.filePath(QStringLiteral("good.kss"));
-        QVERIFY(WriteFile(good, Bytes(testsupport::SampleCapture(5, 2))));
-        const QString missing = dir.filePath(QStringLiteral("missing.kss"));
+        QVERIFY(dir_->isValid());
+        const QString good = dir_->filePath(QStringLiteral("good.kss"));
+        QVERIFY(WriteFile(good, testsupport::SampleCapture(5, 2)));
+        const QString missing = dir_->filePath(QStringLiteral("missing.kss"));
 
-        DecoderState decoder;
-        QString chosenPath;
-        OneAnswerChooser chooseGood(good);
-        Form1 window(decoder.records, FixedLocale());
-        window.ApplyCatalogueCaptions();
-        ProgramCommands commands(window, decoder, chosenPath, chooseGood, FixedLocale());
-        window.show();
-        window.MenuFileOpen()->trigger();
-        window.HScroll1()->setValue(5);
-        QCOMPARE(window.Text2()->text(), QStringLiteral("#5 / 5"));
+        chooser_.answers << good;
+        window_->MenuFileOpen()->trigger();
+        window_->HScroll1()->setValue(5);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#5 / 5"));
 
-        chosenPath.clear();
-        OneAnswerChooser chooseMissing(missing);
-        ProgramCommands afterwards(window, decoder, chosenPath, chooseMissing, FixedLocale());
+        chosenPath_.clear();
+        ScriptedChooser chooseMissing({missing});
+        ProgramCommands afterwards(*window_, *decoder_, chosenPath_, chooseMissing, FixedLocale());
         QTimer boxAnswer;  // accepts the "Open Error" box
         connect(&boxAnswer, &QTimer::timeout, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
@@ -280,18 +239,18 @@ private slots:
         afterwards.Open().Run();
         boxAnswer.stop();
 
-        QCOMPARE(window.Text2()->text(), QStringLiteral("#0 / 0"));
-        QVERIFY(!window.HScroll1()->isEnabled());
-        window.HScroll1()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(window.Text2()->text(), QStringLiteral("#0 / 0"));
-        for (int i = 1; i <= 148; ++i) QVERIFY(window.ValueText(i).isEmpty());
-        QCOMPARE(window.MSChart1()->RowCount(), 0);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#0 / 0"));
+        QVERIFY(!window_->HScroll1()->isEnabled());
+        window_->HScroll1()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#0 / 0"));
+        for (int i = 1; i <= 148; ++i) QVERIFY(window_->ValueText(i).isEmpty());
+        QCOMPARE(window_->MSChart1()->RowCount(), 0);
 
         const TlmOutcome report = afterwards.WriteTlmFile();
         QCOMPARE(report.kind, TlmOutcome::Kind::NotWritten);
-        QCOMPARE(window.Text4()->text(),
-                 dir.filePath(QStringLiteral("missing.tlm")) + QStringLiteral(" not written: the capture could not be opened"));
-        QCOMPARE(Listing(dir.path()), (QStringList{QStringLiteral("good.csv"), QStringLiteral("good.kss")}));
+        QCOMPARE(window_->Text4()->text(),
+                 dir_->filePath(QStringLiteral("missing.tlm")) + QStringLiteral(" not written: the capture could not be opened"));
+        QCOMPARE(Listing(dir_->path()), (QStringList{QStringLiteral("good.csv"), QStringLiteral("good.kss")}));
     }
 
     // The status line after a run names what the command line names: where and why
@@ -334,20 +293,15 @@ private slots:
     // status line, and its export is written only because none stood there.
     void readErrorShowsOnTheStatusLine()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString capture = dir.filePath(QStringLiteral("pass1.kss"));
+        QVERIFY(dir_->isValid());
+        const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), capture));
-        DecoderState decoder;
-        QString chosenPath;
-        OneAnswerChooser chooser(capture);
-        Form1 window(decoder.records, FixedLocale());
-        ProgramCommands commands(window, decoder, chosenPath, chooser, FixedLocale());
-        window.MenuFileOpen()->trigger();
-        QCOMPARE(window.Text4()->text(),
+        chooser_.answers << capture;
+        window_->MenuFileOpen()->trigger();
+        QCOMPARE(window_->Text4()->text(),
                  capture + QStringLiteral("    (reading stopped early at byte 0: %1; 0 records decoded)")
                                .arg(QString::fromLocal8Bit(std::strerror(EIO))));
-        QCOMPARE(Contents(dir.filePath(QStringLiteral("pass1.csv"))), QByteArray::fromStdString(CsvHeaderLine()));
+        QCOMPARE(Contents(dir_->filePath(QStringLiteral("pass1.csv"))), QByteArray::fromStdString(CsvHeaderLine()));
     }
 
     // A capture whose folder and name hold bytes that are not UTF-8: the window shows the
@@ -355,9 +309,8 @@ private slots:
     // report under the capture's own bytes.
     void captureNamedWithBytesThatAreNotUtf8()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QByteArray folder = QFile::encodeName(dir.path()) + "/d\xff";
+        QVERIFY(dir_->isValid());
+        const QByteArray folder = QFile::encodeName(dir_->path()) + "/d\xff";
         QCOMPARE(::mkdir(folder.constData(), 0700), 0);
         const QByteArray capture = folder + "/caf\xe9.kss";
         {
@@ -370,11 +323,7 @@ private slots:
         const QString shown = QFile::decodeName(capture);
         QVERIFY(shown.contains(QChar::ReplacementCharacter));
 
-        DecoderState decoder;
-        QString chosenPath;
-        OneAnswerChooser chooser(shown);
-        Form1 window(decoder.records, FixedLocale());
-        ProgramCommands commands(window, decoder, chosenPath, chooser, FixedLocale());
+        chooser_.answers << shown;
         QStringList boxes;  // an "Open Error" would come as a box: noted and answered
         QTimer boxWatcher;
         connect(&boxWatcher, &QTimer::timeout, [&] {
@@ -384,12 +333,12 @@ private slots:
             }
         });
         boxWatcher.start(10);
-        window.MenuFileOpen()->trigger();
+        window_->MenuFileOpen()->trigger();
         boxWatcher.stop();
         QCOMPARE(boxes, QStringList());
-        QCOMPARE(window.Text2()->text(), QStringLiteral("#1 / 3"));
-        QCOMPARE(window.Text4()->text(), shown);
-        QCOMPARE(commands.WriteTlmFile().kind, TlmOutcome::Kind::Written);
+        QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(window_->Text4()->text(), shown);
+        QCOMPARE(commands_->WriteTlmFile().kind, TlmOutcome::Kind::Written);
 
         QStringList names;  // the folder's names, each byte above 0x7f as \xNN
         const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.constData()), &::closedir);

@@ -3,6 +3,8 @@
 #include "capture_generator.h"
 #include "decode_run.h"
 #include "frame_builder.h"
+#include "test_files.h"
+#include "test_locales.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,10 +23,7 @@
 namespace qav1 {
 namespace {
 
-using testsupport::BeaconFrameBuilder;
-
-RenderLocale German() { return RenderLocale::From(QLocale(QLocale::German, QLocale::Germany)); }
-RenderLocale American() { return RenderLocale::From(QLocale(QLocale::English, QLocale::UnitedStates)); }
+using namespace testsupport;
 
 std::string Repeat(const std::string& text, int times)
 {
@@ -51,21 +50,6 @@ std::string ExportBytes(const RecordTable& table, const RenderLocale& locale)
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(WriteCsvExport(buffer, table, locale));
     return buffer.data().toStdString();
-}
-
-std::string ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll().toStdString();
-}
-
-void WriteAll(const QString& path, const std::vector<std::uint8_t>& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string data(bytes.begin(), bytes.end());
-    ASSERT_EQ(file.write(data.data(), static_cast<qint64>(data.size())), static_cast<qint64>(data.size()));
 }
 
 // Two records set by hand: every field of their lines can be written down.
@@ -165,7 +149,7 @@ TEST_F(CsvExportFileTest, WritesTheDecodedRecordsNextToTheCapture)
         {German(), {"19.12.2010 14:33:12", "17,00", "12,50", "-2500,00", "-1,00"}, "19.12.2010"},
         {American(), {"12/19/2010 2:33:12 PM", "17.00", "12.50", "-2500.00", "-1.00"}, "12/19/2010"},
     };
-    WriteAll(Path("pass1.2010.kss"), FixtureCapture());
+    ASSERT_TRUE(WriteFile(Path("pass1.2010.kss"), FixtureCapture()));
     for (const LocaleCase& c : cases) {
         const RunResult result = Decode(Path("pass1.2010.kss"), c.locale);
         ASSERT_EQ(result.recordCount, 2u);
@@ -184,7 +168,7 @@ TEST_F(CsvExportFileTest, WritesTheDecodedRecordsNextToTheCapture)
 
 TEST_F(CsvExportFileTest, CaptureWithoutBeaconFramesStillGetsItsHeader)
 {
-    WriteAll(Path("quiet.kss"), BeaconFrameBuilder().Type(9).Kiss());
+    ASSERT_TRUE(WriteFile(Path("quiet.kss"), BeaconFrameBuilder().Type(9).Kiss()));
     const RunResult result = Decode(Path("quiet.kss"), German());
     EXPECT_EQ(result.recordCount, 0u);
     ASSERT_TRUE(result.exportOutcome.written);
@@ -195,7 +179,7 @@ TEST_F(CsvExportFileTest, CaptureWithoutBeaconFramesStillGetsItsHeader)
 
 TEST_F(CsvExportFileTest, MoreThanAThousandRecordsAreAllExported)
 {
-    WriteAll(Path("long.kss"), testsupport::SampleCapture(1200, 3));
+    ASSERT_TRUE(WriteFile(Path("long.kss"), testsupport::SampleCapture(1200, 3)));
     const RunResult result = Decode(Path("long.kss"), German());
     ASSERT_EQ(result.recordCount, 1200u);
     const std::vector<std::string> lines = Split(ReadAll(Path("long.csv")), "\r\n");
@@ -207,9 +191,9 @@ TEST_F(CsvExportFileTest, MoreThanAThousandRecordsAreAllExported)
 TEST_F(CsvExportFileTest, DecodingAgainReplacesTheExport)
 {
     std::vector<std::uint8_t> capture = FixtureCapture();
-    WriteAll(Path("pass1.kss"), capture);
+    ASSERT_TRUE(WriteFile(Path("pass1.kss"), capture));
     Decode(Path("pass1.kss"), German());
-    WriteAll(Path("pass1.kss"), BeaconFrameBuilder().S32(29, 86399).Kiss());
+    ASSERT_TRUE(WriteFile(Path("pass1.kss"), BeaconFrameBuilder().S32(29, 86399).Kiss()));
     const RunResult result = Decode(Path("pass1.kss"), German());
     ASSERT_TRUE(result.exportOutcome.written);
     const std::vector<std::string> lines = Split(ReadAll(Path("pass1.csv")), "\r\n");
@@ -220,7 +204,7 @@ TEST_F(CsvExportFileTest, DecodingAgainReplacesTheExport)
 
 TEST_F(CsvExportFileTest, FolderInThePlaceOfTheExportIsReported)
 {
-    WriteAll(Path("pass1.kss"), FixtureCapture());
+    ASSERT_TRUE(WriteFile(Path("pass1.kss"), FixtureCapture()));
     ASSERT_TRUE(QDir(dir_.path()).mkdir("pass1.csv"));
     const RunResult result = Decode(Path("pass1.kss"), German());
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
@@ -233,7 +217,7 @@ TEST_F(CsvExportFileTest, FolderInThePlaceOfTheExportIsReported)
 TEST_F(CsvExportFileTest, FailedExportLeavesThePreviousOneByteForByte)
 {
     const std::string previous = "FCPU_Time;previous export;\r\n";
-    WriteAll(Path("pass1.csv"), std::vector<std::uint8_t>(previous.begin(), previous.end()));
+    ASSERT_TRUE(WriteFile(Path("pass1.csv"), std::vector<std::uint8_t>(previous.begin(), previous.end())));
     RecordTable table;
     for (int r = 0; r < 100; ++r) table.NextSlot();  // about 70 KB of export
 
@@ -259,8 +243,8 @@ TEST_F(CsvExportFileTest, CaptureIsNeverReplacedByItsOwnExport)
 {
     const std::vector<std::uint8_t> capture = FixtureCapture();
     const std::string captureBytes(capture.begin(), capture.end());
-    WriteAll(Path("pass1.csv"), capture);
-    WriteAll(Path("pass2.kss"), capture);
+    ASSERT_TRUE(WriteFile(Path("pass1.csv"), capture));
+    ASSERT_TRUE(WriteFile(Path("pass2.kss"), capture));
     ASSERT_TRUE(QFile::link(Path("pass2.kss"), Path("pass2.csv")));  // the export name leads to the capture
 
     for (const char* name : {"pass1.csv", "pass2.kss"}) {

@@ -5,6 +5,8 @@
 #include "capture_generator.h"
 #include "decode_run.h"
 #include "frame_builder.h"
+#include "test_files.h"
+#include "test_locales.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,26 +22,8 @@
 namespace qav1 {
 namespace {
 
-using testsupport::BeaconFrameBuilder;
+using namespace testsupport;
 using Bytes = std::vector<std::uint8_t>;
-
-RenderLocale German() { return RenderLocale::From(QLocale(QLocale::German, QLocale::Germany)); }
-RenderLocale American() { return RenderLocale::From(QLocale(QLocale::English, QLocale::UnitedStates)); }
-
-std::string ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll().toStdString();
-}
-
-void WriteAll(const QString& path, const Bytes& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
-              static_cast<qint64>(bytes.size()));
-}
 
 Bytes ReadBytes(const std::filesystem::path& path)
 {
@@ -100,7 +84,7 @@ TEST_F(CsvStreamTest, StreamedExportEqualsTheTableExportByteForByte)
     // The table first holds the records of a longer capture of other values, and then
     // those of the capture before, so that its slots are never zero when a capture is
     // decoded into it.
-    WriteAll(Path("earlier.kss"), testsupport::MixedCapture(4'000'000, 5));
+    ASSERT_TRUE(WriteFile(Path("earlier.kss"), testsupport::MixedCapture(4'000'000, 5)));
     // Every capture is copied to out.kss: the table's export is then out.csv.
     std::uint32_t longest = 0;
     for (const RenderLocale& locale : {German(), American()}) {
@@ -108,7 +92,7 @@ TEST_F(CsvStreamTest, StreamedExportEqualsTheTableExportByteForByte)
         ASSERT_GT(tableState_.records.Count(), 3999u);
         for (const Capture& capture : captures) {
             SCOPED_TRACE(capture.name);
-            WriteAll(Path("out.kss"), capture.bytes);
+            ASSERT_TRUE(WriteFile(Path("out.kss"), capture.bytes));
             const std::string expected = TableExport(Path("out.kss"), locale);
             const RunResult streamed = StreamExport(Path("out.kss"), locale);
             ASSERT_TRUE(streamed.exportOutcome.written) << streamed.exportOutcome.reason;
@@ -127,9 +111,9 @@ TEST_F(CsvStreamTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
 {
     // Random telemetry: days and times vary, as do the numbers' lengths; 3000+ records,
     // not a multiple of the batches.
-    WriteAll(Path("mixed.kss"), testsupport::MixedCapture(3'000'000, 23));
+    ASSERT_TRUE(WriteFile(Path("mixed.kss"), MixedCapture(3'000'000, 23)));
     const ExportStep noExport = [](const std::string&, const RecordTable&, const ExportContext&) {
-        return ExportOutcome{.written = true};
+        return ExportOutcome{.written = true, .path = {}, .reason = {}};
     };
     DecodeRun(tableState_, Encoded(Path("mixed.kss")), {}, noExport, {});
     const RecordTable& table = tableState_.records;
@@ -170,8 +154,8 @@ TEST_F(CsvStreamTest, NoExportForACaptureThatCannotBeOpened)
 TEST_F(CsvStreamTest, AbandonedRunLeavesThePreviousExport)
 {
     const std::string previous = "FCPU_Time;previous export;\r\n";
-    WriteAll(Path("streamed.csv"), Bytes(previous.begin(), previous.end()));
-    WriteAll(Path("pass.kss"), testsupport::SampleCapture(50, 2));
+    ASSERT_TRUE(WriteFile(Path("streamed.csv"), Bytes(previous.begin(), previous.end())));
+    ASSERT_TRUE(WriteFile(Path("pass.kss"), testsupport::SampleCapture(50, 2)));
     DecoderState state;
     int yields = 0;
     {
@@ -200,7 +184,7 @@ TEST_F(CsvStreamTest, RefusedExportStillDecodesEveryFrame)
     const Bytes capture = testsupport::SampleCapture(40, 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(Path("pass.kss"), capture);
+        ASSERT_TRUE(WriteFile(Path("pass.kss"), capture));
         if (c.folder) {
             ASSERT_TRUE(QDir(dir_.path()).mkpath(c.exportName));
         }

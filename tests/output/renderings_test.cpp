@@ -1,6 +1,7 @@
 #include "renderings.h"
 
 #include "fixed2_samples.h"
+#include "test_locales.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,11 @@
 namespace qav1 {
 namespace {
 
+using testsupport::American;
+using testsupport::German;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// day.month.year with a decimal comma, and month/day/year with a 12-hour clock.
-RenderLocale German() { return RenderLocale::From(QLocale(QLocale::German, QLocale::Germany)); }
-RenderLocale American() { return RenderLocale::From(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
 struct TimeCase {
     const char* name;

@@ -36,6 +36,13 @@ void Append(std::vector<std::uint8_t>& a, std::span<const std::uint8_t> b)
     a.insert(a.end(), b.begin(), b.end());
 }
 
+std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> pieces)
+{
+    std::vector<std::uint8_t> joined;
+    for (const auto& piece : pieces) Append(joined, piece);
+    return joined;
+}
+
 BeaconFrameBuilder::BeaconFrameBuilder() : content_(kContentBytes, 0)
 {
     FirstAddress("QAV", SsidByte(1));

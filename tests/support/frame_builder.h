@@ -69,4 +69,7 @@ private:
 // Appends b to a.
 void Append(std::vector<std::uint8_t>& a, std::span<const std::uint8_t> b);
 
+// The pieces one after another: a capture made of frames and stray bytes.
+std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> pieces);
+
 }  // namespace qav1::testsupport

@@ -1,7 +1,8 @@
 // The point under the mouse: which sample is near, and the text that names it.
 #include "chart_point.h"
 
-#include "fixed_render_locale.h"
+#include "test_locales.h"
+
 #include <QtTest>
 
 #include <limits>
@@ -9,7 +10,7 @@
 #include <vector>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
+using qav1::testsupport::FixedLocale;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include "main_window.h"
 #include "renderings.h"
 
-#include "fixed_render_locale.h"
+#include "test_locales.h"
+#include "window_fixtures.h"
+
 #include <QAction>
 #include <QCategoryAxis>
 #include <QChart>
@@ -22,7 +24,7 @@
 #include <limits>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
+using qav1::testsupport::FixedLocale;
 
 Q_DECLARE_METATYPE(qav1::ChartAxis)
 
@@ -52,7 +54,7 @@ QString ToolTipShownAt(EntryChart& chart, QPoint viewPos)
 
 }  // namespace
 
-class EntryChartTest : public QObject {
+class EntryChartTest : public testsupport::WindowTest {
     Q_OBJECT
 
 private:
@@ -80,18 +82,9 @@ private:
         return *form_->MSChart1();
     }
 
-    RecordTable records_;
-    std::unique_ptr<Form1> form_;
-
 private slots:
-    void init()
-    {
-        records_ = RecordTable();
-        form_ = std::make_unique<Form1>(records_, FixedLocale());
-        form_->ApplyCatalogueCaptions();
-    }
-
-    void cleanup() { form_.reset(); }
+    void init() { NewWindow(); }
+    void cleanup() { EndWindow(); }
 
     void plotEntryChartsTheStoredDoublesOfRecordsOneToCount()
     {

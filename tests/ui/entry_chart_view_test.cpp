@@ -6,7 +6,8 @@
 #include "main_window.h"
 #include "window_style.h"
 
-#include "fixed_render_locale.h"
+#include "window_fixtures.h"
+
 #include <QAction>
 #include <QChart>
 #include <QClipboard>
@@ -25,7 +26,6 @@
 #include <cmath>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
 
 namespace {
 
@@ -85,7 +85,7 @@ QStringList WindowState(const Form1& form)
 
 }  // namespace
 
-class EntryChartViewTest : public QObject {
+class EntryChartViewTest : public testsupport::WindowTest {
     Q_OBJECT
 
 private:
@@ -112,19 +112,11 @@ private:
         return *form_->MSChart1();
     }
 
-    RecordTable records_;
-    std::unique_ptr<Form1> form_;
     QTemporaryDir dir_;
 
 private slots:
-    void init()
-    {
-        records_ = RecordTable();
-        form_ = std::make_unique<Form1>(records_, FixedLocale());
-        form_->ApplyCatalogueCaptions();
-    }
-
-    void cleanup() { form_.reset(); }
+    void init() { NewWindow(); }
+    void cleanup() { EndWindow(); }
 
     void theWheelZoomsAroundThePointerAndResetRestores()
     {

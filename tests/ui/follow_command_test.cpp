@@ -7,12 +7,14 @@
 #include "csv_export.h"
 #include "decode_run.h"
 #include "entry_chart.h"
-#include "file_chooser.h"
 #include "frame_builder.h"
 #include "main_window.h"
 #include "program_commands.h"
 
-#include "fixed_render_locale.h"
+#include "test_files.h"
+#include "test_locales.h"
+#include "window_fixtures.h"
+
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
@@ -24,18 +26,11 @@
 #include <vector>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
 using namespace qav1::testsupport;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class ScriptedChooser final : public FileChooser {
-public:
-    QString ChooseCapture(QWidget* /*parent*/) override { return answers.isEmpty() ? QString() : answers.takeFirst(); }
-    QStringList answers;
-};
 
 // Beacon r (0, 1, ...) is 60 s after 19.12.2010 14:33:12 on the flight computer's clock
 // for every r before it, and holds r + 1 as its reset count; slot 100 holds FEND and
@@ -52,15 +47,9 @@ Bytes Beacons(int first, int last)
     return bytes;
 }
 
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
-class FollowCommandTest : public QObject {
+class FollowCommandTest : public ProgramTest {
     Q_OBJECT
 
 private:
@@ -75,8 +64,7 @@ private:
     {
         window_->MenuFileFollow()->setChecked(true);  // no capture yet: nothing is read
         QCOMPARE(decoder_->records.Count(), 0u);
-        chooser_.answers << capture_;
-        window_->MenuFileOpen()->trigger();
+        Open(capture_);
         QVERIFY(commands_->Follow().IsFollowing());
     }
 
@@ -96,35 +84,17 @@ private:
     QScrollBar& Navigator() const { return *window_->HScroll1(); }
     QString ExportPath() const { return dir_->filePath(QStringLiteral("pass.csv")); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<DecoderState> decoder_;
-    QString chosenPath_;
     QString capture_;
-    ScriptedChooser chooser_;
-    std::unique_ptr<Form1> window_;
-    std::unique_ptr<ProgramCommands> commands_;
 
 private slots:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        capture_ = dir_->filePath(QStringLiteral("pass.kss"));
-        Write({}, QIODevice::Truncate);
-        decoder_ = std::make_unique<DecoderState>();
-        chosenPath_.clear();
-        chooser_ = ScriptedChooser();
-        window_ = std::make_unique<Form1>(decoder_->records, FixedLocale());
-        window_->ApplyCatalogueCaptions();
-        commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
+        StartProgram();
         commands_->Follow().SetExportInterval(std::chrono::hours(1));  // tests ask for exports themselves
-        window_->show();
+        capture_ = WriteCapture(QStringLiteral("pass.kss"), {});
     }
 
-    void cleanup()
-    {
-        commands_.reset();
-        window_.reset();
-    }
+    void cleanup() { EndProgram(); }
 
     void appendsExtendCounterNavigatorAndChart()
     {

@@ -4,13 +4,13 @@
 
 #include "decode_run.h"
 #include "entry_chart.h"
-#include "file_chooser.h"
 #include "frame_builder.h"
 #include "program_commands.h"
 #include "record_navigator.h"
 #include "start_options.h"
 
-#include "fixed_render_locale.h"
+#include "window_fixtures.h"
+
 #include <QAction>
 #include <QCommandLineParser>
 #include <QDir>
@@ -35,18 +35,11 @@
 
 using namespace qav1;
 using namespace qav1::testsupport;
-using qav1::uitest::FixedLocale;
 
 namespace {
 
-// Never asked: these tests open captures without the dialog.
-class NoChooser final : public FileChooser {
-public:
-    QString ChooseCapture(QWidget* /*parent*/) override { return {}; }
-};
-
 // n beacon frames; record r (from 1) has the reset count 100 + r.
-QByteArray Capture(int n)
+std::vector<std::uint8_t> Capture(int n)
 {
     std::vector<std::uint8_t> bytes;
     for (int r = 1; r <= n; ++r) {
@@ -54,7 +47,7 @@ QByteArray Capture(int n)
         frame.S32(29, 1292769192 + r).S32(33, r).S32(37, 100 + r);
         Append(bytes, frame.Kiss());
     }
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return bytes;
 }
 
 // Drags the urls over the window and drops them; answers whether the window took the drag.
@@ -73,52 +66,27 @@ bool DropOn(QWidget& window, const QList<QUrl>& urls)
 
 }  // namespace
 
-class KeyboardAndDesktopTest : public QObject {
+class KeyboardAndDesktopTest : public ProgramTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<DecoderState> decoder_;
-    QString chosenPath_;
-    NoChooser chooser_;
-    std::unique_ptr<Form1> window_;
-    std::unique_ptr<ProgramCommands> commands_;
-
-    QString WriteCapture(const QString& name, int records)
-    {
-        const QString path = dir_->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-        file.write(Capture(records));
-        return path;
-    }
-
     // Opens a capture of n records as a command-line start would, and waits for the run.
     void OpenRecords(int n)
     {
-        commands_->Open().OpenCapture(WriteCapture(QStringLiteral("pass.kss"), n));
+        commands_->Open().OpenCapture(WriteCapture(QStringLiteral("pass.kss"), Capture(n)));
         QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / %1").arg(n));
     }
 
 private slots:
+    // The tests open captures without the dialog: the chooser has no answer.
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        decoder_ = std::make_unique<DecoderState>();
-        chosenPath_.clear();
-        window_ = std::make_unique<Form1>(decoder_->records, FixedLocale());
-        window_->ApplyCatalogueCaptions();
-        commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
-        window_->show();
+        StartProgram();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         window_->activateWindow();
     }
 
-    void cleanup()
-    {
-        commands_.reset();
-        window_.reset();
-    }
+    void cleanup() { EndProgram(); }
 
     void menusCarryMnemonicsAndShortcuts_data()
     {
@@ -225,7 +193,7 @@ private slots:
 
     void aDroppedFileOpensTheCapture()
     {
-        const QString path = WriteCapture(QStringLiteral("dropped.kss"), 3);
+        const QString path = WriteCapture(QStringLiteral("dropped.kss"), Capture(3));
         QVERIFY(DropOn(*window_, {QUrl::fromLocalFile(path)}));
         // The run starts once the drop has been answered.
         QVERIFY(window_->Text2()->text().isEmpty());
@@ -313,7 +281,7 @@ private slots:
         QVERIFY(exported.open(QIODevice::ReadOnly));
         const QByteArray earlierExport = exported.readAll();
         exported.close();
-        const QString path = WriteCapture(QStringLiteral("pass.kss"), 4000);
+        const QString path = WriteCapture(QStringLiteral("pass.kss"), Capture(4000));
         const qint64 size = QFileInfo(path).size();
 
         // Every batch of events inside the run notes the bar; the fourth presses Esc.
@@ -372,7 +340,7 @@ private slots:
 
     void aCommandLineCaptureOpensLikeTheDialogsChoice()
     {
-        const QString path = WriteCapture(QStringLiteral("named.kss"), 2);
+        const QString path = WriteCapture(QStringLiteral("named.kss"), Capture(2));
         QCommandLineParser parser;
         DescribeCommandLine(parser);
         QVERIFY(parser.parse({QStringLiteral("qav1-telemetry-decoder"), path}));

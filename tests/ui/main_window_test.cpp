@@ -5,7 +5,9 @@
 #include "entry_chart.h"
 #include "renderings.h"
 
-#include "fixed_render_locale.h"
+#include "test_locales.h"
+#include "window_fixtures.h"
+
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,7 +23,7 @@
 #include <memory>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
+using qav1::testsupport::FixedLocale;
 
 namespace {
 
@@ -44,7 +46,7 @@ void FillRecord(TelemetryRecord& record, int r)
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public testsupport::WindowTest {
     Q_OBJECT
 
 private:
@@ -64,18 +66,9 @@ private:
         return widget;
     }
 
-    RecordTable records_;
-    std::unique_ptr<Form1> form_;
-
 private slots:
-    void init()
-    {
-        records_ = RecordTable();
-        form_ = std::make_unique<Form1>(records_, FixedLocale());
-        form_->ApplyCatalogueCaptions();
-    }
-
-    void cleanup() { form_.reset(); }
+    void init() { NewWindow(); }
+    void cleanup() { EndWindow(); }
 
     void windowIsFixedSizeWithCaptionIconAndCloseButtonOnly()
     {

@@ -4,13 +4,14 @@
 
 #include "capture_generator.h"
 #include "entry_chart.h"
-#include "file_chooser.h"
 #include "frame_builder.h"
 #include "info_window.h"
 #include "main_window.h"
 #include "program_commands.h"
 
-#include "fixed_render_locale.h"
+#include "test_files.h"
+#include "window_fixtures.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -26,26 +27,12 @@
 #include <memory>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
 using namespace qav1::testsupport;
 
 namespace {
 
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
-
-// Answers the dialog with the next prepared path, the empty text for a cancel.
-class ScriptedChooser final : public FileChooser {
-public:
-    QString ChooseCapture(QWidget* /*parent*/) override
-    {
-        ++calls;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-
-    QStringList answers;
-    int calls = 0;
-};
 
 // Three beacon frames, one second apart on the flight computer's clock from
 // 19.12.2010 14:33:12, with entries 38, 39, 146 and 147 set to known raw values.
@@ -79,64 +66,21 @@ QList<QByteArray> CrLfLines(const QByteArray& text)
     return lines;
 }
 
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Runs check once the window next processes its events (inside a run, or inside a box).
 void WhenEventsRun(std::function<void()> check) { QTimer::singleShot(0, std::move(check)); }
 
 }  // namespace
 
-class OpenCommandTest : public QObject {
+class OpenCommandTest : public ProgramTest {
     Q_OBJECT
 
 private:
-    QString WriteCapture(const QString& name, const std::vector<std::uint8_t>& bytes)
-    {
-        const QString path = dir_->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        return path;
-    }
-
-    void Open(const QString& answer)
-    {
-        chooser_.answers << answer;
-        window_->MenuFileOpen()->trigger();
-    }
-
     Form1& Window() { return *window_; }
     bool ShowsWaitCursor() { return window_->testAttribute(Qt::WA_SetCursor) && window_->cursor().shape() == Qt::WaitCursor; }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<DecoderState> decoder_;
-    QString chosenPath_;
-    ScriptedChooser chooser_;
-    std::unique_ptr<Form1> window_;
-    std::unique_ptr<ProgramCommands> commands_;
-
 private slots:
-    void init()
-    {
-        dir_ = std::make_unique<QTemporaryDir>();
-        decoder_ = std::make_unique<DecoderState>();
-        chosenPath_.clear();
-        chooser_ = ScriptedChooser();
-        window_ = std::make_unique<Form1>(decoder_->records, FixedLocale());
-        window_->ApplyCatalogueCaptions();
-        commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
-        window_->show();
-    }
-
-    void cleanup()
-    {
-        commands_.reset();
-        window_.reset();
-    }
+    void init() { StartProgram(); }
+    void cleanup() { EndProgram(); }
 
     void openPresentsRecordOneAndChartsEntry38()
     {

@@ -6,15 +6,15 @@
 #include "raw_frame_window.h"
 #include "view_windows.h"
 
-#include "fixed_render_locale.h"
+#include "screenshot_support.h"
+#include "test_locales.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QTableView>
 #include <QtTest>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
+using qav1::testsupport::FixedLocale;
 
 class ViewWindowsScreenshotTest : public QObject {
     Q_OBJECT
@@ -26,9 +26,7 @@ private slots:
         DecoderState decoder;
         RawFrameStore frames;
         decoder.rawFrames = &frames;
-        const RunResult result = DecodeRun(
-            decoder, capturePath.toStdString(), [] { return YieldAnswer::Continue; },
-            [](const std::string&, const RecordTable&, const ExportContext&) { return ExportOutcome{}; }, [](const UserMessage&) {});
+        const RunResult result = testsupport::DecodeWithoutExport(decoder, capturePath);
         QCOMPARE(result.outcome, RunOutcome::Completed);
         QVERIFY(frames.FramesKept() == result.recordCount);
 
@@ -60,12 +58,8 @@ private slots:
             painter.drawImage(left.width() + kGap, 0, right);
         }
 
-        const QByteArray folderSetting = qgetenv("QAV1_SCREENSHOT_DIR");
-        const QDir target(folderSetting.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(folderSetting));
-        QVERIFY(target.exists());
-        const QString path = target.filePath(QStringLiteral("view-windows.png"));
-        QVERIFY2(picture.save(path), qPrintable(path));
-        qInfo("picture of the View windows saved to %s", qPrintable(path));
+        const QString failure = testsupport::SaveScreenshotWhenAsked(picture, QStringLiteral("view-windows.png"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
 

@@ -2,19 +2,17 @@
 // builder and opened through "File" > "Open".
 #include "all_entries_window.h"
 #include "entry_chart.h"
-#include "file_chooser.h"
 #include "frame_builder.h"
 #include "main_window.h"
 #include "program_commands.h"
 #include "raw_frame_window.h"
 #include "view_windows.h"
 
-#include "fixed_render_locale.h"
+#include "window_fixtures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -30,18 +28,11 @@
 
 using namespace qav1;
 using namespace qav1::testsupport;
-using qav1::uitest::FixedLocale;
 
 namespace {
 
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
-
-class ScriptedChooser final : public FileChooser {
-public:
-    QString ChooseCapture(QWidget* /*parent*/) override { return answers.isEmpty() ? QString() : answers.takeFirst(); }
-    QStringList answers;
-};
 
 // Record r (0..2) of the fixture capture, one minute apart from 19.12.2010 14:33:12.
 //   entry 4 (Count): 1, 2, 6
@@ -87,7 +78,7 @@ QStringList Texts(std::initializer_list<const char*> texts)
 
 }  // namespace
 
-class ViewWindowsTest : public QObject {
+class ViewWindowsTest : public ProgramTest {
     Q_OBJECT
 
 private:
@@ -96,14 +87,7 @@ private:
 
     void OpenFixture()
     {
-        const QString path = dir_->filePath(QStringLiteral("pass.kss"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const std::vector<std::uint8_t> bytes = FixtureCapture();
-        file.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        file.close();
-        chooser_.answers << path;
-        Window().MenuFileOpen()->trigger();
+        Open(WriteCapture(QStringLiteral("pass.kss"), FixtureCapture()));
         QCOMPARE(decoder_->records.Count(), 3u);
     }
 
@@ -147,31 +131,9 @@ private:
         return window->Model().index((byte - 1) / RawFrameModel::kBytesPerRow, column);
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<DecoderState> decoder_;
-    QString chosenPath_;
-    ScriptedChooser chooser_;
-    std::unique_ptr<Form1> window_;
-    std::unique_ptr<ProgramCommands> commands_;
-
 private slots:
-    void init()
-    {
-        dir_ = std::make_unique<QTemporaryDir>();
-        decoder_ = std::make_unique<DecoderState>();
-        chooser_.answers.clear();
-        window_ = std::make_unique<Form1>(decoder_->records, FixedLocale());
-        window_->ApplyCatalogueCaptions();
-        commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
-        window_->show();
-    }
-
-    void cleanup()
-    {
-        commands_.reset();
-        window_.reset();
-        decoder_.reset();
-    }
+    void init() { StartProgram(); }
+    void cleanup() { EndProgram(); }
 
     void viewMenuStandsAfterInfo()
     {

@@ -11,7 +11,8 @@
 #include "window_colours.h"
 #include "window_rows.h"
 
-#include "fixed_render_locale.h"
+#include "window_fixtures.h"
+
 #include <QApplication>
 #include <QChart>
 #include <QGroupBox>
@@ -23,7 +24,6 @@
 #include <memory>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
 
 namespace {
 
@@ -86,18 +86,15 @@ QPalette DarkScheme()
 
 }  // namespace
 
-class WindowLegibilityTest : public QObject {
+class WindowLegibilityTest : public testsupport::WindowTest {
     Q_OBJECT
 
 private:
-    RecordTable records_;
-    std::unique_ptr<Form1> form_;
     QPalette lightScheme_;
 
     void ShowWindow()
     {
-        form_ = std::make_unique<Form1>(records_, FixedLocale());
-        form_->ApplyCatalogueCaptions();
+        NewWindow();
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -127,9 +124,8 @@ private slots:
 
     void cleanup()
     {
-        form_.reset();
+        EndWindow();
         QApplication::setPalette(lightScheme_);
-        records_ = RecordTable();
     }
 
     void widestValuesStandWholeInEveryValueBox_data()

@@ -4,15 +4,16 @@
 #include "decode_run.h"
 #include "entry_chart.h"
 
-#include "fixed_render_locale.h"
-#include <QDir>
+#include "screenshot_support.h"
+#include "test_locales.h"
+
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QtTest>
 
 using namespace qav1;
-using qav1::uitest::FixedLocale;
+using qav1::testsupport::FixedLocale;
 
 class WindowScreenshotTest : public QObject {
     Q_OBJECT
@@ -22,9 +23,7 @@ private slots:
     {
         const QString capturePath = QStringLiteral(QAV1_SAMPLE_CAPTURE);
         DecoderState decoder;
-        const RunResult result = DecodeRun(
-            decoder, capturePath.toStdString(), [] { return YieldAnswer::Continue; },
-            [](const std::string&, const RecordTable&, const ExportContext&) { return ExportOutcome{}; }, [](const UserMessage&) {});
+        const RunResult result = testsupport::DecodeWithoutExport(decoder, capturePath);
         QCOMPARE(result.outcome, RunOutcome::Completed);
         const int records = int(result.recordCount);
         QVERIFY(records > 1);
@@ -55,15 +54,8 @@ private slots:
         const QPoint inside = box->mapTo(&form, QPoint(box->width() - 4, box->height() / 2));
         QCOMPARE(picture.pixelColor(inside), QColor(255, 255, 192));
 
-        // The picture is saved only when asked for, so that running the tests writes nothing
-        // anywhere, in the source tree least of all.
-        const QByteArray folderSetting = qgetenv("QAV1_SCREENSHOT_DIR");
-        if (folderSetting.isEmpty()) return;
-        const QDir target(QString::fromLocal8Bit(folderSetting));
-        QVERIFY(target.exists());
-        const QString path = target.filePath(QStringLiteral("screenshot.png"));
-        QVERIFY2(picture.save(path), qPrintable(path));
-        qInfo("window picture saved to %s", qPrintable(path));
+        const QString failure = testsupport::SaveScreenshotWhenAsked(picture, QStringLiteral("screenshot.png"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 };
 
