@@ -20,6 +20,19 @@ struct ValuedOption {
 constexpr ValuedOption kOutputOption{"--output", "-o"};
 constexpr ValuedOption kFormatOption{"--format", ""};
 constexpr ValuedOption kIdleExitOption{"--idle-exit", ""};
+constexpr ValuedOption kThreadsOption{"--threads", ""};
+constexpr int kMostRenderThreads = 64;
+
+// A whole number of threads from 1 to kMostRenderThreads.
+std::optional<int> Threads(std::string_view text)
+{
+    int threads = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+    if (error != std::errc{} || end != text.data() + text.size() || threads < 1 || threads > kMostRenderThreads) {
+        return std::nullopt;
+    }
+    return threads;
+}
 
 // A number of seconds greater than 0, such as "30" or "0.5".
 std::optional<double> Seconds(std::string_view text)
@@ -119,6 +132,11 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             if (const auto* error = std::get_if<UsageError>(&*idle)) return *error;
             command.idleExitSeconds = Seconds(std::get<std::string_view>(*idle));
             if (!command.idleExitSeconds) return Usage("option --idle-exit needs a number of seconds greater than 0");
+        } else if (auto threads = TakeValue(kThreadsOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*threads)) return *error;
+            const std::optional<int> count = Threads(std::get<std::string_view>(*threads));
+            if (!count) return Usage("option --threads needs a whole number from 1 to " + std::to_string(kMostRenderThreads));
+            command.renderThreads = *count;
         } else if (auto format = TakeValue(kFormatOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
             const std::string_view name = std::get<std::string_view>(*format);
@@ -155,6 +173,9 @@ std::string HelpText()
            "      --idle-exit SECONDS\n"
            "                     with --follow, finish once the capture has not grown\n"
            "                     for SECONDS\n"
+           "      --threads N    render the export's lines on N threads (1 to 64); by\n"
+           "                     default as many as the machine has cores, up to 4;\n"
+           "                     the export is the same whatever N\n"
            "  -q, --quiet        print no summary lines, only errors\n"
            "  -h, --help         show this help and exit\n"
            "  -v, --version      show the version and exit\n"

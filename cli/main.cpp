@@ -56,12 +56,16 @@ std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std:
 {
     const bool jsonLines = command.format == CommandLine::Format::JsonLines;
     if (command.output == "-") {
-        if (jsonLines) return std::make_unique<JsonLinesStreamSink>();
-        return std::make_unique<CsvStreamSink>(locale);
+        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(command.renderThreads);
+        return std::make_unique<CsvStreamSink>(locale, command.renderThreads);
     }
     // The paths' bytes go to the system as they were given, whatever their encoding.
-    if (jsonLines) return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(capturePath, command.output));
-    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale);
+    if (jsonLines) {
+        return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(capturePath, command.output),
+                                                     command.renderThreads);
+    }
+    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale,
+                                           command.renderThreads);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)

@@ -20,10 +20,6 @@ std::string LocalBytes(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
-// Records rendered as one batch, and between two yields of a long export: about a
-// quarter of a megabyte of lines.
-constexpr std::uint32_t kRecordsPerBatch = 256;
-
 }  // namespace
 
 CsvLineRenderer::CsvLineRenderer(const RenderLocale& locale)
@@ -76,10 +72,8 @@ private:
 
 std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const RenderLocale& locale, int renderThreads)
 {
-    if (renderThreads <= 0) renderThreads = OrderedBatchWriter::DefaultThreads();
-    std::vector<std::unique_ptr<BatchRenderer>> renderers;
-    for (int i = 0; i < renderThreads; ++i) renderers.push_back(std::make_unique<CsvBatchRenderer>(locale));
-    auto writer = std::make_unique<OrderedBatchWriter>(device, std::move(renderers), kRecordsPerBatch);
+    auto writer = std::make_unique<OrderedBatchWriter>(
+        device, RenderersForThreads<CsvBatchRenderer>(renderThreads, locale), kExportRecordsPerBatch);
     writer->WriteNow(CsvHeaderLine());
     return writer;
 }
@@ -107,10 +101,10 @@ WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const Rende
 {
     const std::unique_ptr<OrderedBatchWriter> writer = MakeCsvLineWriter(device, locale, renderThreads);
     for (std::uint32_t r = 1; r <= table.Count() && !writer->Failed();) {
-        const auto run = table.ContiguousSlots(r, std::min(kRecordsPerBatch, table.Count() - r + 1));
+        const auto run = table.ContiguousSlots(r, std::min(kExportRecordsPerBatch, table.Count() - r + 1));
         writer->Lend(run);
         r += static_cast<std::uint32_t>(run.size());
-        if (yieldToWindow && (r - 1) % kRecordsPerBatch == 0 && yieldToWindow() == YieldAnswer::Abandon)
+        if (yieldToWindow && (r - 1) % kExportRecordsPerBatch == 0 && yieldToWindow() == YieldAnswer::Abandon)
             return WriteEnd::Abandoned;
     }
     return writer->Finish() ? WriteEnd::Finished : WriteEnd::Failed;

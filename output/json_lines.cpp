@@ -18,8 +18,6 @@ namespace qav1 {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 14;
 // The longest shortest-form double, "-2.2250738585072014e-308", with room to spare.
 constexpr std::size_t kNumberMaxChars = 32;
 constexpr std::string_view kNull = "null";
@@ -180,36 +178,40 @@ void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& re
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-bool JsonLinesBlockWriter::Add(const TelemetryRecord& record)
-{
-    if (failed_) return false;
-    const std::size_t room = renderer_.MaxRecordBytes();
-    if (capacity_ - used_ < room) {
-        if (!Flush()) return false;
-        // The block starts small and doubles up to its full size, so a short export needs
-        // no megabyte; only the bytes lines were written into are ever read.
-        if (capacity_ < kBlockBytes) {
-            capacity_ = std::max({room, std::min(kBlockBytes, 2 * capacity_), kFirstBlockBytes});
-            block_ = std::make_unique_for_overwrite<char[]>(capacity_);
+namespace {
+
+// One per rendering thread: each keeps the texts of the numbers it wrote lately.
+class JsonLinesBatchRenderer final : public BatchRenderer {
+public:
+    void Render(std::span<const TelemetryRecord> records, LineBlock& out) override
+    {
+        for (const TelemetryRecord& record : records) {
+            char* at = out.Reserve(renderer_.MaxRecordBytes());
+            out.EndAt(renderer_.WriteRecord(at, record));
         }
     }
-    used_ = static_cast<std::size_t>(renderer_.WriteRecord(block_.get() + used_, record) - block_.get());
-    return true;
+
+private:
+    JsonLinesRenderer renderer_;
+};
+
+}  // namespace
+
+std::unique_ptr<OrderedBatchWriter> MakeJsonLinesWriter(QIODevice& device, int renderThreads)
+{
+    return std::make_unique<OrderedBatchWriter>(device, RenderersForThreads<JsonLinesBatchRenderer>(renderThreads),
+                                                kExportRecordsPerBatch);
 }
 
-bool JsonLinesBlockWriter::Flush()
+bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThreads)
 {
-    if (failed_) return false;
-    failed_ = used_ != 0 && device_.write(block_.get(), static_cast<qint64>(used_)) != static_cast<qint64>(used_);
-    used_ = 0;
-    return !failed_;
-}
-
-bool WriteJsonLines(QIODevice& device, const RecordTable& table)
-{
-    JsonLinesBlockWriter writer(device);
-    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed(); ++r) writer.Add(table.Slot(r));
-    return writer.Flush();
+    const std::unique_ptr<OrderedBatchWriter> writer = MakeJsonLinesWriter(device, renderThreads);
+    for (std::uint32_t r = 1; r <= table.Count() && !writer->Failed();) {
+        const auto run = table.ContiguousSlots(r, std::min(kExportRecordsPerBatch, table.Count() - r + 1));
+        writer->Lend(run);
+        r += static_cast<std::uint32_t>(run.size());
+    }
+    return writer->Finish();
 }
 
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
@@ -223,26 +225,30 @@ void JsonLinesStreamSink::OpenOnce()
     if (opened_) return;
     opened_ = true;
     target_ = ExportTarget::Open(request_, openFailure_);
-    if (target_) writer_ = std::make_unique<JsonLinesBlockWriter>(target_->Device());
+    if (target_) writer_ = MakeJsonLinesWriter(target_->Device(), renderThreads_);
 }
 
 TelemetryRecord* JsonLinesStreamSink::NextRecord()
 {
     OpenOnce();
-    return &record_;
+    // A failed open or write leaves the export unwritten; decoding goes on regardless.
+    return writer_ ? writer_->NextRecord() : &record_;
 }
 
 void JsonLinesStreamSink::RecordDecoded()
 {
-    // A failed open or write leaves the export unwritten; decoding goes on regardless.
-    if (writer_) writer_->Add(record_);
+    if (writer_) writer_->RecordDecoded();
 }
 
 ExportOutcome JsonLinesStreamSink::Finish(const std::string&, const ExportContext& context)
 {
     OpenOnce();
     if (!target_) return ExportTarget::NotOpened(request_, openFailure_);
-    if (!writer_->Flush()) return target_->Failed();
+    if (!writer_->Finish()) {
+        ExportOutcome failed = target_->Failed();
+        failed.reason = writer_->Failure();
+        return failed;
+    }
     return target_->Commit(context);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export_target.h"
+#include "ordered_batch_writer.h"
 #include "record_model.h"
 #include "record_sink.h"
 #include "safe_save.h"
@@ -70,48 +71,32 @@ private:
     std::vector<KnownNumber> knownNumbers_;  // (kLastEntry + 1) × kNumberSlots
 };
 
-// Renders JSON Lines into one large block and writes the block to a device whenever it is
-// full. After a failed write it writes nothing more; device.errorString() says why.
-class JsonLinesBlockWriter {
-public:
-    explicit JsonLinesBlockWriter(QIODevice& device) : device_(device) {}
+// A writer of JSON Lines to device: records given to it are rendered on renderThreads
+// threads (0: as many as suit this machine) and written in their order, in large blocks.
+std::unique_ptr<OrderedBatchWriter> MakeJsonLinesWriter(QIODevice& device, int renderThreads = 0);
 
-    // The line of one record.
-    bool Add(const TelemetryRecord& record);
-
-    // Writes what the block holds; last of all.
-    bool Flush();
-
-    bool Failed() const { return failed_; }
-
-private:
-    QIODevice& device_;
-    JsonLinesRenderer renderer_;
-    std::unique_ptr<char[]> block_;
-    std::size_t capacity_ = 0;
-    std::size_t used_ = 0;
-    bool failed_ = false;
-};
-
-// Writes records 1..count of the table to device as JSON Lines, in large blocks. False
-// when a write fails; device.errorString() then says why.
-bool WriteJsonLines(QIODevice& device, const RecordTable& table);
+// Writes records 1..count of the table to device as JSON Lines. False when a write fails;
+// device.errorString() then says why.
+bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThreads = 0);
 
 // Where the JSON Lines export of capturePath goes: the path the user named, or else the
 // capture's name with ".jsonl" (see ExportRequest), where an earlier JSON Lines export is
 // known by the bytes every such export begins with.
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
 
-// The command line's sink for JSON Lines, as CsvStreamSink is for the CSV export: each
-// record's line is written as soon as the record is decoded, no table is kept, and the
-// file is written through the same ExportTarget.
+// The command line's sink for JSON Lines, as CsvStreamSink is for the CSV export: records
+// are decoded into the batches of a writer that renders them on other threads, no table is
+// kept, and the file is written through the same ExportTarget.
 class JsonLinesStreamSink final : public RecordSink {
 public:
     // The export goes where the request says.
-    explicit JsonLinesStreamSink(SaveRequest request) : request_(std::move(request)) {}
+    explicit JsonLinesStreamSink(SaveRequest request, int renderThreads = 0)
+        : request_(std::move(request)), renderThreads_(renderThreads)
+    {
+    }
 
     // The export goes to the process's standard output.
-    JsonLinesStreamSink() = default;
+    explicit JsonLinesStreamSink(int renderThreads = 0) : renderThreads_(renderThreads) {}
 
     TelemetryRecord* NextRecord() override;
     void RecordDecoded() override;
@@ -121,11 +106,13 @@ private:
     void OpenOnce();
 
     std::optional<SaveRequest> request_;  // none for standard output
-    TelemetryRecord record_;
+    int renderThreads_ = 0;
+    TelemetryRecord record_;  // decoded into when the export could not be opened
     bool opened_ = false;
     std::string openFailure_;
     std::unique_ptr<ExportTarget> target_;
-    std::unique_ptr<JsonLinesBlockWriter> writer_;
+    // Declared last: dropped first, its threads stopped before the target goes.
+    std::unique_ptr<OrderedBatchWriter> writer_;
 };
 
 }  // namespace qav1

@@ -132,5 +132,29 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"IdleExitNegative", {"-f", "--idle-exit=-3", "-o", "-", "a.kss"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ThreadsOptionTest, ReadsAWholeNumberOfThreads)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        int threads;
+    };
+    for (const Case& c : {Case{{"a.kss"}, 0}, Case{{"--threads", "1", "a.kss"}, 1}, Case{{"--threads=3", "a.kss"}, 3},
+                          Case{{"a.kss", "--threads", "64"}, 64}}) {
+        const auto parsed = ParseCommandLine(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+        EXPECT_EQ(std::get<CommandLine>(parsed).renderThreads, c.threads);
+        EXPECT_EQ(std::get<CommandLine>(parsed).captures, std::vector<std::string>{"a.kss"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidThreads, UsageErrorTest,
+    testing::Values(UsageCase{"ThreadsZero", {"--threads", "0", "a.kss"}},
+                    UsageCase{"ThreadsTooMany", {"--threads=65", "a.kss"}},
+                    UsageCase{"ThreadsNotANumber", {"--threads", "two", "a.kss"}},
+                    UsageCase{"ThreadsPartlyANumber", {"--threads=2x", "a.kss"}},
+                    UsageCase{"ThreadsWithoutValue", {"a.kss", "--threads"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qav1

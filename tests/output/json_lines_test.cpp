@@ -4,6 +4,7 @@
 #include "entry_keys.h"
 #include "frame_builder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -239,6 +240,43 @@ TEST(JsonLinesTest, TableAndStreamGiveTheSameBytes)
     const QByteArray streamed = stream.readAll();
     EXPECT_EQ(streamed.count('\n'), 300);
     EXPECT_EQ(streamed, table.readAll());
+}
+
+// However many threads render, the lines are those one renderer appends record by record.
+TEST(JsonLinesTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
+{
+    QTemporaryDir dir;
+    std::vector<std::uint8_t> capture;
+    for (int i = 0; i < 777; ++i) {  // three batches and a part
+        testsupport::Append(capture, BeaconFrameBuilder().S32(29, 1292769192 + 3607 * i).U16(41, 7 * i).Kiss());
+    }
+    QFile file(dir.filePath("pass.kss"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(capture.data()), static_cast<qint64>(capture.size()));
+    file.close();
+    const std::string capturePath = QFile::encodeName(dir.filePath("pass.kss")).toStdString();
+    DecoderState state;
+    DecodeRun(state, capturePath, {}, ExportStep(), [](const UserMessage&) {});
+    ASSERT_EQ(state.records.Count(), 777U);
+    std::string expected;
+    JsonLinesRenderer renderer;
+    for (std::uint32_t r = 1; r <= state.records.Count(); ++r) renderer.AppendRecord(expected, state.records.Slot(r));
+
+    for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(threads);
+        QBuffer table;
+        table.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WriteJsonLines(table, state.records, threads));
+        EXPECT_TRUE(table.data().toStdString() == expected) << "the table's lines differ";
+
+        DecoderState streamState;
+        const QString streamPath = dir.filePath("stream.jsonl");
+        JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, QFile::encodeName(streamPath).toStdString()), threads);
+        ASSERT_TRUE(DecodeRun(streamState, capturePath, {}, sink, [](const UserMessage&) {}).exportOutcome.written);
+        QFile stream(streamPath);
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(stream.readAll().toStdString() == expected) << "the streamed lines differ";
+    }
 }
 
 TEST(JsonLinesTest, CaptureWithoutBeaconFramesGivesAnEmptyExport)
