@@ -153,12 +153,14 @@ void BM_WriteCsvExport(benchmark::State& state)
         bytes.clear();
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        WriteCsvExport(buffer, table, locale);
+        WriteCsvExport(buffer, table, locale, {}, static_cast<int>(state.range(0)));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * table.Count());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+    state.SetLabel(std::to_string(state.range(0)) + " rendering threads");
 }
-BENCHMARK(BM_WriteCsvExport);
+// Wall time is what the threads save: the CPU time counts the calling thread alone.
+BENCHMARK(BM_WriteCsvExport)->Arg(1)->Arg(2)->UseRealTime();
 
 // JSON Lines of the same records, which must stay within twice the CSV export's time.
 void BM_JsonLinesRecordLines(benchmark::State& state)
