@@ -19,11 +19,16 @@ make_capture=$build/tests/support/qav1-make-capture
 export LC_ALL=C.UTF-8
 
 # timed OUT COMMAND...: appends "wall cpu rss_kib" of one run to OUT.
+# The wall time comes from the shell's clock in microseconds: time's own has hundredths of
+# a second, too coarse beside a baseline of less than a tenth.
 timed() {
   local out=$1
   shift
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >>"$out"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  awk -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')" \
+    '{ printf "%s %.2f %s\n", wall, $1 + $2, $3 }' "$work/time.txt" >>"$out"
 }
 
 # summary FILE: "median_wall best_wall median_cpu max_rss" of the runs in FILE.
@@ -62,7 +67,7 @@ run_case() {
     for tool in decode other; do
       [ -f "$work/runs.$tool.$variant" ] || continue
       read -r median best cpu rss < <(summary "$work/runs.$tool.$variant")
-      printf '  %-7s %-16s median %6.2f s  best %6.2f s  cpu %6.2f s  peak %7d KiB | baseline median %5.2f s best %5.2f s cpu %5.2f s | ratio %5.2fx\n' \
+      printf '  %-7s %-16s median %6.3f s  best %6.3f s  cpu %6.2f s  peak %7d KiB | baseline median %5.3f s best %5.3f s cpu %5.2f s | ratio %5.2fx\n' \
         "$variant" "$([ "$tool" = decode ] && echo qav1-decode || echo other-decode)" "$median" "$best" "$cpu" "$rss" \
         "$base_median" "$base_best" "$base_cpu" "$(awk -v a="$median" -v b="$base_median" 'BEGIN{print (b > 0 ? a/b : 0)}')"
     done

@@ -198,7 +198,16 @@ char* WriteFixed2(char* out, double value, std::string_view decimalPoint)
     }
     if (value < 0) *out++ = '-';  // negative zero is not negative and reads "0.00"
     const std::uint64_t cents = Cents(magnitude);
-    out = WriteWhole(out, cents / 100);
+    if (cents < 10000) {
+        // Most telemetry has a whole part below 100: its one or two digits are copied from
+        // the pair table without a branch on how many, which a mix of lengths mispredicts.
+        const auto whole = static_cast<std::size_t>(cents / 100);
+        const std::size_t oneDigit = whole < 10 ? 1 : 0;
+        std::memcpy(out, &kDigitPairs[2 * whole + oneDigit], 2);
+        out += 2 - oneDigit;
+    } else {
+        out = WriteWhole(out, cents / 100);
+    }
     if (decimalPoint.size() == 1) {
         *out++ = decimalPoint.front();
     } else {
