@@ -3,6 +3,7 @@
 #include "decode_run.h"
 #include "entry_keys.h"
 #include "frame_builder.h"
+#include "test_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -218,10 +219,7 @@ TEST(JsonLinesTest, TableAndStreamGiveTheSameBytes)
     for (int i = 0; i < 300; ++i) {  // more than one block of the writer
         testsupport::Append(capture, BeaconFrameBuilder().S32(29, 1292769192 + i).U16(41, i).Kiss());
     }
-    QFile file(dir.filePath("pass.kss"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(capture.data()), static_cast<qint64>(capture.size()));
-    file.close();
+    ASSERT_TRUE(testsupport::WriteFile(dir.filePath("pass.kss"), capture));
     const std::string capturePath = QFile::encodeName(dir.filePath("pass.kss")).toStdString();
 
     DecoderState state;
@@ -250,10 +248,7 @@ TEST(JsonLinesTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
     for (int i = 0; i < 777; ++i) {  // three batches and a part
         testsupport::Append(capture, BeaconFrameBuilder().S32(29, 1292769192 + 3607 * i).U16(41, 7 * i).Kiss());
     }
-    QFile file(dir.filePath("pass.kss"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(capture.data()), static_cast<qint64>(capture.size()));
-    file.close();
+    ASSERT_TRUE(testsupport::WriteFile(dir.filePath("pass.kss"), capture));
     const std::string capturePath = QFile::encodeName(dir.filePath("pass.kss")).toStdString();
     DecoderState state;
     DecodeRun(state, capturePath, {}, ExportStep(), [](const UserMessage&) {});

@@ -45,6 +45,16 @@ std::unique_ptr<OrderedBatchWriter> MakeWriter(QIODevice& device, int threads, s
     return std::make_unique<OrderedBatchWriter>(device, std::move(renderers), recordsPerBatch);
 }
 
+// Records first..last decoded into the writer, record n holding n; the record numbered
+// unrenderable holds -1, which cannot be rendered.
+void Decode(OrderedBatchWriter& writer, int first, int last, int unrenderable = 0)
+{
+    for (int n = first; n <= last; ++n) {
+        writer.NextRecord()->values[4] = n == unrenderable ? -1 : n;
+        writer.RecordDecoded();
+    }
+}
+
 std::string Numbers(int first, int last)
 {
     std::string text;
@@ -92,10 +102,7 @@ TEST(OrderedBatchWriterTest, LinesComeInTheRecordsOrderForEveryThreadCountAndBat
                 decoded.open(QIODevice::WriteOnly);
                 auto writer = MakeWriter(decoded, threads, batch);
                 ASSERT_TRUE(writer->WriteNow("header\n"));
-                for (int n = 1; n <= count; ++n) {
-                    writer->NextRecord()->values[4] = n;
-                    writer->RecordDecoded();
-                }
+                Decode(*writer, 1, count);
                 ASSERT_TRUE(writer->Finish());
                 EXPECT_EQ(decoded.data().toStdString(), "header\n" + Numbers(1, count));
 
@@ -120,13 +127,9 @@ TEST(OrderedBatchWriterTest, WriteNowComesAfterTheLinesGivenBeforeIt)
     QBuffer device;
     device.open(QIODevice::WriteOnly);
     auto writer = MakeWriter(device, 3, 4);
-    for (int n = 1; n <= 10; ++n) {
-        writer->NextRecord()->values[4] = n;
-        writer->RecordDecoded();
-    }
+    Decode(*writer, 1, 10);
     ASSERT_TRUE(writer->WriteNow("middle\n"));
-    writer->NextRecord()->values[4] = 11;
-    writer->RecordDecoded();
+    Decode(*writer, 11, 11);
     ASSERT_TRUE(writer->Finish());
     EXPECT_EQ(device.data().toStdString(), Numbers(1, 10) + "middle\n11\n");
 }
@@ -137,10 +140,7 @@ TEST(OrderedBatchWriterTest, FailedWriteIsReportedInTheDevicesWordsAndEndsTheWri
         SCOPED_TRACE(threads);
         FillingDevice device(100);
         auto writer = MakeWriter(device, threads, 8);
-        for (int n = 1; n <= 500; ++n) {
-            writer->NextRecord()->values[4] = n;
-            writer->RecordDecoded();
-        }
+        Decode(*writer, 1, 500);
         EXPECT_FALSE(writer->Finish());
         EXPECT_TRUE(writer->Failed());
         EXPECT_EQ(writer->Failure(), "No space left on device");
@@ -157,10 +157,7 @@ TEST(OrderedBatchWriterTest, FailedRenderingIsReportedAndNothingAfterItIsWritten
         QBuffer device;
         device.open(QIODevice::WriteOnly);
         auto writer = MakeWriter(device, threads, 5);
-        for (int n = 1; n <= 100; ++n) {
-            writer->NextRecord()->values[4] = n == 23 ? -1 : n;
-            writer->RecordDecoded();
-        }
+        Decode(*writer, 1, 100, 23);
         EXPECT_FALSE(writer->Finish());
         EXPECT_EQ(writer->Failure(), "no line for this record");
         EXPECT_EQ(device.data().toStdString(), Numbers(1, 20));
@@ -173,10 +170,7 @@ TEST(OrderedBatchWriterTest, DroppedBeforeFinishStopsItsThreadsHavingWrittenAPre
     device.open(QIODevice::WriteOnly);
     {
         auto writer = MakeWriter(device, 4, 3);
-        for (int n = 1; n <= 200; ++n) {
-            writer->NextRecord()->values[4] = n;
-            writer->RecordDecoded();
-        }
+        Decode(*writer, 1, 200);
     }
     const std::string written = device.data().toStdString();
     const std::string all = Numbers(1, 200);
