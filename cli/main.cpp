@@ -56,8 +56,8 @@ std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std:
 {
     const bool jsonLines = command.format == CommandLine::Format::JsonLines;
     if (command.output == "-") {
-        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(command.renderThreads);
-        return std::make_unique<CsvStreamSink>(locale, command.renderThreads);
+        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
+        return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads);
     }
     // The paths' bytes go to the system as they were given, whatever their encoding.
     if (jsonLines) {

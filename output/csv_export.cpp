@@ -126,49 +126,11 @@ ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::strin
                     request.path);
 }
 
-CsvStreamSink::CsvStreamSink(SaveRequest request, const RenderLocale& locale, int renderThreads)
-    : request_(std::move(request)), locale_(locale), renderThreads_(renderThreads)
+CsvStreamSink::CsvStreamSink(std::optional<SaveRequest> request, const RenderLocale& locale, int renderThreads)
+    : ExportStreamSink(std::move(request), [locale, renderThreads](QIODevice& device) {
+          return MakeCsvLineWriter(device, locale, renderThreads);
+      })
 {
-}
-
-CsvStreamSink::CsvStreamSink(const RenderLocale& locale, int renderThreads)
-    : locale_(locale), renderThreads_(renderThreads)
-{
-}
-
-CsvStreamSink::~CsvStreamSink() = default;
-
-void CsvStreamSink::OpenOnce()
-{
-    if (opened_) return;
-    opened_ = true;
-    target_ = ExportTarget::Open(request_, openFailure_);
-    if (!target_) return;
-    writer_ = MakeCsvLineWriter(target_->Device(), locale_, renderThreads_);
-}
-
-TelemetryRecord* CsvStreamSink::NextRecord()
-{
-    OpenOnce();
-    // A failed open or write leaves the export unwritten; decoding goes on regardless.
-    return writer_ ? writer_->NextRecord() : &record_;
-}
-
-void CsvStreamSink::RecordDecoded()
-{
-    if (writer_) writer_->RecordDecoded();
-}
-
-ExportOutcome CsvStreamSink::Finish(const std::string&, const ExportContext& context)
-{
-    OpenOnce();
-    if (!target_) return ExportTarget::NotOpened(request_, openFailure_);
-    if (!writer_->Finish()) {
-        ExportOutcome failed = target_->Failed();
-        failed.reason = writer_->Failure();
-        return failed;
-    }
-    return target_->Commit(context);
 }
 
 ExportOutcome CsvExport(const std::string& capturePath, const RecordTable& table, const RenderLocale& locale,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode_run.h"
+#include "export_stream_sink.h"
 #include "export_target.h"
 #include "record_model.h"
 #include "ordered_batch_writer.h"
@@ -69,38 +70,12 @@ WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const Rende
 // header line.
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
 
-// The command line's sink: renders and writes records' export lines a batch at a time,
-// as soon as a batch is decoded, and keeps no table, so memory stays the same whatever
-// the capture's size. Frames are decoded into the records of a few batches that it
-// reuses in turn, while other threads render the batches before them. The export
-// is opened when the first record arrives (or at Finish for a capture without beacon
-// frames), never for a capture that cannot be opened; an abandoned run discards it.
-class CsvStreamSink final : public RecordSink {
+// The command line's sink for the CSV export (see ExportStreamSink): to where the request
+// says (see CsvExportRequest), or without one to the process's standard output. The lines
+// are rendered on renderThreads threads (0: as many as suit this machine).
+class CsvStreamSink final : public ExportStreamSink {
 public:
-    // The export goes where the request says (see CsvExportRequest). The lines are
-    // rendered on renderThreads threads (0: as many as suit this machine).
-    CsvStreamSink(SaveRequest request, const RenderLocale& locale, int renderThreads = 0);
-
-    // The export goes to the process's standard output.
-    explicit CsvStreamSink(const RenderLocale& locale, int renderThreads = 0);
-    ~CsvStreamSink() override;
-
-    TelemetryRecord* NextRecord() override;
-    void RecordDecoded() override;
-    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override;
-
-private:
-    void OpenOnce();
-
-    std::optional<SaveRequest> request_;  // none for standard output
-    RenderLocale locale_;
-    int renderThreads_ = 0;
-    TelemetryRecord record_;  // decoded into when the export could not be opened
-    bool opened_ = false;
-    std::string openFailure_;
-    std::unique_ptr<ExportTarget> target_;
-    // Declared last: dropped first, its threads stopped before the target goes.
-    std::unique_ptr<OrderedBatchWriter> writer_;
+    CsvStreamSink(std::optional<SaveRequest> request, const RenderLocale& locale, int renderThreads = 0);
 };
 
 // Writes the export to the path the user named (--output), through SaveFile: a device or a

@@ -220,36 +220,10 @@ SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::op
     return ExportRequest(capturePath, namedPath, ".jsonl", JsonLinesRenderer().FirstBytes());
 }
 
-void JsonLinesStreamSink::OpenOnce()
+JsonLinesStreamSink::JsonLinesStreamSink(std::optional<SaveRequest> request, int renderThreads)
+    : ExportStreamSink(std::move(request),
+                       [renderThreads](QIODevice& device) { return MakeJsonLinesWriter(device, renderThreads); })
 {
-    if (opened_) return;
-    opened_ = true;
-    target_ = ExportTarget::Open(request_, openFailure_);
-    if (target_) writer_ = MakeJsonLinesWriter(target_->Device(), renderThreads_);
-}
-
-TelemetryRecord* JsonLinesStreamSink::NextRecord()
-{
-    OpenOnce();
-    // A failed open or write leaves the export unwritten; decoding goes on regardless.
-    return writer_ ? writer_->NextRecord() : &record_;
-}
-
-void JsonLinesStreamSink::RecordDecoded()
-{
-    if (writer_) writer_->RecordDecoded();
-}
-
-ExportOutcome JsonLinesStreamSink::Finish(const std::string&, const ExportContext& context)
-{
-    OpenOnce();
-    if (!target_) return ExportTarget::NotOpened(request_, openFailure_);
-    if (!writer_->Finish()) {
-        ExportOutcome failed = target_->Failed();
-        failed.reason = writer_->Failure();
-        return failed;
-    }
-    return target_->Commit(context);
 }
 
 }  // namespace qav1

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export_stream_sink.h"
 #include "export_target.h"
 #include "ordered_batch_writer.h"
 #include "record_model.h"
@@ -84,35 +85,11 @@ bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThrea
 // known by the bytes every such export begins with.
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
 
-// The command line's sink for JSON Lines, as CsvStreamSink is for the CSV export: records
-// are decoded into the batches of a writer that renders them on other threads, no table is
-// kept, and the file is written through the same ExportTarget.
-class JsonLinesStreamSink final : public RecordSink {
+// The command line's sink for JSON Lines (see ExportStreamSink): to where the request says
+// (see JsonLinesExportRequest), or without one to the process's standard output.
+class JsonLinesStreamSink final : public ExportStreamSink {
 public:
-    // The export goes where the request says.
-    explicit JsonLinesStreamSink(SaveRequest request, int renderThreads = 0)
-        : request_(std::move(request)), renderThreads_(renderThreads)
-    {
-    }
-
-    // The export goes to the process's standard output.
-    explicit JsonLinesStreamSink(int renderThreads = 0) : renderThreads_(renderThreads) {}
-
-    TelemetryRecord* NextRecord() override;
-    void RecordDecoded() override;
-    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override;
-
-private:
-    void OpenOnce();
-
-    std::optional<SaveRequest> request_;  // none for standard output
-    int renderThreads_ = 0;
-    TelemetryRecord record_;  // decoded into when the export could not be opened
-    bool opened_ = false;
-    std::string openFailure_;
-    std::unique_ptr<ExportTarget> target_;
-    // Declared last: dropped first, its threads stopped before the target goes.
-    std::unique_ptr<OrderedBatchWriter> writer_;
+    explicit JsonLinesStreamSink(std::optional<SaveRequest> request, int renderThreads = 0);
 };
 
 }  // namespace qav1
