@@ -63,22 +63,23 @@ RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToW
     auto sink = std::make_unique<TableSink>(decoder_.records, exportStep, decoder_.rawFrames, &decoder_.frameBuffer);
     auto session = std::make_unique<DecodeSession>(decoder_, *sink);
     RunResult result;
-    {
-        ReadingMark mark(decoder_, reading_);
-        if (auto openError = session->Open(capturePath, true)) {
-            if (notify) notify(OpenErrorMessage(capturePath, *openError));
-            result.outcome = RunOutcome::OpenFailed;
-            return result;
-        }
-        watch_.emplace(capturePath);
-        const ReadStop stop = session->ReadAvailable(yieldToWindow);
-        result = session->Result();
-        if (stop == ReadStop::Abandoned) {
-            session->Close();
-            watch_.reset();
-            result.outcome = RunOutcome::Abandoned;
-            return result;
-        }
+    // The mark stays through the export too, which yields to the window: an "Open" or a
+    // dropped capture that comes through its events starts nothing, and an End only asks
+    // for a stop, so the table the export is writing out stays as it is.
+    ReadingMark mark(decoder_, reading_);
+    if (auto openError = session->Open(capturePath, true)) {
+        if (notify) notify(OpenErrorMessage(capturePath, *openError));
+        result.outcome = RunOutcome::OpenFailed;
+        return result;
+    }
+    watch_.emplace(capturePath);
+    const ReadStop stop = session->ReadAvailable(yieldToWindow);
+    result = session->Result();
+    if (stop == ReadStop::Abandoned) {
+        session->Close();
+        watch_.reset();
+        result.outcome = RunOutcome::Abandoned;
+        return result;
     }
     capturePath_ = capturePath;
     sink_ = std::move(sink);
@@ -93,16 +94,21 @@ RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToW
     return result;
 }
 
-void FollowCommand::Begin()
+void FollowCommand::Begin(const QString& statusAfterRun)
 {
     if (!session_) return;
-    stopRequested_ = false;
+    if (stopRequested_) {
+        // An End came through the events of the run: its export stands, and nothing
+        // more is read.
+        Abandon();
+        stopRequested_ = false;
+        return;
+    }
     exportPending_ = false;
     sinceExport_.start();
-    const QString path = QFile::decodeName(QByteArray::fromStdString(capturePath_));
-    fileWatch_.addPath(path);
+    fileWatch_.addPath(QFile::decodeName(QByteArray::fromStdString(capturePath_)));
     poll_.start();
-    window_.SetStatusText(path + QStringLiteral("    (following)"));
+    window_.SetStatusText(statusAfterRun + QStringLiteral("    (following)"));
 }
 
 void FollowCommand::Poll()
@@ -147,6 +153,7 @@ void FollowCommand::Poll()
 
 void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
 {
+    emit RecordsAdded();
     const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
     QScrollBar& navigator = *window_.HScroll1();
     navigator.setEnabled(true);

@@ -47,8 +47,9 @@ public:
     RunResult StartRun(const std::string& capturePath, const YieldToWindow& yieldToWindow,
                        const ExportStep& exportStep, const MessageSink& notify);
 
-    // Starts watching the capture that StartRun left open.
-    void Begin();
+    // Starts watching the capture that StartRun left open. The status line keeps what the
+    // run reported (a failed export, a read error) and adds that the capture is followed.
+    void Begin(const QString& statusAfterRun);
 
     bool IsFollowing() const { return session_ != nullptr; }
 
@@ -66,6 +67,10 @@ public:
     // Tests choose how often the export may be rewritten.
     void SetExportInterval(std::chrono::milliseconds interval) { exportInterval_ = interval; }
     int ExportsWritten() const { return exportsWritten_; }
+
+signals:
+    // Records read from the grown capture went into the table.
+    void RecordsAdded();
 
 private:
     YieldAnswer Yield();

@@ -82,12 +82,16 @@ void OpenCommand::DecodeChosen()
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
     window_.MenuFileOpen()->setEnabled(false);
+    // Whether this run follows its capture is settled when it starts; the item is
+    // switched again once the run is over.
+    window_.MenuFileFollow()->setEnabled(false);
     window_.CancelRun()->setEnabled(true);
     cancelRequested_ = false;
     const RunResult result = DecodeCapture();
     window_.CancelRun()->setEnabled(false);
     window_.EndRunProgress();
     window_.MenuFileOpen()->setEnabled(true);
+    window_.MenuFileFollow()->setEnabled(true);
     window_.unsetCursor();
 
     switch (result.outcome) {
@@ -109,10 +113,11 @@ void OpenCommand::DecodeChosen()
         break;
     }
     showsCapture_ = true;
-    window_.SetStatusText(StatusAfterRun(chosenCapturePath_, result));
+    const QString status = StatusAfterRun(chosenCapturePath_, result);
+    window_.SetStatusText(status);
     window_.ShowDecodedCapture(static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX)));
     if (follow_ && follow_->IsFollowing())
-        follow_->Begin();
+        follow_->Begin(status);
 }
 
 void OpenCommand::Cancel()

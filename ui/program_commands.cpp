@@ -24,6 +24,7 @@ ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& 
         else
             follow_.End();
     });
+    connect(&follow_, &FollowCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
     connect(window.MenuFileOpen(), &QAction::triggered, this, [this] { open_.Run(); });
     // The drop is answered first: the run starts once the drag has ended.
     connect(&window, &Form1::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },

@@ -111,6 +111,12 @@ void ViewWindows::ForgetStatistics()
     if (!allEntries_.isNull()) allEntries_->SetStatistics(nullptr);
 }
 
+void ViewWindows::RecordsChanged()
+{
+    statistics_.reset();
+    if (!allEntries_.isNull()) OfferStatistics();
+}
+
 void ViewWindows::OfferStatistics()
 {
     if (statistics_ == nullptr && !isReading_)

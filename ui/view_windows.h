@@ -40,6 +40,10 @@ public:
     AllEntriesWindow* AllEntries() const;
     RawFrameWindow* RawFrame() const;
 
+    // The table gained records (a followed capture grew): "All Entries" gets statistics
+    // over all of them.
+    void RecordsChanged();
+
     // Charts entry k in the main window: an entry with a choice button is chosen as the
     // user would choose it; any other is charted with the chosen box left as it was.
     void ChartEntry(int entry);

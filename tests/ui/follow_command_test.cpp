@@ -10,6 +10,10 @@
 #include "frame_builder.h"
 #include "main_window.h"
 #include "program_commands.h"
+#include "all_entries_model.h"
+#include "all_entries_window.h"
+#include "open_command.h"
+#include "view_windows.h"
 
 #include "test_files.h"
 #include "test_locales.h"
@@ -19,6 +23,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,6 +89,17 @@ private:
     QString Counter() const { return window_->Text2()->text(); }
     QScrollBar& Navigator() const { return *window_->HScroll1(); }
     QString ExportPath() const { return dir_->filePath(QStringLiteral("pass.csv")); }
+
+    // Column of entry k's row in "All Entries", as shown.
+    static QString AllEntriesCell(QWidget& window, int entry, int column)
+    {
+        const QAbstractItemModel& model = *window.findChild<QTableView*>()->model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.index(row, 0).data(AllEntriesModel::kEntryRole).toInt() == entry)
+                return model.index(row, column).data().toString();
+        }
+        return QStringLiteral("<no row>");
+    }
 
     QString capture_;
 
@@ -215,6 +232,72 @@ private slots:
         Write(Beacons(2, 2));
         commands_->Follow().Poll();
         QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
+    }
+
+    // The first export of a followed capture yields to the window between its blocks. A
+    // capture dropped then starts nothing, and "Follow Capture" cannot be switched, so the
+    // export is written whole from the records it was given, and following begins.
+    void firstExportIsWholeWhateverComesThroughItsEvents()
+    {
+        // Sixteen blocks of the export and more: the window gets its events between some.
+        Write(Beacons(0, 4199));
+        const QString other = WriteCapture(QStringLiteral("other.kss"), Beacons(0, 9));
+        commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
+        bool opening = false;
+        bool dropped = false;
+        bool followSwitchable = true;
+        QTimer duringExport;
+        duringExport.setInterval(0);
+        connect(&duringExport, &QTimer::timeout, this, [&] {
+            // The capture is kept open for following once it is read: the export is on.
+            if (dropped || !opening || !commands_->Follow().IsFollowing()) return;
+            dropped = true;
+            followSwitchable = window_->MenuFileFollow()->isEnabled();
+            emit window_->CaptureDropped(other);
+        });
+        duringExport.start();
+        opening = true;
+        OpenFollowing();
+        opening = false;
+        duringExport.stop();
+        QCoreApplication::processEvents();
+
+        QVERIFY(dropped);
+        QVERIFY(!followSwitchable);
+        QVERIFY(window_->MenuFileFollow()->isEnabled());
+        QCOMPARE(decoder_->records.Count(), 4200u);
+        QCOMPARE(Counter(), QStringLiteral("#1 / 4200"));
+        QVERIFY(commands_->Follow().IsFollowing());
+        QCOMPARE(window_->Text4()->text(), capture_ + QStringLiteral("    (following)"));
+        QCOMPARE(Contents(ExportPath()), PlainExport());
+    }
+
+    // What the run reported stays on the status line when following begins.
+    void failedFirstExportIsStillReportedWhileFollowing()
+    {
+        Write(Beacons(0, 2));
+        QVERIFY(WriteFile(ExportPath(), QByteArray("the user's own notes\n")));
+        OpenFollowing();
+        const QString status = window_->Text4()->text();
+        QVERIFY2(status.startsWith(capture_ + QStringLiteral("    (CSV export not written: ")), qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral(")    (following)")), qPrintable(status));
+        QCOMPARE(Contents(ExportPath()), QByteArray("the user's own notes\n"));
+    }
+
+    // "All Entries" gives the statistics of every record so far, those that arrived too.
+    void allEntriesStatisticsCoverTheRecordsThatArrive()
+    {
+        Write(Beacons(0, 1));  // reset counts 1 and 2
+        OpenFollowing();
+        QWidget& allEntries = *commands_->Views().ShowAllEntries();
+        QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Minimum), QStringLiteral("1.00"));
+        QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Maximum), QStringLiteral("2.00"));
+        QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Mean), QStringLiteral("1.50"));
+        Write(Beacons(2, 4));  // reset counts 3, 4 and 5
+        commands_->Follow().Poll();
+        QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Minimum), QStringLiteral("1.00"));
+        QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Maximum), QStringLiteral("5.00"));
+        QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Mean), QStringLiteral("3.00"));
     }
 };
 
