@@ -62,8 +62,11 @@ public:
         }
         std::error_code error;
         if (std::filesystem::equivalent(outputPath, capturePath, error)) return "the capture itself is never overwritten";
-        fd_ = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) return std::strerror(errno);
+        // The open does not wait for a reader: a pipe that no process reads would block
+        // the command for ever, deaf to the signals that end following.
+        fd_ = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd_ < 0) return errno == ENXIO ? "no process reads the pipe" : std::strerror(errno);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         owned_ = true;
         return {};
     }

@@ -49,6 +49,12 @@ void PrintMessage(const UserMessage& message)
                  TerminalText(message.text).c_str());
 }
 
+// The capture "-" is read from standard input.
+std::string ReadPath(const std::string& capture)
+{
+    return capture == kStandardInput ? std::string("/dev/stdin") : capture;
+}
+
 // Each record's line is written as soon as the record is decoded: no table is kept, so
 // memory stays the same whatever the capture's size.
 std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
@@ -155,12 +161,6 @@ bool NoBeaconFound(const RunResult& result)
     return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0;
 }
 
-// The capture "-" is read from standard input.
-std::string ReadPath(const std::string& capture)
-{
-    return capture == kStandardInput ? std::string("/dev/stdin") : capture;
-}
-
 bool FullySucceeded(const RunResult& result)
 {
     return result.outcome == RunOutcome::Completed && !result.readError && result.beaconFramesLost == 0 &&
@@ -216,7 +216,9 @@ int DecodeAll(const CommandLine& command)
             earlier ? std::make_unique<RefusedExportSink>(
                           *exportPath, *exportPath + " already holds the export of " + *earlier +
                                            " from this command; decode each capture on its own with --output to keep both")
-                    : ExportSinkFor(command, capture, locale);
+                    // Read from standard input, the capture is the file behind it: the
+                    // export must not replace that file either.
+                    : ExportSinkFor(command, ReadPath(capture), locale);
         ExportPhaseSink sink(*exportSink, progress.get());
         const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, PrintMessage);
         if (progress) progress->Clear();

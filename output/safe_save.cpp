@@ -1,12 +1,15 @@
 #include "safe_save.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +181,32 @@ SaveOutcome PendingSave::Commit(bool keepExistingFile)
     return Saved();
 }
 
+namespace {
+
+// The descriptor of this process that a name such as /dev/stdout, /dev/fd/1 or
+// /proc/self/fd/1 stands for, through its links; none for any other name. Such a name
+// means the descriptor itself: a file the shell opened for appending is appended to.
+std::optional<int> DescriptorNamed(std::string name)
+{
+    for (int link = 0; link < 8; ++link) {
+        for (const std::string_view folder : {std::string_view("/proc/self/fd/"), std::string_view("/dev/fd/")}) {
+            if (!name.starts_with(folder)) continue;
+            const std::string_view number = std::string_view(name).substr(folder.size());
+            int fd = -1;
+            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+            if (error == std::errc{} && end == number.data() + number.size() && fd >= 0) return fd;
+            return std::nullopt;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(name.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/') return std::nullopt;
+        name.assign(target, static_cast<std::size_t>(length));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveOutcome& notOpened)
 {
     const auto refuse = [&notOpened](SaveOutcome outcome) {
@@ -198,6 +227,16 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
     bool exists = ::lstat(parts->target.c_str(), &standing) == 0;
     if (!exists && errno != ENOENT) return refuse(Failed(SystemWords(errno)));
 
+    if (!request.derivedName) {
+        if (const std::optional<int> descriptor = DescriptorNamed(request.path)) {
+            // Written where the descriptor stands, through a copy of it: never replaced.
+            parts->fd.Reset(::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0));
+            if (parts->fd.Get() < 0) return refuse(Failed(SystemWords(errno)));
+            parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get());
+            return std::unique_ptr<PendingSave>(new PendingSave(std::move(parts)));
+        }
+    }
+
     bool inPlace = false;
     if (exists && S_ISLNK(standing.st_mode) && !request.derivedName) {
         // The user named a link: the file it leads to is meant.
@@ -211,7 +250,9 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
     }
     if (exists && !S_ISREG(standing.st_mode) && !inPlace) {
         if (request.derivedName || S_ISDIR(standing.st_mode)) {
-            return refuse(Refused(NameOf(parts->target) + " is " + KindOf(standing.st_mode) + "; the " + request.what +
+            // A folder named with a closing slash ("sub/") has no last name of its own.
+            const std::string name = NameOf(parts->target).empty() ? parts->target : NameOf(parts->target);
+            return refuse(Refused(name + " is " + KindOf(standing.st_mode) + "; the " + request.what +
                                   " is written only as a regular file"));
         }
         inPlace = true;

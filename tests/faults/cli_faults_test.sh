@@ -69,6 +69,42 @@ row_output_and_folder_names_that_are_not_utf8() {
   [ "$(ls | wc -l)" -eq 4 ] || fail "other files appeared: $(ls | od -c)"  # with out and err
 }
 
+# /dev/stdout names the shell's descriptor: a file opened for appending is appended to,
+# never replaced (the line written before the command stays, the export follows it).
+row_named_standard_output_is_written_where_the_shell_points() {
+  "$make_capture" pass1.kss 5 7 >/dev/null && "$decode" -q -o plain.csv pass1.kss
+  printf 'the log so far\r\n' >all.csv
+  "$decode" -q -o /dev/stdout pass1.kss >>all.csv 2>err || fail "exited $?: $(cat err)"
+  { printf 'the log so far\r\n'; cat plain.csv; } | cmp -s - all.csv || fail "all.csv: $(head -c 200 all.csv | od -c | head -5)"
+}
+
+# A capture read from standard input is the file behind it: its export never replaces it.
+row_standard_input_capture_is_never_replaced() {
+  "$make_capture" pass1.kss 5 7 >/dev/null && cp pass1.kss before.kss
+  "$decode" -o pass1.kss - <pass1.kss >out 2>err
+  local got=$?
+  [ "$got" -eq 1 ] || fail "exit status $got; out: $(cat out)"
+  grep -qF "export not written to pass1.kss: the export would replace the capture itself" out || fail "$(cat out)"
+  cmp -s pass1.kss before.kss || fail "the capture was replaced"
+}
+
+# Following into a pipe that no process reads fails at once instead of waiting for ever.
+row_follow_into_a_pipe_without_reader() {
+  "$make_capture" pass1.kss 5 7 >/dev/null && mkfifo lines
+  timeout -k 5 20 "$decode" --follow --idle-exit 0.2 -o lines pass1.kss >out 2>err
+  local got=$?
+  [ "$got" -eq 1 ] || fail "exit status $got (124 or 137: it waited); out: $(cat out); err: $(cat err)"
+  grep -qF "export not written to lines: no process reads the pipe" out || fail "$(cat out)"
+}
+
+# A folder named with a closing slash is named whole in the refusal.
+row_folder_named_with_a_closing_slash() {
+  "$make_capture" pass1.kss 5 7 >/dev/null && mkdir sub
+  run 1 -o sub/ pass1.kss
+  grep -qF "export not written to sub/: sub/ is a folder; the export is written only as a regular file" out \
+    || fail "$(cat out)"
+}
+
 for row in $(declare -F | awk '$3 ~ /^row_/ {print $3}'); do
   mkdir "$top/$row" && cd "$top/$row" && "$row"
   cd "$top"
