@@ -8,6 +8,7 @@
 #include "entry_list.h"
 #include "export_phase_sink.h"
 #include "follow_capture.h"
+#include "interrupt_requests.h"
 #include "json_lines.h"
 #include "progress_bar.h"
 #include "qav1_version.h"
@@ -201,12 +202,14 @@ int DecodeAll(const CommandLine& command)
     SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout);
     auto state = std::make_unique<DecoderState>();
     WrittenExports exports;
+    const InterruptRequests interrupts;
 
     int status = kAllExported;
     for (const std::string& capture : command.captures) {
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture);
         const DecoderState& observed = *state;
-        const YieldToWindow yield = [&progress, &observed] {
+        const YieldToWindow yield = [&progress, &observed, &interrupts] {
+            if (interrupts.Requested()) return YieldAnswer::Abandon;
             if (progress) progress->Update(observed.bytesConsumed);
             return YieldAnswer::Continue;
         };
@@ -222,6 +225,7 @@ int DecodeAll(const CommandLine& command)
         ExportPhaseSink sink(*exportSink, progress.get());
         const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, PrintMessage);
         if (progress) progress->Clear();
+        if (result.outcome == RunOutcome::Abandoned) break;  // interrupted: the export is dropped
         if (exportPath && result.exportOutcome.written) exports.Note(*exportPath, capture);
 
         if (result.readError) {
@@ -239,6 +243,7 @@ int DecodeAll(const CommandLine& command)
         if (!command.quiet && !summaryOutput.Write(Summary(capture, result))) status = kSomeNotExported;
         if (!FullySucceeded(result)) status = kSomeNotExported;
     }
+    if (interrupts.Requested()) interrupts.EndByTheSignal();
     return status;
 }
 

@@ -105,6 +105,23 @@ row_folder_named_with_a_closing_slash() {
     || fail "$(cat out)"
 }
 
+# An interrupted decode leaves nothing beside its export: its temporary file is removed and
+# the command ends by the signal. The capture is a pipe that stays open, so the decode is
+# still running when the signal comes.
+row_interrupted_decode_leaves_no_temporary_file() {
+  "$make_capture" part.kss 300 7 >/dev/null && mkfifo in.kss
+  { cat part.kss; sleep 5; } >in.kss 2>/dev/null &
+  "$decode" -o out.csv in.kss >out 2>err &
+  local pid=$!
+  for _ in $(seq 200); do ls -a | grep -q '\.part$' && break; sleep 0.05; done
+  ls -a | grep -q '\.part$' || fail "no temporary file while the export is written: $(ls -a)"
+  kill -TERM "$pid"
+  wait "$pid"
+  local got=$?
+  [ "$got" -eq 143 ] || fail "exit status $got; out: $(cat out); err: $(cat err)"
+  ! ls -a | grep -q -e '\.part$' -e '^out\.csv$' || fail "left behind: $(ls -a)"
+}
+
 for row in $(declare -F | awk '$3 ~ /^row_/ {print $3}'); do
   mkdir "$top/$row" && cd "$top/$row" && "$row"
   cd "$top"
