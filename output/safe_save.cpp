@@ -207,6 +207,10 @@ std::optional<int> DescriptorNamed(std::string name)
 
 }  // namespace
 
+// Of the target's name in its temporary's: with ".", "." and a number of up to six digits and
+// ".part" the temporary's name stays within the usual 255 bytes.
+constexpr std::size_t kTemporaryStemBytes = 240;
+
 std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveOutcome& notOpened)
 {
     const auto refuse = [&notOpened](SaveOutcome outcome) {
@@ -273,7 +277,10 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
             return refuse(Failed(errno == ENXIO ? "no process reads the pipe" : SystemWords(errno)));
         ::fcntl(parts->fd.Get(), F_SETFL, ::fcntl(parts->fd.Get(), F_GETFL) & ~O_NONBLOCK);
     } else {
-        const std::string stem = FolderOf(parts->target) + "/." + NameOf(parts->target) + ".";
+        // The temporary's name must fit where the target's name fits: a name of the most
+        // bytes a folder allows leaves no room for the dot and the number, so long ones
+        // are cut.
+        const std::string stem = FolderOf(parts->target) + "/." + NameOf(parts->target).substr(0, kTemporaryStemBytes) + ".";
         std::random_device entropy;
         for (int attempt = 0; attempt < 100 && parts->fd.Get() < 0; ++attempt) {
             parts->temporary = stem + std::to_string(entropy() % 1000000U) + ".part";

@@ -122,6 +122,15 @@ row_interrupted_decode_leaves_no_temporary_file() {
   ! ls -a | grep -q -e '\.part$' -e '^out\.csv$' || fail "left behind: $(ls -a)"
 }
 
+# A capture whose name is as long as a folder allows: the export beside it is written.
+row_longest_names_are_written() {
+  local name
+  name=$(printf 'a%.0s' $(seq 251))  # 251 + ".kss" = 255 bytes
+  "$make_capture" "$name.kss" 5 7 >/dev/null
+  run 0 "$name.kss"
+  [ "$(wc -l <"$name.csv")" -eq 6 ] || fail "the export of the longest name is missing: $(cat out)"
+}
+
 for row in $(declare -F | awk '$3 ~ /^row_/ {print $3}'); do
   mkdir "$top/$row" && cd "$top/$row" && "$row"
   cd "$top"
