@@ -23,12 +23,21 @@ InterruptRequests::InterruptRequests()
     noted.sa_handler = NoteSignal;
     sigemptyset(&noted.sa_mask);
     noted.sa_flags = SA_RESTART;
-    for (const int signal : kSignals) sigaction(signal, &noted, nullptr);
+    for (const int signal : kSignals) {
+        // A signal the command was started to ignore (nohup's SIGHUP) stays ignored.
+        struct sigaction before {};
+        sigaction(signal, nullptr, &before);
+        if (before.sa_handler != SIG_IGN) sigaction(signal, &noted, nullptr);
+    }
 }
 
 InterruptRequests::~InterruptRequests()
 {
-    for (const int signal : kSignals) std::signal(signal, SIG_DFL);
+    for (const int signal : kSignals) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        if (now.sa_handler == NoteSignal) std::signal(signal, SIG_DFL);
+    }
 }
 
 bool InterruptRequests::Requested() const { return lastSignal != 0; }

@@ -131,6 +131,20 @@ row_longest_names_are_written() {
   [ "$(wc -l <"$name.csv")" -eq 6 ] || fail "the export of the longest name is missing: $(cat out)"
 }
 
+# Started under nohup, the decode goes on through a hangup and writes its export.
+row_hangup_ignored_under_nohup_does_not_stop_the_decode() {
+  "$make_capture" part.kss 300 7 >/dev/null && mkfifo in.kss
+  { cat part.kss; sleep 1; } >in.kss 2>/dev/null &
+  nohup "$decode" -o out.csv in.kss >out 2>err &
+  local pid=$!
+  for _ in $(seq 200); do ls -a | grep -q '\.part$' && break; sleep 0.05; done
+  kill -HUP "$pid"
+  wait "$pid"
+  local got=$?
+  [ "$got" -eq 0 ] || fail "exit status $got; out: $(cat out); err: $(cat err)"
+  [ "$(wc -l <out.csv)" -eq 301 ] || fail "out.csv does not hold the 300 records: $(cat out)"
+}
+
 for row in $(declare -F | awk '$3 ~ /^row_/ {print $3}'); do
   mkdir "$top/$row" && cd "$top/$row" && "$row"
   cd "$top"
