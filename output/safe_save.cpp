@@ -207,8 +207,9 @@ std::optional<int> DescriptorNamed(std::string name)
 
 }  // namespace
 
-// Of the target's name in its temporary's: with ".", "." and a number of up to six digits and
-// ".part" the temporary's name stays within the usual 255 bytes.
+// The most bytes of the target's name kept in its temporary's name: with a dot before it
+// and a dot, a number of up to six digits and ".part" after it, the temporary's name stays
+// within the usual limit of 255 bytes.
 constexpr std::size_t kTemporaryStemBytes = 240;
 
 std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveOutcome& notOpened)
