@@ -99,15 +99,7 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
                         const YieldToWindow& yieldToWindow, int renderThreads)
 {
-    const std::unique_ptr<OrderedBatchWriter> writer = MakeCsvLineWriter(device, locale, renderThreads);
-    for (std::uint32_t r = 1; r <= table.Count() && !writer->Failed();) {
-        const auto run = table.ContiguousSlots(r, std::min(kExportRecordsPerBatch, table.Count() - r + 1));
-        writer->Lend(run);
-        r += static_cast<std::uint32_t>(run.size());
-        if (yieldToWindow && (r - 1) % kExportRecordsPerBatch == 0 && yieldToWindow() == YieldAnswer::Abandon)
-            return WriteEnd::Abandoned;
-    }
-    return writer->Finish() ? WriteEnd::Finished : WriteEnd::Failed;
+    return WriteTableLines(*MakeCsvLineWriter(device, locale, renderThreads), table, yieldToWindow);
 }
 
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)

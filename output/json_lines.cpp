@@ -205,13 +205,7 @@ std::unique_ptr<OrderedBatchWriter> MakeJsonLinesWriter(QIODevice& device, int r
 
 bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThreads)
 {
-    const std::unique_ptr<OrderedBatchWriter> writer = MakeJsonLinesWriter(device, renderThreads);
-    for (std::uint32_t r = 1; r <= table.Count() && !writer->Failed();) {
-        const auto run = table.ContiguousSlots(r, std::min(kExportRecordsPerBatch, table.Count() - r + 1));
-        writer->Lend(run);
-        r += static_cast<std::uint32_t>(run.size());
-    }
-    return writer->Finish();
+    return WriteTableLines(*MakeJsonLinesWriter(device, renderThreads), table) == WriteEnd::Finished;
 }
 
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)

@@ -215,4 +215,15 @@ void OrderedBatchWriter::Write(Batch& batch)
     }
 }
 
+WriteEnd WriteTableLines(OrderedBatchWriter& writer, const RecordTable& table, const YieldToWindow& yieldToWindow)
+{
+    for (std::uint32_t r = 1; r <= table.Count() && !writer.Failed();) {
+        const auto run = table.ContiguousSlots(r, std::min(kExportRecordsPerBatch, table.Count() - r + 1));
+        writer.Lend(run);
+        r += static_cast<std::uint32_t>(run.size());
+        if (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon) return WriteEnd::Abandoned;
+    }
+    return writer.Finish() ? WriteEnd::Finished : WriteEnd::Failed;
+}
+
 }  // namespace qav1

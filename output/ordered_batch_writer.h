@@ -1,6 +1,8 @@
 #pragma once
 
 #include "record_model.h"
+#include "record_sink.h"
+#include "safe_save.h"
 
 #include <QIODevice>
 #include <condition_variable>
@@ -128,6 +130,11 @@ private:
 // Records an export renders as one batch, and between two yields of a long export: about
 // a quarter of a megabyte of lines.
 inline constexpr std::uint32_t kExportRecordsPerBatch = 256;
+
+// Lends records 1..count of the table to writer a chunk at a time (no copy) and writes
+// them all: Failed when a write or a rendering failed, Abandoned when yieldToWindow,
+// asked after every batch, answers Abandon.
+WriteEnd WriteTableLines(OrderedBatchWriter& writer, const RecordTable& table, const YieldToWindow& yieldToWindow = {});
 
 // renderThreads renderers of one kind, made with the same arguments; 0 threads: as many as
 // suit this machine.
