@@ -1,6 +1,5 @@
 #pragma once
 
-#include "capture_watch.h"
 #include "decode_run.h"
 #include "decode_session.h"
 #include "event_pacer.h"
@@ -77,6 +76,7 @@ private:
     void ShowNewRecords(std::uint32_t before, bool wasOnLast);
     void WriteExport();
     void Stop(const QString& status);
+    QString CapturePathText() const;
 
     Form1& window_;
     DecoderState& decoder_;
@@ -84,8 +84,6 @@ private:
     EventPacer pacer_;  // lets the window in while a large growth is read
     std::unique_ptr<TableSink> sink_;  // the session's, so made before it
     std::unique_ptr<DecodeSession> session_;
-    std::optional<CaptureWatch> watch_;
-    std::string capturePath_;
     QFileSystemWatcher fileWatch_;
     QTimer poll_;
     QElapsedTimer sinceExport_;
