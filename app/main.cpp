@@ -5,6 +5,7 @@
 #include "file_chooser.h"
 #include "main_window.h"
 #include "program_commands.h"
+#include "qav1_version.h"
 #include "render_locale.h"
 #include "start_options.h"
 
@@ -20,7 +21,7 @@ namespace {
 void NameTheProgram()
 {
     QCoreApplication::setApplicationName(QStringLiteral("qav1-telemetry-decoder"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QAV1_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(qav1::kVersionText));
 }
 
 }  // namespace
