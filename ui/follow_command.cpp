@@ -34,7 +34,7 @@ private:
 
 }  // namespace
 
-FollowCommand::FollowCommand(Form1& window, DecoderState& decoder, RenderLocale locale)
+FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RenderLocale locale)
     : window_(window), decoder_(decoder), locale_(std::move(locale))
 {
     poll_.setInterval(kPollInterval);
@@ -46,7 +46,7 @@ FollowCommand::~FollowCommand() = default;
 
 bool FollowCommand::Wanted() const
 {
-    return window_.MenuFileFollow()->isChecked();
+    return window_.FollowAction()->isChecked();
 }
 
 YieldAnswer FollowCommand::Yield()
@@ -119,10 +119,10 @@ void FollowCommand::Poll()
         Stop(change == CaptureChange::Shrunk
                  ? path + QStringLiteral("    (following ended: the capture became shorter)")
                  : path + QStringLiteral("    (following ended: the capture was replaced by another file)"));
-        window_.MenuFileFollow()->setChecked(false);
+        window_.FollowAction()->setChecked(false);
         return;
     }
-    const QScrollBar& navigator = *window_.HScroll1();
+    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     ReadStop stop;
@@ -145,7 +145,7 @@ void FollowCommand::Poll()
         Stop(QFile::decodeName(QByteArray::fromStdString(capturePath_)) +
              QStringLiteral("    (following ended: reading failed: ") +
              QString::fromLocal8Bit(error ? error->description.c_str() : "") + QStringLiteral(")"));
-        window_.MenuFileFollow()->setChecked(false);
+        window_.FollowAction()->setChecked(false);
         return;
     }
     if (exportPending_ && std::chrono::milliseconds(sinceExport_.elapsed()) >= exportInterval_) WriteExport();
@@ -155,7 +155,7 @@ void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
 {
     emit RecordsAdded();
     const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
-    QScrollBar& navigator = *window_.HScroll1();
+    QScrollBar& navigator = *window_.Navigator();
     navigator.setEnabled(true);
     if (before == 0) navigator.setMinimum(1);
     navigator.setMaximum(count);
@@ -164,7 +164,7 @@ void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
     } else {
         window_.WriteCounter(navigator.value());
     }
-    window_.PlotEntry(window_.MSChart1()->ChartedEntry());
+    window_.PlotEntry(window_.Chart()->ChartedEntry());
 }
 
 void FollowCommand::WriteExport()
@@ -194,7 +194,7 @@ void FollowCommand::Stop(const QString& status)
 {
     poll_.stop();
     if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
-    const QScrollBar& navigator = *window_.HScroll1();
+    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     session_->StopFollowing();
