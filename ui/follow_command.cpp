@@ -34,7 +34,7 @@ private:
 
 }  // namespace
 
-FollowCommand::FollowCommand(Form1& window, DecoderState& decoder, RenderLocale locale)
+FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RenderLocale locale)
     : window_(window), decoder_(decoder), locale_(std::move(locale))
 {
     poll_.setInterval(kPollInterval);
@@ -46,7 +46,7 @@ FollowCommand::~FollowCommand() = default;
 
 bool FollowCommand::Wanted() const
 {
-    return window_.MenuFileFollow()->isChecked();
+    return window_.FollowAction()->isChecked();
 }
 
 YieldAnswer FollowCommand::Yield()
@@ -107,7 +107,7 @@ void FollowCommand::Begin(const QString& statusAfterRun)
 void FollowCommand::Poll()
 {
     if (!session_ || reading_) return;
-    const QScrollBar& navigator = *window_.HScroll1();
+    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     FollowState state;
@@ -128,13 +128,13 @@ void FollowCommand::Poll()
         Stop(CapturePathText() + (session_->Change() == CaptureChange::Shrunk
                                       ? QStringLiteral("    (following ended: the capture became shorter)")
                                       : QStringLiteral("    (following ended: the capture was replaced by another file)")));
-        window_.MenuFileFollow()->setChecked(false);
+        window_.FollowAction()->setChecked(false);
         return;
     case FollowState::ReadEnded: {
         const auto& error = session_->Result().readError;
         Stop(CapturePathText() + QStringLiteral("    (following ended: reading failed: ") +
              QString::fromLocal8Bit(error ? error->description.c_str() : "") + QStringLiteral(")"));
-        window_.MenuFileFollow()->setChecked(false);
+        window_.FollowAction()->setChecked(false);
         return;
     }
     case FollowState::Growing:
@@ -152,7 +152,7 @@ void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
 {
     emit RecordsAdded();
     const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
-    QScrollBar& navigator = *window_.HScroll1();
+    QScrollBar& navigator = *window_.Navigator();
     navigator.setEnabled(true);
     if (before == 0) navigator.setMinimum(1);
     navigator.setMaximum(count);
@@ -161,7 +161,7 @@ void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
     } else {
         window_.WriteCounter(navigator.value());
     }
-    window_.PlotEntry(window_.MSChart1()->ChartedEntry());
+    window_.PlotEntry(window_.Chart()->ChartedEntry());
 }
 
 void FollowCommand::WriteExport()
@@ -190,7 +190,7 @@ void FollowCommand::Stop(const QString& status)
 {
     poll_.stop();
     if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
-    const QScrollBar& navigator = *window_.HScroll1();
+    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     session_->StopFollowing();

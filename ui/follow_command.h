@@ -18,7 +18,7 @@
 
 namespace qav1 {
 
-class Form1;
+class MainWindow;
 
 // "File" > "Follow Capture": while the item is on, the capture that "Open" decodes is
 // kept open after its current end and read again as it grows (a file-system watch, and
@@ -34,7 +34,7 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{500};
     static constexpr std::chrono::milliseconds kExportInterval{5000};
 
-    FollowCommand(Form1& window, DecoderState& decoder, RenderLocale locale);
+    FollowCommand(MainWindow& window, DecoderState& decoder, RenderLocale locale);
     ~FollowCommand() override;
 
     // The check item's state: whether the next "Open" follows its capture.
@@ -78,7 +78,7 @@ private:
     void Stop(const QString& status);
     QString CapturePathText() const;
 
-    Form1& window_;
+    MainWindow& window_;
     DecoderState& decoder_;
     RenderLocale locale_;
     EventPacer pacer_;  // lets the window in while a large growth is read
