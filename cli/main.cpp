@@ -153,15 +153,6 @@ std::string Summary(const std::string& capturePath, const RunResult& result)
     return line + ": " + exported.reason;
 }
 
-// A capture that was read through but held no beacon frame is most likely not a capture
-// of the satellite's beacon at all; the user hears of it, the exit status does not change.
-constexpr const char* kNoBeaconNote = "no beacon frames found: is this a capture of the satellite's beacon?";
-
-bool NoBeaconFound(const RunResult& result)
-{
-    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0;
-}
-
 bool FullySucceeded(const RunResult& result)
 {
     return result.outcome == RunOutcome::Completed && !result.readError && result.beaconFramesLost == 0 &&
@@ -237,6 +228,8 @@ int DecodeAll(const CommandLine& command)
             std::fprintf(stderr, "qav1-decode: export of %s not written: %s\n", capture.c_str(),
                          result.exportOutcome.reason.c_str());
         }
+        // Not a capture of the beacon, most likely: the user hears of it, the exit status
+        // does not change.
         if (NoBeaconFound(result) && !command.quiet) {
             std::fprintf(stderr, "qav1-decode: %s: %s\n", capture.c_str(), kNoBeaconNote);
         }

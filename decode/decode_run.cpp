@@ -32,6 +32,11 @@ namespace {
 
 }  // namespace
 
+bool NoBeaconFound(const RunResult& result)
+{
+    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0;
+}
+
 UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error)
 {
     return UserMessage{

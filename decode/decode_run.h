@@ -42,6 +42,13 @@ struct RunResult {
     ExportOutcome exportOutcome;      // meaningful for Completed
 };
 
+// The note for a capture that was read through but held no beacon frame: most likely it
+// is not a capture of the satellite's beacon at all.
+inline constexpr char kNoBeaconNote[] = "no beacon frames found: is this a capture of the satellite's beacon?";
+
+// Whether a completed run read its capture without finding a single beacon frame.
+bool NoBeaconFound(const RunResult& result);
+
 // The "Open Error" message for a capture that cannot be opened.
 UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error);
 

@@ -21,7 +21,8 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     state_.bytesConsumed = 0;
     auto openError = reader_.OpenCapture(capturePath);
     reader_.SetFollowing(following && !openError);
-    if (following && !openError) watch_.emplace(capturePath);
+    watch_.reset();
+    if (!openError) watch_.emplace(capturePath);
     return openError;
 }
 
@@ -65,6 +66,7 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
         }
         if (reader_.AtEnd()) {
             atEnd_ = true;
+            endStep_ = step.kind;
             result_.bytesRead = reader_.BytesConsumed();
             result_.readError = reader_.ReadError();
             return ReadStop::EndOfCapture;
@@ -93,11 +95,20 @@ ExportOutcome DecodeSession::ExportSoFar(const YieldToWindow& yieldToWindow)
     }
 }
 
-RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow)
+bool DecodeSession::ResumeFollowing()
+{
+    if (!atEnd_ || result_.readError || !reader_.ResumeFollowing()) return false;
+    atEnd_ = false;
+    --result_.steps;
+    if (endStep_ == StepKind::FrameRead) --result_.framesRead;
+    return true;
+}
+
+RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow, AfterFinish after)
 {
     StopFollowing();
     const ReadStop read = ReadAvailable(yieldToWindow);
-    Close();
+    if (after == AfterFinish::Close || read == ReadStop::Abandoned) Close();
     RunResult result = result_;
     if (read == ReadStop::Abandoned) {
         result.outcome = RunOutcome::Abandoned;

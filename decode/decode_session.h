@@ -16,6 +16,12 @@ namespace qav1 {
 // How reading up to the current end of a capture ended.
 enum class ReadStop { EndOfCapture, AwaitingBytes, Abandoned };
 
+// What Finish does with the capture once its end is judged.
+enum class AfterFinish {
+    Close,     // the capture is closed: the reading is over
+    KeepOpen,  // the capture stays open, so that following can go on from its end (ResumeFollowing)
+};
+
 // What a look at a followed capture found.
 enum class FollowState {
     Growing,    // read to the end of the bytes written so far; more may come
@@ -36,8 +42,8 @@ class DecodeSession {
 public:
     DecodeSession(DecoderState& state, RecordSink& sink);
 
-    // Opens the capture, following it or not. A followed capture's path is watched from
-    // here on, so that a file cut short or put in its place ends the following.
+    // Opens the capture, following it or not. Its path is watched from here on, so that a
+    // file cut short or put in its place ends a following, also one that starts later.
     std::optional<IoError> Open(const std::string& capturePath, bool following);
 
     // Reads steps, decoding every accepted beacon frame into the sink's next record and yielding
@@ -53,6 +59,14 @@ public:
 
     // Following off: the next end of the file ends the capture.
     void StopFollowing() { reader_.SetFollowing(false); }
+
+    // Following again from where a reading whose end was judged stopped (a Finish that
+    // kept the capture open, or a StopFollowing read to the end): the judgement is taken
+    // back, the frame or skip open at the end is held again and its step no longer
+    // counts, so the records, frames and steps come out as if following had never
+    // stopped. False when the capture is closed, its reading failed or did not reach its
+    // end; the session is then unchanged.
+    bool ResumeFollowing();
     bool Following() const { return reader_.Following(); }
     bool HoldsOpenFrame() const { return reader_.HoldsOpenFrame(); }
 
@@ -61,9 +75,10 @@ public:
     ExportOutcome ExportSoFar(const YieldToWindow& yieldToWindow);
 
     // Ends the reading: following stops, the rest of the capture is read and its end
-    // judged, the capture is closed and the sink finishes its export. The result's
-    // outcome is Completed, or Abandoned when the yield answered Abandon on the way.
-    RunResult Finish(const YieldToWindow& yieldToWindow);
+    // judged, the capture is closed (or kept open) and the sink finishes its export. The
+    // result's outcome is Completed, or Abandoned when the yield answered Abandon on the
+    // way; an abandoned reading always closes the capture.
+    RunResult Finish(const YieldToWindow& yieldToWindow, AfterFinish after = AfterFinish::Close);
 
     // Closes the capture without reading or writing anything more.
     void Close();
@@ -86,6 +101,7 @@ private:
     std::optional<CaptureWatch> watch_;
     CaptureChange change_ = CaptureChange::None;
     bool atEnd_ = false;  // the end of the capture was reached (a failed read, or not following)
+    StepKind endStep_ = StepKind::EndReached;  // the step that reached it
     bool tableFull_ = false;
 };
 
