@@ -401,6 +401,7 @@ void MainWindow::ApplyCatalogueCaptions()
 void MainWindow::ClearValueTexts()
 {
     for (const int i : Entries()) valueBoxes_.at(Index(i))->clear();
+    displayedRecord_ = 0;
     emit ValueTextsCleared();
     emit DisplayedRecordChanged(0);
 }
@@ -409,7 +410,8 @@ void MainWindow::ShowRecord(int k)
 {
     const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
     for (const int i : Entries()) valueBoxes_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
-    emit DisplayedRecordChanged(record ? k : 0);
+    displayedRecord_ = record ? k : 0;
+    emit DisplayedRecordChanged(displayedRecord_);
 }
 
 void MainWindow::WriteCounter(int position)

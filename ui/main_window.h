@@ -55,6 +55,9 @@ public:
     // Shows record slot k in the value boxes; a slot that does not exist yet empties them.
     void ShowRecord(int k);
 
+    // The record the value boxes show; 0 when they show none.
+    int DisplayedRecord() const { return displayedRecord_; }
+
     // The navigator's change: the counter for its position p, then ShowRecord(p) if p > 0.
     void NavigatorChanged();
 
@@ -174,6 +177,7 @@ private:
     // The status line and the counter on the scheme's face colour, in readable text.
     void ApplyFaceColours();
 
+    int displayedRecord_ = 0;
     const RecordTable& records_;
     const RenderLocale locale_;
 
