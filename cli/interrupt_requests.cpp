@@ -1,53 +1,70 @@
 #include "interrupt_requests.h"
 
-#include <array>
+#include "temporary_files.h"
+
 #include <csignal>
-#include <cstdlib>
+#include <vector>
 
 namespace qav1 {
 namespace {
 
-constexpr std::array kSignals{SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process, less the ones that report a fault of
+// the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which are
+// left to their default action and to the tools that debug them.
+std::vector<int> EndingSignals()
+{
+    std::vector<int> signals{SIGHUP, SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGXCPU};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
 
-// A signal handler can only leave word through a variable of static storage; this is the
-// one such variable, written by the handler alone.
-volatile std::sig_atomic_t lastSignal = 0;
+extern "C" void RemoveTemporariesAndEnd(int signal)
+{
+    // While a save puts its file in place, the save raises the signal again when done.
+    if (!temporary_files::RemoveAllForSignal(signal)) return;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    // Held back while this handler runs; taken, with its default action, when it returns.
+    std::raise(signal);
+}
 
-extern "C" void NoteSignal(int signal) { lastSignal = signal; }
+bool IgnoredAtStart(int signal)
+{
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    return before.sa_handler == SIG_IGN;
+}
 
 }  // namespace
 
 InterruptRequests::InterruptRequests()
 {
-    struct sigaction noted {};
-    noted.sa_handler = NoteSignal;
-    sigemptyset(&noted.sa_mask);
-    noted.sa_flags = SA_RESTART;
-    for (const int signal : kSignals) {
-        // A signal the command was started to ignore (nohup's SIGHUP) stays ignored.
-        struct sigaction before {};
-        sigaction(signal, nullptr, &before);
-        if (before.sa_handler != SIG_IGN) sigaction(signal, &noted, nullptr);
+    const std::vector<int> signals = EndingSignals();
+    struct sigaction ending {};
+    ending.sa_handler = RemoveTemporariesAndEnd;
+    // One handler at a time: a second signal waits until the first has ended the process.
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : signals) sigaddset(&ending.sa_mask, signal);
+    ending.sa_flags = SA_RESTART;
+    for (const int signal : signals) {
+        if (!IgnoredAtStart(signal)) sigaction(signal, &ending, nullptr);
     }
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 InterruptRequests::~InterruptRequests()
 {
-    for (const int signal : kSignals) {
+    for (const int signal : EndingSignals()) {
         struct sigaction now {};
         sigaction(signal, nullptr, &now);
-        if (now.sa_handler == NoteSignal) std::signal(signal, SIG_DFL);
+        if (now.sa_handler == RemoveTemporariesAndEnd) std::signal(signal, SIG_DFL);
     }
-}
-
-bool InterruptRequests::Requested() const { return lastSignal != 0; }
-
-void InterruptRequests::EndByTheSignal() const
-{
-    const int signal = lastSignal;
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // only if the signal's default action did not end the process
 }
 
 }  // namespace qav1
