@@ -2,24 +2,50 @@
 
 #include "temporary_files.h"
 
+#include <array>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qav1 {
 namespace {
+
+// The signals that ask a followed capture to finish.
+constexpr std::array kRequests{SIGINT, SIGTERM, SIGHUP};
 
 // The signals whose default action ends the process, less the ones that report a fault of
 // the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which are
 // left to their default action and to the tools that debug them.
 std::vector<int> EndingSignals()
 {
-    std::vector<int> signals{SIGHUP, SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                             SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGXCPU};
+    std::vector<int> signals{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU};
 #ifdef SIGSTKFLT
     signals.push_back(SIGSTKFLT);
 #endif
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
     return signals;
+}
+
+// A signal handler can only leave word through variables of static storage: the request
+// that came, and the pipe whose read end a wait polls (the handler writes a byte into it,
+// so a wait that began just before the signal still wakes).
+volatile std::sig_atomic_t lastRequest = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
+
+extern "C" void NoteRequest(int signal)
+{
+    const int saved = errno;
+    lastRequest = signal;
+    if (wakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite, &byte, 1);
+    }
+    errno = saved;
 }
 
 extern "C" void RemoveTemporariesAndEnd(int signal)
@@ -41,10 +67,24 @@ bool IgnoredAtStart(int signal)
     return before.sa_handler == SIG_IGN;
 }
 
+bool IsRequest(int signal)
+{
+    for (const int request : kRequests) {
+        if (request == signal) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-InterruptRequests::InterruptRequests()
+InterruptRequests::InterruptRequests(Mode mode)
 {
+    const bool following = mode == Mode::Following;
+    int ends[2];
+    if (following && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead = ends[0];
+        wakeWrite = ends[1];
+    }
     const std::vector<int> signals = EndingSignals();
     struct sigaction ending {};
     ending.sa_handler = RemoveTemporariesAndEnd;
@@ -52,8 +92,12 @@ InterruptRequests::InterruptRequests()
     sigemptyset(&ending.sa_mask);
     for (const int signal : signals) sigaddset(&ending.sa_mask, signal);
     ending.sa_flags = SA_RESTART;
+    struct sigaction noted {};
+    noted.sa_handler = NoteRequest;
+    sigemptyset(&noted.sa_mask);
+    noted.sa_flags = SA_RESTART;
     for (const int signal : signals) {
-        if (!IgnoredAtStart(signal)) sigaction(signal, &ending, nullptr);
+        if (!IgnoredAtStart(signal)) sigaction(signal, following && IsRequest(signal) ? &noted : &ending, nullptr);
     }
     std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -63,8 +107,28 @@ InterruptRequests::~InterruptRequests()
     for (const int signal : EndingSignals()) {
         struct sigaction now {};
         sigaction(signal, nullptr, &now);
-        if (now.sa_handler == RemoveTemporariesAndEnd) std::signal(signal, SIG_DFL);
+        if (now.sa_handler == RemoveTemporariesAndEnd || now.sa_handler == NoteRequest) std::signal(signal, SIG_DFL);
     }
+    const int readEnd = wakeRead;
+    const int writeEnd = wakeWrite;
+    wakeRead = wakeWrite = -1;
+    if (readEnd >= 0) ::close(readEnd);
+    if (writeEnd >= 0) ::close(writeEnd);
+}
+
+bool InterruptRequests::Requested() const { return lastRequest != 0; }
+
+bool InterruptRequests::WaitForRequest(std::chrono::milliseconds atMost)
+{
+    if (Requested()) return true;
+    if (wakeRead < 0) {
+        ::usleep(static_cast<useconds_t>(atMost.count() * 1000));
+        return Requested();
+    }
+    pollfd wake{.fd = wakeRead, .events = POLLIN, .revents = 0};
+    // A signal that interrupts the poll has written its byte already: the next check sees it.
+    ::poll(&wake, 1, static_cast<int>(atMost.count()));
+    return Requested();
 }
 
 }  // namespace qav1

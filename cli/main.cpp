@@ -231,8 +231,7 @@ void ReportNote(const ExportOutcome& exported)
 // --follow: one capture, read as it grows, each record's line written as it comes.
 int FollowOne(const CommandLine& command)
 {
-    const InterruptRequests endings;
-    TerminationSignals requests;
+    InterruptRequests requests(InterruptRequests::Mode::Following);
     const FollowOptions options{.capturePath = command.captures.front(),
                                 .outputPath = *command.output,
                                 .idleExitSeconds = command.idleExitSeconds,
@@ -258,7 +257,7 @@ int DecodeAll(const CommandLine& command)
     SummaryOutput summaryOutput(command.output == "-" ? STDERR_FILENO : STDOUT_FILENO);
     auto state = std::make_unique<DecoderState>();
     WrittenExports exports;
-    const InterruptRequests interrupts;
+    const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
 
     int status = kAllExported;
     for (const std::string& capture : command.captures) {
