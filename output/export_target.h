@@ -6,7 +6,6 @@
 #include "decode_run.h"
 #include "safe_save.h"
 
-#include <QFileDevice>
 #include <QIODevice>
 #include <memory>
 #include <optional>
@@ -51,11 +50,11 @@ public:
     ExportOutcome Failed();
 
 private:
-    ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
+    ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QIODevice> standardOutput,
                  std::string reportedPath);
 
     std::unique_ptr<PendingSave> save_;
-    std::unique_ptr<QFileDevice> standardOutput_;
+    std::unique_ptr<QIODevice> standardOutput_;
     std::string reportedPath_;
 };
 

@@ -43,6 +43,7 @@ struct SaveOutcome {
     enum class Kind { Saved, Refused, Failed, Abandoned };
     Kind kind = Kind::Failed;
     std::string reason;  // plain words; empty when saved
+    std::string note{};  // saved, but something the user should hear of (an owner not kept)
 
     bool Saved() const { return kind == Kind::Saved; }
 };
@@ -62,8 +63,11 @@ public:
 
     QIODevice& Device();
 
-    // Makes the content durable and puts it at the name. With keepExistingFile (a run that
-    // stopped early) a file with content that stands at the name by now is kept instead.
+    // Makes the content durable and puts it at the name, where it replaces only the file
+    // that was checked when the save was opened, and nothing if nothing stood there then:
+    // a file that appeared or changed at the name meanwhile is left, and the save refused.
+    // With keepExistingFile (a run that stopped early) a file with content that stands at
+    // the name by now is kept instead.
     SaveOutcome Commit(bool keepExistingFile = false);
 
     // Drops the content: the name keeps what it held (a file grown in place keeps what
@@ -73,6 +77,8 @@ public:
 private:
     struct Parts;
     explicit PendingSave(std::unique_ptr<Parts> parts);
+    SaveOutcome PutInPlace();
+    bool StillTheReplacedFile(const std::string& name) const;
     std::unique_ptr<Parts> parts_;
 };
 
