@@ -15,7 +15,9 @@ namespace qav1 {
 enum class ReadStop { EndOfCapture, AwaitingBytes, Abandoned };
 
 // One reading of one capture into a record sink, step by step: the work of a decode run
-// between opening the capture and closing it. A plain run reads to the end of the file in
+// between opening the capture and closing it. A beacon frame read in the step right after
+// a timestamp frame (see timestamp_frame.h) gets that frame's time as its reception time;
+// every other record gets none. A plain run reads to the end of the file in
 // one go; a followed capture is read up to the end of the bytes written so far, again
 // and again as the file grows, and judged at its end only when following stops. Both
 // decode the same frames into the same records, because the reader holds its state
@@ -45,7 +47,8 @@ public:
     std::uint64_t BytesConsumed() const { return reader_.BytesConsumed(); }
 
 private:
-    void TakeFrame(const StepOutcome& step);
+    // heard: the time of the timestamp frame read in the step just before, if it was one.
+    void TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard);
 
     DecoderState& state_;
     RecordSink& sink_;
@@ -53,6 +56,11 @@ private:
     BeaconFilter filter_;
     RunResult result_;
     bool tableFull_ = false;
+    // The time of the timestamp frame read in the last step, waiting for the step after
+    // it: a beacon frame read there was heard then; any other step drops it. It outlasts
+    // the end of the bytes written so far, so a followed capture split between a
+    // timestamp and its beacon gives the beacon its time.
+    std::optional<std::uint64_t> pendingReceptionTime_;
 };
 
 }  // namespace qav1
