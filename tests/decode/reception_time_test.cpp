@@ -64,6 +64,8 @@ struct ReceptionCase {
     std::vector<Heard> heard;
 };
 
+void PrintTo(const ReceptionCase& c, std::ostream* out) { *out << c.name; }
+
 class ReceptionTimeTest : public testing::TestWithParam<ReceptionCase> {
 protected:
     void SetUp() override
