@@ -103,8 +103,8 @@ private:
 // line as soon as the record is decoded, one write per line, and keeps no table.
 class FollowLineSink final : public RecordSink {
 public:
-    FollowLineSink(const RenderLocale& locale, bool jsonLines, LineOutput& output)
-        : csv_(locale), jsonLines_(jsonLines), output_(output)
+    FollowLineSink(const RenderLocale& locale, bool jsonLines, CsvColumns csvColumns, LineOutput& output)
+        : csv_(locale, csvColumns), jsonLines_(jsonLines), output_(output)
     {
     }
 
@@ -162,7 +162,7 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
 {
     auto state = std::make_unique<DecoderState>();
     LineOutput output;
-    FollowLineSink lines(locale, options.jsonLines, output);
+    FollowLineSink lines(locale, options.jsonLines, options.csvColumns, output);
     DecodeSession session(*state, lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;

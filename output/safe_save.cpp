@@ -1,5 +1,6 @@
 #include "safe_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qav1 {
 namespace {
@@ -109,14 +111,16 @@ std::string KindOf(mode_t mode)
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // True when the regular file at path is empty or begins with firstLine.
-bool IsOurs(const std::string& path, const struct stat& seen, const std::string& firstLine)
+bool IsOurs(const std::string& path, const struct stat& seen, const std::vector<std::string>& firstLines)
 {
     if (seen.st_size == 0) return true;
-    if (firstLine.empty()) return false;
+    std::size_t longest = 0;
+    for (const std::string& line : firstLines) longest = std::max(longest, line.size());
+    if (longest == 0) return false;
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || !SameFile(opened, seen)) return false;
-    std::string head(firstLine.size(), '\0');
+    std::string head(longest, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = ::read(fd.Get(), head.data() + got, head.size() - got);
@@ -124,7 +128,10 @@ bool IsOurs(const std::string& path, const struct stat& seen, const std::string&
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return got == head.size() && head == firstLine;
+    head.resize(got);
+    return std::ranges::any_of(firstLines, [&head](const std::string& line) {
+        return !line.empty() && head.starts_with(line);
+    });
 }
 
 constexpr const char* kAbandoned = "the program was closed before the file was complete";
@@ -262,7 +269,7 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
         }
         inPlace = true;
     }
-    if (!inPlace && exists && request.derivedName && !IsOurs(parts->target, standing, request.ownFirstLine)) {
+    if (!inPlace && exists && request.derivedName && !IsOurs(parts->target, standing, request.ownFirstLines)) {
         return refuse(Refused("a file that is not an earlier " + request.what +
                               " of this program stands there; it is left as it is"));
     }
