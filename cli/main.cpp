@@ -66,15 +66,21 @@ std::string ReadPath(const std::string& capture)
     return capture == kStandardInput ? std::string("/dev/stdin") : capture;
 }
 
+CsvColumns CsvColumnsFor(const CommandLine& command)
+{
+    return command.receptionTime ? CsvColumns::ReceptionTimeFirst : CsvColumns::Standard;
+}
+
 // Each record's line is written as soon as the record is decoded: no table is kept, so
 // memory stays the same whatever the capture's size.
 std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
                                           const RenderLocale& locale)
 {
     const bool jsonLines = command.format == CommandLine::Format::JsonLines;
+    const CsvColumns columns = CsvColumnsFor(command);
     if (command.output == "-") {
         if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
-        return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads);
+        return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads, columns);
     }
     // The paths' bytes go to the system as they were given, whatever their encoding.
     if (jsonLines) {
@@ -82,7 +88,7 @@ std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std:
                                                      command.renderThreads);
     }
     return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale,
-                                           command.renderThreads);
+                                           command.renderThreads, columns);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath, bool exportOnStandardOutput)
@@ -209,6 +215,19 @@ bool NoBeaconFound(const RunResult& result)
            !result.readError;
 }
 
+// Asked for reception times, the user hears once of a capture whose beacon frames have
+// none: its demodulator or TNC wrote no timestamp frames.
+constexpr const char* kNoReceptionTimeNote =
+    "no reception time in this capture: no beacon frame comes right after a timestamp frame";
+
+void NoteMissingReceptionTimes(const CommandLine& command, const std::string& capture, const RunResult& result)
+{
+    if (command.receptionTime && !command.quiet && result.outcome == RunOutcome::Completed &&
+        result.recordCount > 0 && result.receptionTimes == 0) {
+        PrintError(QuotedName(capture) + ": " + kNoReceptionTimeNote);
+    }
+}
+
 bool FullySucceeded(const RunResult& result)
 {
     return result.outcome == RunOutcome::Completed && !result.readError && result.beaconFramesLost == 0 &&
@@ -236,6 +255,7 @@ int FollowOne(const CommandLine& command)
                                 .outputPath = *command.output,
                                 .idleExitSeconds = command.idleExitSeconds,
                                 .jsonLines = command.format == CommandLine::Format::JsonLines,
+                                .csvColumns = CsvColumnsFor(command),
                                 .pollInterval = std::chrono::milliseconds(200)};
     const RunResult result =
         FollowCapture(options, RenderLocale::System(), requests, MessagesAbout(options.capturePath));
@@ -243,6 +263,7 @@ int FollowOne(const CommandLine& command)
         PrintError("error reading " + QuotedName(options.capturePath) + ": Error # " +
                    std::to_string(result.readError->number) + ": " + result.readError->description);
     }
+    NoteMissingReceptionTimes(command, options.capturePath, result);
     SummaryOutput summaryOutput(options.outputPath == "-" ? STDERR_FILENO : STDOUT_FILENO);
     const bool summaryWritten = command.quiet || summaryOutput.Write(Summary(options.capturePath, result));
     return FullySucceeded(result) && summaryWritten ? kAllExported : kSomeNotExported;
@@ -293,6 +314,7 @@ int DecodeAll(const CommandLine& command)
         }
         ReportNote(result.exportOutcome);
         if (NoBeaconFound(result) && !command.quiet) PrintError(shown + ": " + kNoBeaconNote);
+        NoteMissingReceptionTimes(command, capture, result);
         if (!command.quiet && !summaryOutput.Write(Summary(capture, result))) status = kSomeNotExported;
         if (!FullySucceeded(result)) status = kSomeNotExported;
     }

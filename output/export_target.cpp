@@ -9,7 +9,7 @@
 namespace qav1 {
 
 SaveRequest ExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath,
-                          std::string_view extension, std::string ownFirstBytes)
+                          std::string_view extension, std::vector<std::string> ownFirstBytes)
 {
     SaveRequest request;
     request.what = "export";
@@ -19,7 +19,7 @@ SaveRequest ExportRequest(const std::string& capturePath, const std::optional<st
     } else {
         request.path = DerivedOutputPath(capturePath, std::string(extension));
         request.derivedName = true;
-        request.ownFirstLine = std::move(ownFirstBytes);
+        request.ownFirstLines = std::move(ownFirstBytes);
     }
     return request;
 }

@@ -4,6 +4,7 @@
 #include "quoted_name.h"
 #include "temporary_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -89,22 +90,27 @@ std::string KindOf(mode_t mode)
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // True when `name` in the folder is the regular file `seen` and, as it is now, empty or
-// beginning with firstLine.
-bool IsOurs(int folderFd, const std::string& name, const struct stat& seen, const std::string& firstLine)
+// beginning with one of firstLines.
+bool IsOurs(int folderFd, const std::string& name, const struct stat& seen, const std::vector<std::string>& firstLines)
 {
     const Descriptor fd(Retried([&] { return ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
     struct stat opened {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, seen)) return false;
     if (opened.st_size == 0) return true;
-    if (firstLine.empty()) return false;
-    std::string head(firstLine.size(), '\0');
+    std::size_t longest = 0;
+    for (const std::string& line : firstLines) longest = std::max(longest, line.size());
+    if (longest == 0) return false;
+    std::string head(longest, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = Retried([&] { return ::read(fd.Get(), head.data() + got, head.size() - got); });
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return got == head.size() && head == firstLine;
+    head.resize(got);
+    return std::ranges::any_of(firstLines, [&head](const std::string& line) {
+        return !line.empty() && head.starts_with(line);
+    });
 }
 
 constexpr const char* kAbandoned = "the program was closed before the file was complete";
@@ -142,7 +148,7 @@ struct PendingSave::Parts {
     // replaced, and at a derived name only while it is still the program's own.
     std::optional<struct stat> replaced;
     bool derivedName = false;
-    std::string ownFirstLine;
+    std::vector<std::string> ownFirstLines;
     std::string what;
     std::string note;
     temporary_files::Slot slot = -1;
@@ -193,7 +199,7 @@ bool PendingSave::StillTheReplacedFile(const std::string& name) const
         !SameFile(now, *parts.replaced)) {
         return false;
     }
-    return !parts.derivedName || IsOurs(parts.folder.Get(), name, now, parts.ownFirstLine);
+    return !parts.derivedName || IsOurs(parts.folder.Get(), name, now, parts.ownFirstLines);
 }
 
 // Puts the finished temporary at the target's name without replacing anything but the
@@ -402,7 +408,7 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
     auto parts = std::make_unique<Parts>();
     parts->target = request.path;
     parts->derivedName = request.derivedName;
-    parts->ownFirstLine = request.ownFirstLine;
+    parts->ownFirstLines = request.ownFirstLines;
     parts->what = request.what;
     struct stat standing {};
     bool exists = ::lstat(parts->target.c_str(), &standing) == 0;
@@ -441,7 +447,7 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
     }
     if (!inPlace && exists && request.derivedName) {
         const Descriptor folder(::open(FolderOf(parts->target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!IsOurs(folder.Get(), parts->name, standing, request.ownFirstLine)) {
+        if (!IsOurs(folder.Get(), parts->name, standing, request.ownFirstLines)) {
             return refuse(Refused("a file that is not an earlier " + request.what +
                                   " of this program stands there; it is left as it is"));
         }

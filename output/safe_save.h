@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qav1 {
 
@@ -18,11 +19,13 @@ struct SaveRequest {
     std::string path;  // the bytes the operating system is given, unchanged
 
     // The program derived the name from the capture's: only an absent name, an empty
-    // regular file or a regular file whose first line is ownFirstLine is written. A name
-    // the user gave (--output, the picture dialog) may be anything: a link is followed, a
-    // device or a pipe is written in place.
+    // regular file or a regular file that begins with one of ownFirstLines is written. A
+    // name the user gave (--output, the picture dialog) may be anything: a link is
+    // followed, a device or a pipe is written in place.
     bool derivedName = false;
-    std::string ownFirstLine;  // CR LF included; empty: no existing file counts as ours
+    // Line ends included; none: no existing file counts as ours. An output whose first
+    // line has changed lists the earlier ones too.
+    std::vector<std::string> ownFirstLines;
 
     std::string what = "file";  // "export", "report": names the file in refusals
     std::string capturePath;    // never replaced, whatever the name

@@ -63,7 +63,7 @@ TEST_P(SaveRaceTest, ReplacesOnlyTheFileItCheckedAndLeavesNoTemporary)
     SaveRequest request;
     request.path = name;
     request.derivedName = c.derivedName;
-    request.ownFirstLine = kOwnLine;
+    request.ownFirstLines = {kOwnLine};
     request.what = "export";
     SaveOutcome notOpened;
     const std::unique_ptr<PendingSave> save = PendingSave::Open(request, notOpened);
@@ -142,7 +142,7 @@ TEST_P(SaveFolderRenamedTest, TemporaryFollowsTheFolder)
     SaveRequest request;
     request.path = scene.Path("before/pass1.csv");
     request.derivedName = true;
-    request.ownFirstLine = kOwnLine;
+    request.ownFirstLines = {kOwnLine};
     SaveOutcome notOpened;
     std::unique_ptr<PendingSave> save = PendingSave::Open(request, notOpened);
     ASSERT_NE(save, nullptr) << notOpened.reason;
@@ -198,7 +198,7 @@ TEST_P(SaveOwnerTest, KeepsOwnerGroupAndModeAndLeavesWriteProtectedExports)
     SaveRequest request;
     request.path = name;
     request.derivedName = true;
-    request.ownFirstLine = kOwnLine;
+    request.ownFirstLines = {kOwnLine};
     request.what = "export";
     const SaveOutcome outcome = SaveFile(request, [](QIODevice& device, std::string&) {
         device.write(kNew.data(), static_cast<qint64>(kNew.size()));
