@@ -500,12 +500,27 @@ PY
 
 # A reader that stops reading does not keep a followed export from ending on SIGTERM: the
 # command ends, with status 1, and says why.
+# Waits until PID blocks writing into a pipe nobody reads: the kernel names the wait, or the
+# bytes it has written stop growing once the pipe is full.
+wait_stalled_writer() {  # PID
+  local last=-1 written
+  for _ in $(seq 600); do
+    case "$(cat "/proc/$1/wchan" 2>/dev/null)" in *pipe_write*) return 0 ;; esac
+    written=$(sed -n 's/^wchar: //p' "/proc/$1/io" 2>/dev/null)
+    [ -n "$written" ] && [ "$written" -ge 4096 ] && [ "$written" = "$last" ] && return 0
+    last=${written:--1}
+    sleep 0.1
+  done
+  return 1
+}
+
 row_follow_into_a_stalled_reader_ends_on_request() {
   "$make_capture" mid.kss 3000 7 >/dev/null
   { "$decode" -f -o - mid.kss 2>err; echo $? >status; } | sleep 60 &
   local sleeper=$!
   local pid
   for _ in $(seq 400); do pid=$(pgrep -n -f "^$decode -f -o - mid.kss") && break; sleep 0.05; done
+  wait_stalled_writer "$pid" || fail "the decoder never filled the pipe"
   kill -TERM "$pid"
   for _ in $(seq 200); do [ -s status ] && break; sleep 0.05; done
   [ "$(cat status 2>/dev/null)" = 1 ] || fail "status $(cat status 2>/dev/null); err: $(cat err)"
