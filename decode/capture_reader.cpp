@@ -76,6 +76,9 @@ void CaptureReader::Restart()
     phase_ = Phase::BetweenSteps;
     heldCount_ = 0;
     judged_ = false;
+    following_ = false;
+    endsAtLull_ = false;
+    blocksAfterLull_ = 0;
 }
 
 std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
@@ -150,7 +153,15 @@ bool CaptureReader::Refill()
         stopped_ = true;
     } else if (fd_ >= 0 && !atEnd_) {
         for (;;) {
-            if (waitsForBytes_ && !WaitForBytes()) {
+            if (waitsForBytes_ && (following_ || endsAtLull_)) {
+                pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+                const bool holdsBytes = ::poll(&ready, 1, 0) > 0;
+                if (following_ && !holdsBytes) {
+                    blockStart_ = next_ = limit_ = block_.data();
+                    return false;  // the end of the bytes so far
+                }
+                if (!following_ && (!holdsBytes || blocksAfterLull_++ > 0)) break;
+            } else if (waitsForBytes_ && !WaitForBytes()) {
                 stopped_ = true;
                 break;
             }

@@ -34,7 +34,8 @@ namespace {
 
 bool NoBeaconFound(const RunResult& result)
 {
-    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0;
+    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0 &&
+           !result.readError;
 }
 
 UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error)
