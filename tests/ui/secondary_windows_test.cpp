@@ -2,12 +2,15 @@
 #include "layout_window.h"
 #include "secondary_windows.h"
 #include "svg_picture.h"
+#include "window_style.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qav1 {
@@ -28,6 +31,7 @@ private slots:
     void infoIsOneWindowAndFreshAfterClosing();
     void layoutIsFixedWhiteAndIconless();
     void layoutShowsTheBoardsAtNaturalSize();
+    void layoutFitsASmallScreenAndScrolls();
     void bothWindowsOpenTogetherAndCloseAll();
 
 private:
@@ -184,6 +188,7 @@ void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()
 void SecondaryWindowsTest::layoutIsFixedWhiteAndIconless()
 {
     LayoutWindow* layout = windows_->ShowLayout();
+    layout->FitInto(QRect(0, 0, 1920, 1040));  // a screen that holds it
     QCOMPARE(layout->windowTitle(), QStringLiteral("Board Layout"));
     QCOMPARE(layout->size(), QSize(816, 381));
     QCOMPARE(layout->minimumSize(), QSize(816, 381));
@@ -217,6 +222,26 @@ void SecondaryWindowsTest::layoutShowsTheBoardsAtNaturalSize()
     const QImage drawn = satellite->grab().toImage();
     QVERIFY(drawn.pixelColor(1, 1) != QColor(224, 224, 224));
     QVERIFY(drawn.pixelColor(drawn.width() - 2, drawn.height() - 2) != QColor(224, 224, 224));
+}
+
+// At 1024 x 768 and 150 %, a screen offers 682 x 512 pixels less a panel: the window fits
+// it, and the drawing scrolls to its far corner.
+void SecondaryWindowsTest::layoutFitsASmallScreenAndScrolls()
+{
+    const QRect available(0, 0, 682, 480);
+    LayoutWindow* layout = windows_->ShowLayout();
+    layout->FitInto(available);
+    const QSize frame = layout->size() + FrameAllowance(*layout);
+    QVERIFY2(frame.width() <= available.width() && frame.height() <= available.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
+    QCOMPARE(layout->minimumSize(), layout->maximumSize());
+    QScrollBar* across = layout->Scroller()->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    across->setValue(across->maximum());
+    // The drawing's right edge comes into view.
+    const auto* picture = layout->findChild<SvgPicture*>(QStringLiteral("Picture"));
+    const QPoint right = picture->mapTo(layout->Scroller()->viewport(), QPoint(picture->width(), 0));
+    QVERIFY(right.x() <= layout->Scroller()->viewport()->width());
 }
 
 void SecondaryWindowsTest::bothWindowsOpenTogetherAndCloseAll()

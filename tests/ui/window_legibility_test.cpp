@@ -268,7 +268,7 @@ private slots:
                      qPrintable(label->objectName() + u' ' + shown));
             ++checked;
         }
-        QCOMPARE(checked, 110);
+        QCOMPARE(checked, 111);  // 110 captions and the first-steps hint in the chart's area
     }
 
     void narrowedFontTakesAsLittleAsTheTextNeeds_data()
@@ -365,14 +365,18 @@ private slots:
             verifyReadable(window_->StatusLine(), kReadableContrast);
             window_->SelectEntry(38);
         }
-        QCOMPARE(window_->ValueBox(38)->palette().color(QPalette::Base), QColor(255, 255, 192));
-        QCOMPARE(window_->ValueBox(39)->palette().color(QPalette::Base), QColor(255, 255, 255));
+        // Light: the chosen box light yellow, the others white. Dark: the chosen box dark
+        // amber, the others on the scheme's own text-box colour.
+        const QColor chosen = dark ? QColor(92, 80, 24) : QColor(255, 255, 192);
+        QCOMPARE(window_->ValueBox(38)->palette().color(QPalette::Base), chosen);
+        QCOMPARE(window_->ValueBox(39)->palette().color(QPalette::Base),
+                 dark ? DarkScheme().color(QPalette::Base) : QColor(255, 255, 255));
         QCOMPARE(window_->Counter()->palette().color(QPalette::Base), window_->palette().color(QPalette::Window));
         // What the satellite-time box shows on screen: its text's ink on its own background.
         const QImage picture = window_->ValueBox(38)->grab().toImage();
-        const auto [first, last] = InkColumns(picture, QColor(255, 255, 192));
+        const auto [first, last] = InkColumns(picture, chosen);
         QVERIFY(first >= 0 && last > first);
-        // The chart draws its own light face with dark labels in either scheme.
+        // The chart's labels read on its face in either scheme.
         QChart* chart = window_->Chart()->chart();
         const auto axes = chart->axes(Qt::Vertical);
         QVERIFY(!axes.isEmpty());

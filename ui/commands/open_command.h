@@ -5,6 +5,7 @@
 #include "render_locale.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace qav1 {
 
@@ -13,26 +14,31 @@ class FollowCommand;
 class MainWindow;
 
 // "File" > "Open": chooses a capture, decodes it into the record table while the window
-// keeps answering, writes its export and has the window show the decoded capture.
+// keeps answering, writes its export and has the window show the decoded capture. The
+// capture is opened through the follow command, which keeps it open afterwards.
 class OpenCommand {
 public:
     OpenCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
-                RenderLocale locale);
+                FollowCommand& follow, RenderLocale locale);
 
     // The command: dialog, chosen capture path, captions, status line, then the run and
     // the presentation of its records. Does nothing while a run is in progress.
     void Run();
 
     // The command for a capture chosen without the dialog: a file dropped on the window or
-    // named on the command line. The same steps as Run from the chosen capture path on.
+    // named on the command line. The same steps as Run from the chosen capture path on. A
+    // capture that cannot be opened leaves the capture on display as it was; the status
+    // line says what could not be opened and why.
     void OpenCapture(const QString& path);
 
-    // The same without the dialog, for the capture chosen last (none: nothing happens):
-    // "Follow Capture" switched on reads that capture again, following it.
-    void Reread();
+    // Files dropped on the window: the first is opened; the status line names the others,
+    // which are not.
+    void OpenDropped(const QStringList& paths);
 
-    // While "Follow Capture" is on, runs go through it, which keeps the capture open.
-    void SetFollowCommand(FollowCommand* follow) { follow_ = follow; }
+    // The same without the dialog, for the capture chosen last (none: nothing happens):
+    // "Follow Capture" switched on reads that capture again, following it, when the
+    // capture kept open cannot simply be followed on.
+    void Reread();
 
     // Ends a run in progress at its next yield, with no export and no presentation: the
     // program is closing. An export being written is dropped; the earlier one stays.
@@ -44,8 +50,8 @@ public:
 
     bool IsRunning() const { return decoder_.runInProgress; }
 
-    // False after an "Open" whose capture could not be opened: the window shows no records.
-    bool ShowsCapture() const { return showsCapture_; }
+    // The status line's text after the last completed run, without the passing notes.
+    const QString& RunStatus() const { return runStatus_; }
 
     // Paces the window's events during a run; tests set its interval.
     EventPacer& Pacer() { return pacer_; }
@@ -54,7 +60,12 @@ public:
     // stopped early, whether beacon frames were lost and whether the export was not written.
     static QString StatusAfterRun(const QString& capturePath, const RunResult& result);
 
+    // The note for a capture read to its end without a single beacon frame, in the words
+    // of qav1-decode, with the bytes and frames read: empty when beacon frames were found.
+    static QString NoBeaconNote(const RunResult& result);
+
 private:
+    bool OpenNext(const QString& path);
     void DecodeChosen();
     RunResult DecodeCapture();
 
@@ -62,10 +73,10 @@ private:
     DecoderState& decoder_;
     QString& chosenCapturePath_;
     FileChooser& chooser_;
+    FollowCommand& follow_;
     RenderLocale locale_;
     EventPacer pacer_;
-    FollowCommand* follow_ = nullptr;
-    bool showsCapture_ = false;
+    QString runStatus_;
     bool cancelRequested_ = false;
 };
 

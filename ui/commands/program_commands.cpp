@@ -12,21 +12,22 @@ namespace qav1 {
 ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
-      open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
+      follow_(window, decoder, locale), open_(window, decoder, chosenCapturePath, chooser, follow_, locale),
       windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
 {
     decoder_.rawFrames = &rawFrames_;
-    open_.SetFollowCommand(&follow_);
     connect(window.FollowAction(), &QAction::toggled, this, [this](bool on) {
-        if (on)
-            open_.Reread();
-        else
+        // Switched on, the capture on display is followed on from where its reading
+        // ended; only one that cannot be is read again.
+        if (!on)
             follow_.End();
+        else if (!follow_.Resume(open_.RunStatus()))
+            open_.Reread();
     });
     connect(&follow_, &FollowCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
     connect(window.OpenAction(), &QAction::triggered, this, [this] { open_.Run(); });
     // The drop is answered first: the run starts once the drag has ended.
-    connect(&window, &MainWindow::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
+    connect(&window, &MainWindow::CapturesDropped, this, [this](const QStringList& paths) { open_.OpenDropped(paths); },
             Qt::QueuedConnection);
     connect(window.ExitAction(), &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.CancelRun(), &QAction::triggered, this, [this] { open_.Cancel(); });
@@ -40,18 +41,19 @@ ProgramCommands::~ProgramCommands() { decoder_.rawFrames = nullptr; }
 
 TlmOutcome ProgramCommands::WriteTlmFile()
 {
-    if (!chosenCapturePath_.isEmpty() && !open_.ShowsCapture()) {
-        // The last "Open" failed: the window shows no record to report.
+    if (!chosenCapturePath_.isEmpty() && window_.DisplayedRecord() == 0) {
+        // A capture without beacon frames, or a cancelled run: there is no record to report.
         const TlmOutcome outcome{.kind = TlmOutcome::Kind::NotWritten,
                                  .path = DerivedOutputPath(chosenCapturePath_, QStringLiteral(".tlm")),
-                                 .reason = QStringLiteral("the capture could not be opened")};
-        window_.SetStatusText(outcome.StatusText());
+                                 .reason = QStringLiteral("no record on display")};
+        window_.ShowPassingStatus(outcome.StatusText(), outcome.path);
         return outcome;
     }
     const int shown = window_.DisplayedRecord();
     const TelemetryRecord* record = shown > 0 ? decoder_.records.Find(static_cast<std::uint32_t>(shown)) : nullptr;
     const TlmOutcome outcome = TlmReport(chosenCapturePath_, record, locale_);
-    window_.SetStatusText(outcome.StatusText());
+    // What became of the report is said for a while; then the capture's line returns.
+    window_.ShowPassingStatus(outcome.StatusText(), outcome.path);
     return outcome;
 }
 

@@ -43,8 +43,8 @@ private:
     DecoderState& decoder_;
     const QString& chosenCapturePath_;
     const RenderLocale locale_;
+    FollowCommand follow_;  // made before the "Open" that opens captures through it
     OpenCommand open_;
-    FollowCommand follow_;
     SecondaryWindows windows_;
     RawFrameStore rawFrames_;
     ViewWindows views_;

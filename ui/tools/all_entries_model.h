@@ -14,7 +14,9 @@ namespace qav1 {
 
 // The 148 entries of the record on display, one row each: number, trimmed label, value
 // as the main window renders it, unit, minimum, maximum and mean over the capture in the
-// Fixed2 rendering, and the bytes of the entry's field in the frame.
+// Fixed2 rendering (the clocks' as the clocks are written), and the bytes of the entry's
+// field in the frame. Every cell's tooltip is its whole text; a value or statistic's
+// names its unit too.
 class AllEntriesModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -47,6 +49,8 @@ private:
     static constexpr std::size_t kRows = kLastEntry - kFirstEntry + 1;
 
     QString Text(int row, int column) const;
+    QString StatisticText(int entry, double value) const;
+    QString ToolTip(int row, int column) const;
     QVariant SortKey(int row, int column) const;
 
     RenderLocale locale_;

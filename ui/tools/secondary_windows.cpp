@@ -20,13 +20,22 @@ void CentreOnScreen(QWidget& window, const QWidget* owner)
     window.move(CentredWithin(window.frameGeometry().size(), screen->availableGeometry()));
 }
 
-// Shows the window held in slot, creating and centring it first when there is none.
+// A window that the screen cannot hold whole is made to fit it; the others keep their size.
+void Fit(InfoWindow&, const QWidget*) {}
+void Fit(LayoutWindow& window, const QWidget* owner)
+{
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) window.FitInto(screen->availableGeometry());
+}
+
+// Shows the window held in slot, creating, fitting and centring it first when there is none.
 template <typename Window>
 Window* ShowOne(QPointer<Window>& slot, QWidget* owner)
 {
     if (slot.isNull()) {
         slot = new Window(owner);
         slot->setAttribute(Qt::WA_DeleteOnClose);
+        Fit(*slot, owner);
         CentreOnScreen(*slot, owner);
     }
     slot->show();

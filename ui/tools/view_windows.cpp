@@ -3,6 +3,7 @@
 #include "all_entries_window.h"
 #include "main_window.h"
 #include "raw_frame_window.h"
+#include "window_style.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -11,19 +12,9 @@
 namespace qav1 {
 namespace {
 
-// Gives a new window the size its contents ask for, as far as the screen has room, and
-// centres it on the screen.
-void PlaceCentred(QWidget& window)
-{
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect();
-    window.resize(room.isValid() ? window.sizeHint().boundedTo(room.size()) : window.sizeHint());
-    if (room.isValid()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(room.center());
-        window.move(frame.topLeft());
-    }
-}
+// Gives a new window the size its contents ask for, as far as the screen has room (the
+// rest scrolls), and centres it on the screen.
+void PlaceCentred(QWidget& window) { FitAndCentre(window, AvailableArea(window)); }
 
 template <typename Window>
 Window* Bring(QPointer<Window>& slot)
