@@ -54,8 +54,10 @@ void Wheel(EntryChart& chart, QPoint at, int angle, Qt::KeyboardModifiers modifi
 {
     QWheelEvent wheel(at, chart.viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
+    // Delivered as the window system delivers it: spontaneous, so that a wheel the chart
+    // leaves alone goes on to the widgets around it (sendEvent would make it synthetic).
     QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QCoreApplication::sendEvent(chart.viewport(), &wheel);
+    QCoreApplication::instance()->notify(chart.viewport(), &wheel);
 }
 
 void Drag(EntryChart& chart, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

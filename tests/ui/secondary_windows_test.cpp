@@ -189,6 +189,7 @@ void SecondaryWindowsTest::layoutIsFixedWhiteAndIconless()
 {
     LayoutWindow* layout = windows_->ShowLayout();
     layout->FitInto(QRect(0, 0, 1920, 1040));  // a screen that holds it
+    QCoreApplication::processEvents();          // the scroller drops the bars it no longer needs
     QCOMPARE(layout->windowTitle(), QStringLiteral("Board Layout"));
     QCOMPARE(layout->size(), QSize(816, 381));
     QCOMPARE(layout->minimumSize(), QSize(816, 381));
