@@ -125,6 +125,7 @@ MainWindow::MainWindow(const RecordTable& records, RenderLocale locale, QWidget*
     SetTabOrder();
     LeaveDropsToTheWindow();
     ApplyBoxColours();
+    ApplyButtonColours();
 
     // The client area fixes the window's size: it cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -391,6 +392,20 @@ void MainWindow::ApplyFaceColours()
     SetBoxColours(*receptionTime_, face, text);
 }
 
+void MainWindow::ApplyButtonColours()
+{
+    const IndicatorColours indicator = IndicatorColoursFor(palette());
+    for (int j = kFirstControl; j <= kLastControl; ++j) {
+        QRadioButton& button = *entryButtons_.at(Index(j));
+        if (!indicator.fill.isValid()) {
+            // A light scheme: the style's own, as ever.
+            if (button.testAttribute(Qt::WA_SetPalette)) button.setPalette(QPalette());
+            continue;
+        }
+        SetBoxColours(button, indicator.fill, indicator.dot);
+    }
+}
+
 void MainWindow::ApplyBoxColours()
 {
     const bool dark = IsDarkScheme(palette());
@@ -415,6 +430,7 @@ void MainWindow::changeEvent(QEvent* event)
     if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && counter_ != nullptr) {
         ApplyFaceColours();
         ApplyBoxColours();
+        ApplyButtonColours();
         ApplyHintColours();
     }
 }

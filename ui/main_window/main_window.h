@@ -208,6 +208,8 @@ private:
     void ApplyFaceColours();
     // The value boxes in the scheme's colours, the highlighted one on the highlight.
     void ApplyBoxColours();
+    // The round entry buttons' indicators readable on the scheme's face.
+    void ApplyButtonColours();
 
     int displayedRecord_ = 0;
     const RecordTable& records_;

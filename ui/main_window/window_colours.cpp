@@ -52,6 +52,14 @@ BoxColours BoxColoursFor(const QPalette& scheme)
             .chosenText = ReadableOn(text, amber, QColor(255, 255, 255))};
 }
 
+IndicatorColours IndicatorColoursFor(const QPalette& scheme)
+{
+    if (!IsDarkScheme(scheme)) return {};
+    // The style fills the indicator with the text-box colour, which a dark scheme makes
+    // as dark as the face around it: the round buttons would vanish.
+    return {.fill = QColor(170, 170, 170), .dot = QColor(20, 20, 20)};
+}
+
 QColor QuietTextOn(const QPalette& scheme, const QColor& background)
 {
     // A placeholder colour is often the text colour made half transparent: judged as drawn.

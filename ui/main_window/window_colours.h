@@ -31,6 +31,14 @@ struct BoxColours {
 };
 BoxColours BoxColoursFor(const QPalette& scheme);
 
+// The colours of a round choice button's indicator in a scheme: its fill and the dot that
+// marks the choice. A light scheme keeps the style's own (both invalid); a dark one gets a
+// light fill that stands out from the dark face, with a dark dot on it.
+struct IndicatorColours {
+    QColor fill, dot;
+};
+IndicatorColours IndicatorColoursFor(const QPalette& scheme);
+
 // The colour for quiet text (a placeholder, a hint) on a background: the scheme's own
 // placeholder colour where it reads there, else a mix of the scheme's text colour and the
 // background that does.
