@@ -13,7 +13,7 @@
 #include "all_entries_model.h"
 #include "all_entries_window.h"
 #include "open_command.h"
-#include "view_windows.h"
+#include "tool_windows.h"
 
 #include "test_files.h"
 #include "test_locales.h"
@@ -383,7 +383,7 @@ private slots:
     {
         Write(Beacons(0, 1));  // reset counts 1 and 2
         OpenFollowing();
-        QWidget& allEntries = *commands_->Views().ShowAllEntries();
+        QWidget& allEntries = *commands_->Windows().ShowAllEntries();
         QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Minimum), QStringLiteral("1.00"));
         QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Maximum), QStringLiteral("2.00"));
         QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Mean), QStringLiteral("1.50"));

@@ -1,7 +1,11 @@
 #include "info_window.h"
 #include "layout_window.h"
-#include "secondary_windows.h"
+#include "main_window.h"
+#include "raw_frame_store.h"
 #include "svg_picture.h"
+#include "test_locales.h"
+#include "tool_windows.h"
+#include "window_fixtures.h"
 #include "window_style.h"
 
 #include <QApplication>
@@ -15,7 +19,8 @@
 
 namespace qav1 {
 
-class SecondaryWindowsTest : public QObject {
+// Info and Board Layout, as the tool-window registry shows them beside the main window.
+class SecondaryWindowsTest : public testsupport::WindowTest {
     Q_OBJECT
 
 private slots:
@@ -35,8 +40,10 @@ private slots:
     void bothWindowsOpenTogetherAndCloseAll();
 
 private:
-    QWidget* owner_ = nullptr;
-    SecondaryWindows* windows_ = nullptr;
+    QWidget* owner_ = nullptr;  // the main window
+    RawFrameStore frames_;
+    bool reading_ = false;
+    ToolWindows* windows_ = nullptr;
 };
 
 namespace {
@@ -58,14 +65,15 @@ QIcon ProgramIcon()
 void SecondaryWindowsTest::init()
 {
     QApplication::setWindowIcon(ProgramIcon());
-    owner_ = new QWidget;
-    windows_ = new SecondaryWindows(owner_);
+    NewWindow();
+    owner_ = window_.get();
+    windows_ = new ToolWindows(*window_, records_, frames_, reading_, testsupport::FixedLocale());
 }
 
 void SecondaryWindowsTest::cleanup()
 {
     delete windows_;
-    delete owner_;  // takes the secondary windows with it
+    EndWindow();  // takes the tool windows with it
 }
 
 void SecondaryWindowsTest::infoWindowHasItsCaptionSizeAndButtons()
@@ -158,11 +166,16 @@ void SecondaryWindowsTest::infoLinksLookLikeLinks()
 void SecondaryWindowsTest::infoCarriesTheProgramIconAndOpensCentred()
 {
     InfoWindow* info = windows_->ShowInfo();
-    QCOMPARE(info->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    // The main window's icon, which is the program's.
+    QCOMPARE(info->windowIcon().pixmap(16).toImage().pixelColor(8, 8),
+             owner_->windowIcon().pixmap(16).toImage().pixelColor(8, 8));
     const QPoint screenCentre = info->screen()->availableGeometry().center();
     const QPoint offset = info->frameGeometry().center() - screenCentre;
-    // Centred before it is shown, when its frame is not yet known: off by the frame's width at most.
-    QVERIFY2(std::abs(offset.x()) <= 4 && std::abs(offset.y()) <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    // Centred before it is shown, with a frame assumed (the offscreen platform draws none):
+    // off by half that frame at most.
+    const QSize assumed = FrameAllowance(QWidget());
+    QVERIFY2(std::abs(offset.x()) <= assumed.width() / 2 + 1 && std::abs(offset.y()) <= assumed.height() / 2 + 1,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()

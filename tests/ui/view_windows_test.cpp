@@ -6,7 +6,7 @@
 #include "main_window.h"
 #include "program_commands.h"
 #include "raw_frame_window.h"
-#include "view_windows.h"
+#include "tool_windows.h"
 #include "window_style.h"
 
 #include "window_fixtures.h"
@@ -85,7 +85,7 @@ class ViewWindowsTest : public ProgramTest {
 
 private:
     MainWindow& Window() { return *window_; }
-    ViewWindows& Views() { return commands_->Views(); }
+    ToolWindows& Views() { return commands_->Windows(); }
 
     void OpenFixture()
     {

@@ -13,7 +13,7 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
       follow_(window, decoder, locale), open_(window, decoder, chosenCapturePath, chooser, follow_, locale),
-      windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
+      windows_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
 {
     decoder_.rawFrames = &rawFrames_;
     connect(window.FollowAction(), &QAction::toggled, this, [this](bool on) {
@@ -24,7 +24,7 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
         else if (!follow_.Resume(open_.RunStatus()))
             open_.Reread();
     });
-    connect(&follow_, &FollowCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
+    connect(&follow_, &FollowCommand::RecordsAdded, &windows_, &ToolWindows::RecordsChanged);
     connect(window.OpenAction(), &QAction::triggered, this, [this] { open_.Run(); });
     // The drop is answered first: the run starts once the drag has ended.
     connect(&window, &MainWindow::CapturesDropped, this, [this](const QStringList& paths) { open_.OpenDropped(paths); },
@@ -65,7 +65,6 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
         open_.Abandon();
         follow_.End();  // the export once more, with every record so far
         windows_.CloseAll();
-        views_.CloseAll();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -3,9 +3,8 @@
 #include "follow_command.h"
 #include "open_command.h"
 #include "raw_frame_store.h"
-#include "secondary_windows.h"
 #include "tlm_report.h"
-#include "view_windows.h"
+#include "tool_windows.h"
 
 #include <QObject>
 
@@ -25,8 +24,7 @@ public:
 
     OpenCommand& Open() { return open_; }
     FollowCommand& Follow() { return follow_; }
-    SecondaryWindows& Windows() { return windows_; }
-    ViewWindows& Views() { return views_; }
+    ToolWindows& Windows() { return windows_; }
 
     // "Write TLM File": the report of the record on display next to the chosen capture;
     // the outcome goes to the status line.
@@ -45,9 +43,8 @@ private:
     const RenderLocale locale_;
     FollowCommand follow_;  // made before the "Open" that opens captures through it
     OpenCommand open_;
-    SecondaryWindows windows_;
     RawFrameStore rawFrames_;
-    ViewWindows views_;
+    ToolWindows windows_;
 };
 
 }  // namespace qav1

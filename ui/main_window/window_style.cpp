@@ -81,11 +81,13 @@ QSize FittedSize(const QWidget& window, QSize wanted, const QRect& available)
 
 void FitAndCentre(QWidget& window, const QRect& available)
 {
+    // A window without a layout asks for the size it was given.
+    const QSize wanted = window.sizeHint().isValid() ? window.sizeHint() : window.size();
     if (!available.isValid()) {
-        window.resize(window.sizeHint());
+        window.resize(wanted);
         return;
     }
-    window.resize(FittedSize(window, window.sizeHint(), available));
+    window.resize(FittedSize(window, wanted, available));
     window.move(CentredWithin(window.size() + FrameAllowance(window), available));
 }
 

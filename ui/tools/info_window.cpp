@@ -69,7 +69,8 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* close = new QAction(this);
     close->setObjectName(QStringLiteral("CloseAction"));
     close->setShortcut(QKeySequence(Qt::Key_Escape));
-    close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // The whole window: it holds nothing that takes the focus.
+    close->setShortcutContext(Qt::WindowShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
 }
