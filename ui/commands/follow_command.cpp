@@ -3,6 +3,7 @@
 #include "csv_export.h"
 #include "entry_chart.h"
 #include "main_window.h"
+#include "reading_mark.h"
 
 #include <QAction>
 #include <QFile>
@@ -30,32 +31,15 @@ QString EndedBecause(CaptureChange change)
     return QStringLiteral("    (following ended: the capture was replaced by another file)");
 }
 
-// Keeps the decoder marked as reading while a followed capture is read, so that an "Open"
-// that comes through the read's events starts nothing.
-class ReadingMark {
-public:
-    ReadingMark(DecoderState& decoder, bool& reading) : decoder_(decoder), reading_(reading)
-    {
-        decoder_.runInProgress = reading_ = true;
-    }
-    ~ReadingMark() { decoder_.runInProgress = reading_ = false; }
-    ReadingMark(const ReadingMark&) = delete;
-    ReadingMark& operator=(const ReadingMark&) = delete;
-
-private:
-    DecoderState& decoder_;
-    bool& reading_;
-};
-
 // The window's sink: the record table, emptied only once the capture it is for has
 // opened (Start), so that a capture that cannot be opened leaves the table as it was.
 class WindowTableSink final : public RecordSink {
 public:
-    WindowTableSink(DecoderState& decoder, ExportStep exportStep)
-        : decoder_(decoder), exportStep_(std::move(exportStep))
+    WindowTableSink(DecoderState& decoder, RawFrameStore& rawFrames, ExportStep exportStep)
+        : decoder_(decoder), rawFrames_(rawFrames), exportStep_(std::move(exportStep))
     {
     }
-    void Start() { table_.emplace(decoder_.records, std::move(exportStep_), decoder_.rawFrames, &decoder_.frameBuffer); }
+    void Start() { table_.emplace(decoder_.records, std::move(exportStep_), &rawFrames_, &decoder_.frameBuffer); }
     TelemetryRecord* NextRecord() override { return table_->NextRecord(); }
     void RecordDecoded() override { table_->RecordDecoded(); }
     ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override
@@ -65,14 +49,17 @@ public:
 
 private:
     DecoderState& decoder_;
+    RawFrameStore& rawFrames_;
     ExportStep exportStep_;
     std::optional<TableSink> table_;
 };
 
 }  // namespace
 
-FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RenderLocale locale)
-    : window_(window), decoder_(decoder), locale_(std::move(locale))
+FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames,
+                             bool& windowReading, RenderLocale locale)
+    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+      locale_(std::move(locale))
 {
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &FollowCommand::Poll);
@@ -95,7 +82,7 @@ YieldAnswer FollowCommand::Yield()
 
 std::optional<IoError> FollowCommand::OpenNext(const std::string& capturePath, ExportStep exportStep)
 {
-    auto sink = std::make_unique<WindowTableSink>(decoder_, std::move(exportStep));
+    auto sink = std::make_unique<WindowTableSink>(decoder_, rawFrames_, std::move(exportStep));
     auto session = std::make_unique<DecodeSession>(decoder_, *sink);
     if (auto openError = session->Open(capturePath, Wanted())) return openError;
     End();
@@ -114,7 +101,8 @@ RunResult FollowCommand::RunNext(const YieldToWindow& yieldToWindow)
     // The mark stays through the export too, which yields to the window: an "Open" or a
     // dropped capture that comes through its events starts nothing, and an End only asks
     // for a stop, so the table the export is writing out stays as it is.
-    ReadingMark mark(decoder_, reading_);
+    ReadingMark mark(reading_);
+    ReadingMark windowMark(windowReading_);
     if (!session_->Following()) {
         result = session_->Finish(yieldToWindow, AfterFinish::KeepOpen);
     } else if (session_->ReadAvailable(yieldToWindow) != ReadStop::Abandoned) {
@@ -160,7 +148,8 @@ void FollowCommand::Poll()
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     FollowState state;
     {
-        ReadingMark mark(decoder_, reading_);
+        ReadingMark mark(reading_);
+        ReadingMark windowMark(windowReading_);
         pacer_.Start();
         state = session_->Look([this] { return Yield(); });
     }
@@ -247,7 +236,8 @@ void FollowCommand::Stop(const QString& status, AfterFinish after)
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     session_->StopFollowing();
     {
-        ReadingMark mark(decoder_, reading_);
+        ReadingMark mark(reading_);
+        ReadingMark windowMark(windowReading_);
         session_->ReadAvailable({});
     }
     following_ = false;

@@ -5,6 +5,8 @@
 #include "follow_command.h"
 #include "main_window.h"
 #include "path_bytes.h"
+#include "reading_mark.h"
+#include "user_message.h"
 
 #include <QAction>
 #include <QFile>
@@ -43,10 +45,10 @@ QString OthersNotOpened(const QStringList& others)
 
 }  // namespace
 
-OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
-                         FileChooser& chooser, FollowCommand& follow, RenderLocale locale)
-    : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), chooser_(chooser),
-      follow_(follow), locale_(std::move(locale))
+OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+                         QString& chosenCapturePath, FileChooser& chooser, FollowCommand& follow, RenderLocale locale)
+    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+      chosenCapturePath_(chosenCapturePath), chooser_(chooser), follow_(follow), locale_(std::move(locale))
 {
 }
 
@@ -167,6 +169,9 @@ RunResult OpenCommand::DecodeCapture()
     window_.ShowRunProgress(0, size);
     pacer_.SetBeforeBatch([this, size] { window_.ShowRunProgress(decoder_.bytesConsumed, size); });
     pacer_.Start();
+    // The mark stays through the whole run: an "Open" that comes through its events starts
+    // nothing.
+    const ReadingMark reading(windowReading_);
     return follow_.RunNext([this] { return pacer_.Yield(); });
 }
 

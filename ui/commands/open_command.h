@@ -18,8 +18,10 @@ class MainWindow;
 // capture is opened through the follow command, which keeps it open afterwards.
 class OpenCommand {
 public:
-    OpenCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
-                FollowCommand& follow, RenderLocale locale);
+    // rawFrames keeps each record's frame for Raw Frame; windowReading is the window's
+    // reading flag, set while this command reads.
+    OpenCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+                QString& chosenCapturePath, FileChooser& chooser, FollowCommand& follow, RenderLocale locale);
 
     // The command: dialog, chosen capture path, captions, status line, then the run and
     // the presentation of its records. Does nothing while a run is in progress.
@@ -48,7 +50,7 @@ public:
     // export stays as it was), and the window shows no capture.
     void Cancel();
 
-    bool IsRunning() const { return decoder_.runInProgress; }
+    bool IsRunning() const { return windowReading_; }
 
     // The status line's text after the last completed run, without the passing notes.
     const QString& RunStatus() const { return runStatus_; }
@@ -71,6 +73,8 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
+    RawFrameStore& rawFrames_;
+    bool& windowReading_;
     QString& chosenCapturePath_;
     FileChooser& chooser_;
     FollowCommand& follow_;

@@ -12,10 +12,10 @@ namespace qav1 {
 ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
-      follow_(window, decoder, locale), open_(window, decoder, chosenCapturePath, chooser, follow_, locale),
-      windows_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
+      follow_(window, decoder, rawFrames_, reading_, locale),
+      open_(window, decoder, rawFrames_, reading_, chosenCapturePath, chooser, follow_, locale),
+      windows_(window, decoder.records, rawFrames_, reading_, locale)
 {
-    decoder_.rawFrames = &rawFrames_;
     connect(window.FollowAction(), &QAction::toggled, this, [this](bool on) {
         // Switched on, the capture on display is followed on from where its reading
         // ended; only one that cannot be is read again.
@@ -37,7 +37,7 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
     window.installEventFilter(this);
 }
 
-ProgramCommands::~ProgramCommands() { decoder_.rawFrames = nullptr; }
+ProgramCommands::~ProgramCommands() = default;
 
 TlmOutcome ProgramCommands::WriteTlmFile()
 {

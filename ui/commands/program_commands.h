@@ -25,6 +25,7 @@ public:
     OpenCommand& Open() { return open_; }
     FollowCommand& Follow() { return follow_; }
     ToolWindows& Windows() { return windows_; }
+    const RawFrameStore& RawFrames() const { return rawFrames_; }
 
     // "Write TLM File": the report of the record on display next to the chosen capture;
     // the outcome goes to the status line.
@@ -41,9 +42,10 @@ private:
     DecoderState& decoder_;
     const QString& chosenCapturePath_;
     const RenderLocale locale_;
-    FollowCommand follow_;  // made before the "Open" that opens captures through it
+    RawFrameStore rawFrames_;  // each record's frame, beside the table
+    bool reading_ = false;     // a capture is being read: see ReadingMark
+    FollowCommand follow_;     // made before the "Open" that opens captures through it
     OpenCommand open_;
-    RawFrameStore rawFrames_;
     ToolWindows windows_;
 };
 
