@@ -60,12 +60,13 @@ private slots:
         QCOMPARE(ReduceToPieces(values, columns), pieces);
     }
 
-    void manyRowsKeepTheExtremesOfEveryColumnInOrder()
+    void manyRowsKeepTheExtremesOfEveryColumnInOrderAtItsFirstRow()
     {
-        // 3 columns of 3 rows: each keeps its smallest and largest value where they occur.
+        // 3 columns of 3 rows: each keeps its smallest and largest value in the order they
+        // occur, both drawn at the column's first row.
         const std::vector<double> values{5, 1, 3, 2, 2, 2, 7, 9, 8};
         QCOMPARE(ReduceToPieces(values, 3),
-                 (Pieces{Rows({{1, 5}, {2, 1}, {4, 2}, {7, 7}, {8, 9}})}));
+                 (Pieces{Rows({{1, 5}, {1, 1}, {4, 2}, {7, 7}, {7, 9}})}));
     }
 
     void aGapInAColumnStillBreaksTheLine()
@@ -87,13 +88,13 @@ private slots:
         // Columns of 4 rows; the second ends in a gap, so the third starts a new piece.
         const std::vector<double> values{1, 2, 3, 4, 5, 6, 7, kNaN, 9, 10, 11, 12};
         QCOMPARE(ReduceToPieces(values, 3),
-                 (Pieces{Rows({{1, 1}, {4, 4}, {5, 5}, {7, 7}}), Rows({{9, 9}, {12, 12}})}));
+                 (Pieces{Rows({{1, 1}, {1, 4}, {5, 5}, {5, 7}}), Rows({{9, 9}, {9, 12}})}));
     }
 
     void aColumnOfGapsDrawsNothing()
     {
         const std::vector<double> values{1, 2, 3, kNaN, kNaN, kNaN, 7, 8, 9};
-        QCOMPARE(ReduceToPieces(values, 3), (Pieces{Rows({{1, 1}, {3, 3}}), Rows({{7, 7}, {9, 9}})}));
+        QCOMPARE(ReduceToPieces(values, 3), (Pieces{Rows({{1, 1}, {1, 3}}), Rows({{7, 7}, {7, 9}})}));
     }
 
     void aColumnBreaksTheLineOnlyOnce()
@@ -167,6 +168,46 @@ private slots:
         QCOMPARE(zoomed[0].last().x(), 5101.0);
     }
 
+    // Every column with values is one vertical stroke over all of them: the band of a dense
+    // series has no column that only a slanted or flat join crosses.
+    void everyColumnIsOneStrokeOverItsValues_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("fewer columns than pixels") << 500;
+        QTest::newRow("the plot of the window") << 763;
+        QTest::newRow("an odd width") << 1001;
+    }
+
+    void everyColumnIsOneStrokeOverItsValues()
+    {
+        QFETCH(int, columns);
+        constexpr int kRows = 110657;
+        std::vector<double> values(kRows);
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = double((i * 7919) % 1009);
+        const Pieces pieces = ReduceToPieces(values, columns);
+        QCOMPARE(pieces.size(), std::size_t(1));
+        const QList<QPointF>& line = pieces.front();
+        const double width = (kRows - 1.0) / columns;
+        std::vector<double> lowest(std::size_t(columns), kInf), highest(std::size_t(columns), -kInf);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto column = std::min(std::size_t(double(i) / width), std::size_t(columns - 1));
+            lowest[column] = std::min(lowest[column], values[i]);
+            highest[column] = std::max(highest[column], values[i]);
+        }
+        for (int column = 0; column < columns; ++column) {
+            // The stroke: two neighbouring points at one x inside the column.
+            bool stroked = false;
+            for (qsizetype k = 0; k + 1 < line.size() && !stroked; ++k) {
+                const QPointF a = line[k], b = line[k + 1];
+                const double at = (a.x() - 1.0) / width;
+                stroked = a.x() == b.x() && at >= column && at < column + 1 &&
+                          std::min(a.y(), b.y()) == lowest[std::size_t(column)] &&
+                          std::max(a.y(), b.y()) == highest[std::size_t(column)];
+            }
+            QVERIFY2(stroked, qPrintable(QStringLiteral("column %1").arg(column)));
+        }
+    }
+
     void unevenSamplesAreGroupedByPixelColumn()
     {
         // 300 samples crowd the first three of ten columns; one sample sits at the far end.
@@ -178,7 +219,7 @@ private slots:
         xs.push_back(1000);
         ys.push_back(3);
         QCOMPARE(ReduceToPieces(SeriesSamples{.xs = xs, .ys = ys}, 0, 1000, 10),
-                 (Pieces{Rows({{0, 0}, {6, 6}, {104, 6}, {105, 0}, {202, 6}, {203, 0}, {1000, 3}})}));
+                 (Pieces{Rows({{0, 0}, {0, 6}, {100, 6}, {100, 0}, {200, 6}, {200, 0}, {1000, 3}})}));
     }
 };
 

@@ -16,7 +16,9 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // one gap, and so the pieces, each a series of the chart, never outnumber the columns.
 class PieceBuilder {
 public:
-    explicit PieceBuilder(const SeriesSamples& samples) : samples_(samples) {}
+    // In columns, a column's points are drawn on one vertical line: at the x of its first
+    // sample (drawn after the last gap).
+    PieceBuilder(const SeriesSamples& samples, bool inColumns) : samples_(samples), inColumns_(inColumns) {}
 
     // Starts the bucket of the next samples; a new bucket flushes the old one first.
     void Enter(std::ptrdiff_t bucket)
@@ -31,6 +33,7 @@ public:
     void Add(std::size_t k)
     {
         const double y = samples_.ys[k];
+        if (lowest_ == kNone) anchor_ = samples_.xs[k];
         if (lowest_ == kNone || y < samples_.ys[lowest_]) lowest_ = k;
         if (highest_ == kNone || y > samples_.ys[highest_]) highest_ = k;
     }
@@ -66,9 +69,11 @@ private:
         lowest_ = highest_ = kNone;
     }
 
-    void Append(std::size_t k) { current_.append(QPointF(samples_.xs[k], samples_.ys[k])); }
+    void Append(std::size_t k) { current_.append(QPointF(inColumns_ ? anchor_ : samples_.xs[k], samples_.ys[k])); }
 
     const SeriesSamples& samples_;
+    bool inColumns_;
+    double anchor_ = 0.0;
     std::ptrdiff_t bucket_ = -2;
     bool brokenInBucket_ = false;
     std::size_t lowest_ = kNone, highest_ = kNone;
@@ -101,7 +106,7 @@ std::vector<QList<QPointF>> ReduceToPieces(const SeriesSamples& samples, double 
         return static_cast<std::ptrdiff_t>(std::min(std::floor((xs[k] - fromX) * columnsPerX), columns - 1.0));
     };
 
-    PieceBuilder builder(samples);
+    PieceBuilder builder(samples, !pointByPoint);
     for (std::size_t k = first; k < last; ++k) {
         builder.Enter(bucketOf(k));
         if (k > first && xs[k] - xs[k - 1] > samples.longestStep) builder.Break();

@@ -23,7 +23,10 @@ struct SeriesSamples {
 //
 // Up to twice as many samples as pixel columns are drawn point by point. Beyond that each
 // pixel column keeps only its smallest and largest value in their order, which draws the
-// same picture with a bounded number of points; a gap inside a column still breaks the
+// same picture with a bounded number of points. Both are drawn at the x of the column's
+// first sample, one above the other: a column is then one vertical stroke from its lowest
+// to its highest value, and a dense series draws a band without gaps between the columns,
+// whatever their width in pixels. A gap inside a column still breaks the
 // line there, once: the samples after it, up to the column's end, start the next piece.
 // So there are never more pieces than drawn points.
 std::vector<QList<QPointF>> ReduceToPieces(const SeriesSamples& samples, double fromX, double toX,
