@@ -214,9 +214,12 @@ private slots:
         QCOMPARE(chart.RowValue(50000), 1000.0);
         qsizetype drawn = 0;
         bool spikeDrawn = false;
+        // The spike's column starts at most one column's width of rows before it.
+        const double columnRows = kRows / chart.chart()->plotArea().width();
         for (const QLineSeries* piece : chart.Pieces()) {
             drawn += piece->count();
-            for (const QPointF& point : piece->points()) spikeDrawn |= point == QPointF(50000, 1000.0);
+            for (const QPointF& point : piece->points())
+                spikeDrawn |= point.y() == 1000.0 && point.x() <= 50000 && point.x() > 50000 - columnRows - 1;
         }
         QVERIFY(drawn <= 2 * 769);
         QVERIFY(drawn > 769);
@@ -230,7 +233,8 @@ private slots:
         QCOMPARE(chart.Axis(), ChartAxis::RecordNumber);
         QVERIFY(chart.RowAxis()->isVisible());
         QVERIFY(!chart.TimeAxis()->isVisible());
-        QCOMPARE(chart.toolTip(), QStringLiteral("graphical value"));
+        QVERIFY(chart.toolTip().isEmpty());
+        QCOMPARE(chart.RowAxis()->titleText(), QStringLiteral("Record number"));
         QVERIFY(chart.ContextMenu()->RecordNumberAxis()->isChecked());
         QVERIFY(!chart.ContextMenu()->SatelliteTimeAxis()->isChecked());
     }
@@ -241,8 +245,12 @@ private slots:
         QStringList texts;
         for (const QAction* action : chart.ContextMenu()->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{"Record number axis", "Satellite time axis", "Reception time axis", "-",
-                                     "Reset zoom", "-", "Copy chart", QStringLiteral("Save chart as PNG\u2026")}));
+        QCOMPARE(texts, (QStringList{"Record number axis", "Satellite time axis", "Reception time axis", "Left axis",
+                                     "Right axis", "-", "Reset zoom", "-", "Copy chart",
+                                     QStringLiteral("Save chart as PNG\u2026")}));
+        // One series: no choice of value axes either.
+        QVERIFY(!chart.ContextMenu()->LeftAxisMenu()->menuAction()->isVisible());
+        QVERIFY(!chart.ContextMenu()->RightAxisMenu()->menuAction()->isVisible());
         // No record has a reception time: that axis is not on offer.
         QVERIFY(!chart.ContextMenu()->ReceptionTimeAxis()->isVisible());
         // A right click opens it where the mouse is.
@@ -324,10 +332,16 @@ private slots:
         QCOMPARE(chart.RowAt(onPoint), 12);
         QCOMPARE(ToolTipShownAt(chart, onPoint), QStringLiteral("#12  19.12.2010 14:33:12  0.42 Gauss"));
         QCOMPARE(ToolTipShownAt(chart, onPoint + QPoint(3, -4)), QStringLiteral("#12  19.12.2010 14:33:12  0.42 Gauss"));
-        // Away from every point, and outside the plot, the chart's own tooltip.
-        QCOMPARE(ToolTipShownAt(chart, onPoint + QPoint(0, 30)), QStringLiteral("graphical value"));
+        // Far above or below the point, the record nearest along the axis all the same.
+        QCOMPARE(ToolTipShownAt(chart, onPoint + QPoint(0, 30)), QStringLiteral("#12  19.12.2010 14:33:12  0.42 Gauss"));
+        // Halfway to the next record and a little further: the next one.
+        const QPoint next = ViewPosOf(chart, QPointF(axis == ChartAxis::RecordNumber ? 13.0 : Ms(kT0 + 10), 0.42));
+        QCOMPARE(chart.RowAt(onPoint + (next - onPoint) * 0.4), 12);
+        QCOMPARE(chart.RowAt(onPoint + (next - onPoint) * 0.6), 13);
+        // Outside the plot there is nothing to tell, and no tooltip.
         QCOMPARE(chart.RowAt(QPoint(1, 1)), 0);
-        QCOMPARE(ToolTipShownAt(chart, QPoint(1, 1)), QStringLiteral("graphical value"));
+        QVERIFY(chart.ToolTipAt(QPoint(1, 1)).isEmpty());
+        QVERIFY(!ToolTipShownAt(chart, onPoint).contains(QStringLiteral("graphical value")));
     }
 
     void theReceptionTimeAxisLeavesOutRecordsWithoutOneAndCountsThem()
@@ -345,7 +359,6 @@ private slots:
         EntryChart& chart = ShownChart();
         window_->ChooseEntry(38);
         QVERIFY(chart.ContextMenu()->ReceptionTimeAxis()->isVisible());
-        QVERIFY(!chart.chart()->legend()->isVisible());
         chart.ContextMenu()->ReceptionTimeAxis()->trigger();
 
         QCOMPARE(chart.Axis(), ChartAxis::ReceptionTime);
@@ -355,9 +368,11 @@ private slots:
         QCOMPARE(Points(chart, 0), (QList<QPointF>{{double(kHeard), 3.0}, {double(kHeard + 1000), 4.0},
                                                    {double(kHeard + 2000), 1.0}}));
         QCOMPARE(chart.RowsLeftOut(), 2);
+        QCOMPARE(chart.TimeAxis()->titleText(),
+                 QStringLiteral("Reception time (UTC; 2 of 5 records without one left out)"));
         QVERIFY(chart.chart()->legend()->isVisible());
-        QCOMPARE(chart.LegendEntry()->name(), QStringLiteral("PNI Mag X (2 of 5 records without reception time left out)"));
-        // The legend names only that: the drawing's own series have no entry there.
+        QCOMPARE(chart.LegendEntry()->name(), QStringLiteral("PNI Mag X (Gauss)"));
+        // The legend names only the entry: the drawing's own series have no entry there.
         QCoreApplication::processEvents();  // the legend lays its markers out
         int shownMarkers = 0;
         for (const QLegendMarker* marker : chart.chart()->legend()->markers()) shownMarkers += marker->isVisible() ? 1 : 0;
@@ -365,10 +380,10 @@ private slots:
         const QPoint onPoint = ViewPosOf(chart, QPointF(double(kHeard), 3.0));
         QCOMPARE(ToolTipShownAt(chart, onPoint), QStringLiteral("#3  2023-05-03T07:38:56.077Z  3.00 Gauss"));
 
-        // Back on record numbers every record is drawn and the legend goes.
+        // Back on record numbers every record is drawn, and the title counts none left out.
         chart.ContextMenu()->RecordNumberAxis()->trigger();
         QCOMPARE(chart.RowsLeftOut(), 0);
-        QVERIFY(!chart.chart()->legend()->isVisible());
+        QCOMPARE(chart.RowAxis()->titleText(), QStringLiteral("Record number"));
     }
 
     void aCaptureWithoutReceptionTimesTakesTheAxisAway()
@@ -389,7 +404,7 @@ private slots:
         QCOMPARE(chart.Axis(), ChartAxis::RecordNumber);
         QVERIFY(chart.ContextMenu()->RecordNumberAxis()->isChecked());
         QCOMPARE(Points(chart, 0), (QList<QPointF>{{1, 0.0}, {2, 0.0}}));
-        QVERIFY(!chart.chart()->legend()->isVisible());
+        QCOMPARE(chart.RowAxis()->titleText(), QStringLiteral("Record number"));
     }
 
     void aNewPlotShowsEverythingOnTheChosenAxis()

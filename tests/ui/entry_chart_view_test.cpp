@@ -179,10 +179,14 @@ private slots:
         const QRectF plot = chart.chart()->plotArea();
         const QPoint middle = ViewPosOf(chart, QPointF(50, whole.yMin / 2 + whole.yMax / 2));
 
+        // Zoomed in to half, the view has room to move.
+        const ViewRange half = ZoomedAround(whole, QPointF(50, whole.yMin / 2 + whole.yMax / 2), 0.5, 0.5);
+        chart.SetView(half);
+        QCOMPARE(chart.View(), half);
         Drag(chart, middle, middle + QPoint(100, -40));
-        QVERIFY(Near(chart.View().xMin, whole.xMin - 100 / plot.width() * whole.Width(), whole.Width()));
-        QVERIFY(Near(chart.View().yMin, whole.yMin - 40 / plot.height() * whole.Height(), whole.Height()));
-        QVERIFY(Near(chart.View().Width(), whole.Width(), whole.Width()));
+        QVERIFY(Near(chart.View().xMin, half.xMin - 100 / plot.width() * half.Width(), whole.Width()));
+        QVERIFY(Near(chart.View().yMin, half.yMin - 40 / plot.height() * half.Height(), whole.Height()));
+        QVERIFY(Near(chart.View().Width(), half.Width(), whole.Width()));
 
         // Ctrl: the rectangle drawn becomes the view.
         const QPoint corner = middle - QPoint(120, 50);
@@ -325,13 +329,22 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, middle, chart.viewport()->mapToGlobal(middle));
         QCoreApplication::sendEvent(chart.viewport(), &help);
         chart.ContextMenu()->CopyChart()->trigger();
-        chart.ContextMenu()->SaveChart()->trigger();
         QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
         chart.ContextMenu()->ResetZoom()->trigger();
         chart.ContextMenu()->RecordNumberAxis()->trigger();
 
         QCOMPARE(WindowState(*window_), before);
         QCOMPARE(chart.geometry(), TwipsRect(120, 240, 11535, 4095));
+
+        // A saved picture is confirmed in the status line, for a while; nothing else changes.
+        chart.ContextMenu()->SaveChart()->trigger();
+        const QString saved = QDir(dir_.path()).filePath(QStringLiteral("x.png"));
+        QVERIFY(QFile::exists(saved));
+        QCOMPARE(window_->StatusLine()->text(), saved + QStringLiteral(" written"));
+        QVERIFY(window_->StatusLine()->ShowsPassing());
+        QStringList after = WindowState(*window_);
+        after[3] = before.at(3);
+        QCOMPARE(after, before);
     }
 };
 

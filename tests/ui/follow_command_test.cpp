@@ -239,9 +239,11 @@ private slots:
         Navigator().setValue(2);
         window_->ChooseEntry(31);
         EntryChart& chart = *window_->Chart();
-        chart.SetView({.xMin = 0.5, .xMax = 2.5, .yMin = -1.0, .yMax = 1.0});  // records 1 and 2, not 3
+        const ViewRange whole = chart.FullView();
+        // Records 1 and 2, not 3, as near the first as the chart lets the view go.
+        chart.SetView({.xMin = 0.9, .xMax = 2.9, .yMin = whole.yMin, .yMax = whole.yMax});
         const ViewRange zoomed = chart.View();
-        QCOMPARE(zoomed.xMax, 2.5);
+        QCOMPARE(zoomed.xMax, 2.9);
 
         // Record 1's reset count (bytes 37..40 of the file) becomes 0x01010101.
         {

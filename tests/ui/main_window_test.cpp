@@ -270,7 +270,8 @@ private slots:
         QVERIFY(window_->Counter()->text().isEmpty());
         QVERIFY(window_->ChartFrame()->title().isEmpty());
         QCOMPARE(window_->Chart()->RowCount(), 0);
-        QCOMPARE(window_->Chart()->toolTip(), QStringLiteral("graphical value"));
+        // The chart's tooltip is the value under the pointer, or none: no text of its own.
+        QVERIFY(window_->Chart()->toolTip().isEmpty());
         const QScrollBar* navigator = window_->Navigator();
         QVERIFY(!navigator->isEnabled());
         QCOMPARE(navigator->minimum(), 1);

@@ -19,6 +19,12 @@ ChartContextMenu::ChartContextMenu(QWidget* parent) : QMenu(parent)
     }
     recordNumberAxis_->setChecked(true);
     receptionTimeAxis_->setVisible(false);
+    leftAxisMenu_ = new QMenu(QStringLiteral("Left axis"), this);
+    rightAxisMenu_ = new QMenu(QStringLiteral("Right axis"), this);
+    leftAxisMenu_->setObjectName(QStringLiteral("LeftAxisMenu"));
+    rightAxisMenu_->setObjectName(QStringLiteral("RightAxisMenu"));
+    addMenu(leftAxisMenu_)->setVisible(false);
+    addMenu(rightAxisMenu_)->setVisible(false);
     addSeparator();
     resetZoom_ = addAction(QStringLiteral("Reset zoom"));
     addSeparator();
@@ -43,6 +49,37 @@ void ChartContextMenu::ShowAxis(ChartAxis axis)
     case ChartAxis::RecordNumber: recordNumberAxis_->setChecked(true); break;
     case ChartAxis::SatelliteTime: satelliteTimeAxis_->setChecked(true); break;
     case ChartAxis::ReceptionTime: receptionTimeAxis_->setChecked(true); break;
+    }
+}
+
+QString ChartContextMenu::UnitName(const QString& unit)
+{
+    return unit.isEmpty() ? QStringLiteral("(no unit)") : unit;
+}
+
+void ChartContextMenu::OfferValueAxes(const ValueAxesPlan& plan)
+{
+    const auto unitAt = [&plan](int u) { return u < 0 ? QString() : plan.units[static_cast<std::size_t>(u)]; };
+    const QString left = unitAt(plan.left);
+    const QString right = unitAt(plan.right);
+    for (QMenu* side : {leftAxisMenu_, rightAxisMenu_}) {
+        side->clear();
+        side->menuAction()->setVisible(plan.units.size() > 2);
+        auto* group = new QActionGroup(side);
+        for (const QString& unit : plan.units) {
+            QAction* choice = group->addAction(UnitName(unit));
+            choice->setCheckable(true);
+            choice->setChecked(unit == (side == leftAxisMenu_ ? left : right));
+            side->addAction(choice);
+            // The unit chosen for one side leaves the other side's unit where it is, unless
+            // it was that one: then the two change places.
+            if (side == leftAxisMenu_)
+                connect(choice, &QAction::triggered, this,
+                        [this, unit, left, right] { emit ValueAxesChosen(unit, unit == right ? left : right); });
+            else
+                connect(choice, &QAction::triggered, this,
+                        [this, unit, left, right] { emit ValueAxesChosen(unit == left ? right : left, unit); });
+        }
     }
 }
 

@@ -31,6 +31,30 @@ std::optional<std::size_t> NearestSample(const AxisSamples& samples, const PlotM
     return nearest;
 }
 
+std::optional<std::size_t> NearestX(std::span<const double> xs, double x)
+{
+    if (xs.empty()) return std::nullopt;
+    const auto after = std::lower_bound(xs.begin(), xs.end(), x);
+    if (after == xs.begin()) return 0;
+    if (after == xs.end()) return xs.size() - 1;
+    const auto before = after - 1;
+    const auto nearest = x - *before <= *after - x ? before : after;
+    return static_cast<std::size_t>(nearest - xs.begin());
+}
+
+QString RecordHeading(int row, const QString& timeText)
+{
+    return QStringLiteral("#%1  %2").arg(QString::number(row), timeText);
+}
+
+QString ChartValueText(int entry, double value, const QString& unit, const RenderLocale& locale)
+{
+    // As the entry's value box shows it.
+    QString text = IsValueEntry(entry) ? ValueEntryText(entry, value, locale) : QString::number(value, 'g', 17);
+    if (!unit.isEmpty()) text += u' ' + unit;
+    return text;
+}
+
 QString PointText(int row, std::int32_t satelliteSeconds, int entry, double value, const QString& unit,
                   const RenderLocale& locale)
 {
@@ -40,15 +64,7 @@ QString PointText(int row, std::int32_t satelliteSeconds, int entry, double valu
 QString PointText(int row, const QString& timeText, int entry, double value, const QString& unit,
                   const RenderLocale& locale)
 {
-    QString valueText;
-    if (IsValueEntry(entry)) {
-        valueText = ValueEntryText(entry, value, locale);  // as the entry's value box shows it
-    } else {
-        valueText = QString::number(value, 'g', 17);
-    }
-    QString text = QStringLiteral("#%1  %2  %3").arg(QString::number(row), timeText, valueText);
-    if (!unit.isEmpty()) text += u' ' + unit;
-    return text;
+    return RecordHeading(row, timeText) + QStringLiteral("  ") + ChartValueText(entry, value, unit, locale);
 }
 
 }  // namespace qav1

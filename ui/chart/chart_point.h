@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace qav1 {
 
@@ -17,6 +18,18 @@ namespace qav1 {
 // samples without a value are not drawn and never found.
 std::optional<std::size_t> NearestSample(const AxisSamples& samples, const PlotMapping& mapping, QPointF pos,
                                           double radius);
+
+// The index of the x nearest to `x` in ascending xs (the earlier of two as near); none
+// for no xs.
+std::optional<std::size_t> NearestX(std::span<const double> xs, double x);
+
+// "#12  19.12.2010 14:33:12": a record's number and the time it is drawn at, two blanks
+// apart.
+QString RecordHeading(int row, const QString& timeText);
+
+// One charted value in the entry's rendering with its unit, e.g. "0.42 Gauss". Entries
+// without a rendering (below 4) show the value with all its digits.
+QString ChartValueText(int entry, double value, const QString& unit, const RenderLocale& locale);
 
 // The text of one charted value: the record number, its satellite time and the value in
 // the entry's rendering with its unit, two blanks apart, as in

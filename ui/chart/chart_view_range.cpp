@@ -6,6 +6,24 @@ namespace qav1 {
 
 namespace {
 
+// [low, high] narrowed to at most [least, most] around its middle, then moved inside.
+void KeepInside(double& low, double& high, double least, double most)
+{
+    const double width = high - low;
+    if (width > most - least) {
+        const double middle = low / 2.0 + high / 2.0;
+        low = middle - (most - least) / 2.0;
+        high = middle + (most - least) / 2.0;
+    }
+    if (low < least) {
+        high += least - low;
+        low = least;
+    } else if (high > most) {
+        low -= high - most;
+        high = most;
+    }
+}
+
 constexpr double kZoomPerNotch = 0.8;
 constexpr double kAnglePerNotch = 120.0;
 
@@ -34,6 +52,16 @@ ViewRange ZoomedAround(const ViewRange& view, QPointF centre, double xFactor, do
 ViewRange Panned(const ViewRange& view, double dx, double dy)
 {
     return {.xMin = view.xMin + dx, .xMax = view.xMax + dx, .yMin = view.yMin + dy, .yMax = view.yMax + dy};
+}
+
+ViewRange KeptNear(const ViewRange& view, const ViewRange& whole, double margin)
+{
+    ViewRange kept = view;
+    const double dx = whole.Width() * margin;
+    const double dy = whole.Height() * margin;
+    KeepInside(kept.xMin, kept.xMax, whole.xMin - dx, whole.xMax + dx);
+    KeepInside(kept.yMin, kept.yMax, whole.yMin - dy, whole.yMax + dy);
+    return kept;
 }
 
 double WheelZoomFactor(int angleDelta) { return std::pow(kZoomPerNotch, angleDelta / kAnglePerNotch); }

@@ -36,6 +36,11 @@ ViewRange ZoomedAround(const ViewRange& view, QPointF centre, double xFactor, do
 // The view moved by (dx, dy) in data units.
 ViewRange Panned(const ViewRange& view, double dx, double dy);
 
+// The view kept near the data of the whole view: at most as wide and as tall as the whole
+// view with `margin` (a fraction of its width and height) added on either side, and moved
+// back inside those bounds where it strays past them. A view that fits is left alone.
+ViewRange KeptNear(const ViewRange& view, const ViewRange& whole, double margin);
+
 // The factor of one wheel movement of angleDelta eighths of a degree: 120 (one notch away
 // from the user) zooms in by 0.8, -120 zooms out by 1 / 0.8.
 double WheelZoomFactor(int angleDelta);

@@ -1,6 +1,7 @@
 #include "entry_chart.h"
 
 #include "chart_context_menu.h"
+#include "chart_series.h"
 #include "chart_point.h"
 #include "reception_time_text.h"
 #include "renderings.h"
@@ -33,16 +34,13 @@ namespace qav1 {
 
 namespace {
 
-const QString kToolTip = QStringLiteral("graphical value");
-const QColor kLineColour(0, 0, 160);
-const QColor kDarkLineColour(110, 170, 255);  // reads on the dark theme's face
 constexpr double kDotSize = 4.0;  // pixels across a value drawn alone
 constexpr int kRowTicks = 8;             // about this many record-number labels along the axis
 constexpr int kValueTicks = 5;           // about this many value labels up the axis when zoomed
 constexpr double kTimeLabelGap = 24.0;   // pixels between two time labels at the least
-constexpr double kNearPoint = 8.0;       // pixels: how near the pointer names a point
+constexpr double kNearPoint = 4.0;       // pixels around the plot where the pointer still names a record
 constexpr int kSmallestRubberBand = 4;   // pixels: a smaller rectangle zooms nowhere
-constexpr double kFarthestZoomOut = 100.0;  // times the whole view at the most
+constexpr double kViewMargin = 0.05;     // of the whole view: how far the view may stray past the data
 constexpr double kNarrowestRows = 2.0;
 constexpr double kNarrowestTimeMs = 2000.0;
 constexpr double kLoneTimeMarginMs = 60000.0;  // on either side of records that share one time
@@ -58,21 +56,58 @@ void Fit(double& low, double& high, double least, double most)
     high = middle + width / 2.0;
 }
 
+QString AxisTitle(ChartAxis axis)
+{
+    switch (axis) {
+    case ChartAxis::RecordNumber: return QStringLiteral("Record number");
+    case ChartAxis::SatelliteTime: return QStringLiteral("Satellite time (UTC)");
+    case ChartAxis::ReceptionTime: return QStringLiteral("Reception time (UTC)");
+    }
+    return {};
+}
+
 }  // namespace
+
+// One charted entry: its rows, its values along the axis and its drawing.
+struct EntryChart::Series {
+    ChartRows rows;          // the times live in the chart, once for all series
+    std::vector<double> ys;  // ys[k] is the value of the record drawn at the axis's k-th x
+    int slot = 0;            // its colour and dashes
+    int scale = 0;           // the value axis it is drawn against
+    std::vector<QLineSeries*> pieces;
+    QScatterSeries* dots = nullptr;
+    QLineSeries* legend = nullptr;
+
+    std::vector<QXYSeries*> Drawn() const
+    {
+        std::vector<QXYSeries*> drawn(pieces.begin(), pieces.end());
+        drawn.push_back(dots);
+        return drawn;
+    }
+};
+
+// One value axis: the unit of its series and their whole range.
+struct EntryChart::ValueScale {
+    QString unit;
+    QValueAxis* axis = nullptr;
+    double fullMin = 0.0, fullMax = 1.0;  // in the values' own units
+    int fullTicks = 5;
+    int exponent = 0;    // the axis counts in 10^exponent
+    double power = 1.0;  // 10^exponent
+};
 
 EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     : QChartView(parent), locale_(std::move(locale)), rowAxis_(new QValueAxis), timeAxis_(new QCategoryAxis),
-      valueAxis_(new QValueAxis), dots_(new QScatterSeries), legendEntry_(new QLineSeries),
-      menu_(new ChartContextMenu(this)),
-      rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
+      menu_(new ChartContextMenu(this)), rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
 {
     setObjectName(QStringLiteral("Chart"));
-    setToolTip(kToolTip);
     QChart* plot = chart();
-    plot->legend()->hide();
     plot->setMargins(QMargins(2, 2, 6, 2));
     plot->setBackgroundRoundness(0);
     plot->setAnimationOptions(QChart::NoAnimation);
+    // The axes write numbers as the value boxes do.
+    plot->setLocalizeNumbers(true);
+    plot->setLocale(AxisNumberLocale(locale_));
 
     rowAxis_->setObjectName(QStringLiteral("RowAxis"));
     rowAxis_->setLabelFormat(QStringLiteral("%.0f"));
@@ -84,25 +119,10 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     timeAxis_->setVisible(false);
     plot->addAxis(rowAxis_, Qt::AlignBottom);
     plot->addAxis(timeAxis_, Qt::AlignBottom);
-    plot->addAxis(valueAxis_, Qt::AlignLeft);
-    fullViewLabelFormat_ = valueAxis_->labelFormat();
-
-    // A value between two gaps has no line to be part of: it shows as a dot.
-    dots_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    dots_->setMarkerSize(kDotSize);
-    dots_->setPen(Qt::NoPen);
-    dots_->setBrush(LineColour());
-    plot->addSeries(dots_);
-    dots_->attachAxis(rowAxis_);
-    dots_->attachAxis(valueAxis_);
-    KeepOutOfLegend(dots_);
-
-    // The legend, shown only while an axis leaves rows out, has this one entry: a series
-    // without points in the line's pen.
-    legendEntry_->setObjectName(QStringLiteral("LegendEntry"));
-    legendEntry_->setPen(QPen(kLineColour, 1));
-    plot->addSeries(legendEntry_);
     plot->legend()->setAlignment(Qt::AlignBottom);
+    // The legend draws each series's line in its pen: dashes tell the series apart too.
+    plot->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    plot->legend()->hide();
 
     ConnectMenu();
     ApplyColourScheme();
@@ -117,45 +137,247 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     SetRows({});
 }
 
+EntryChart::~EntryChart() = default;
+
 void EntryChart::ConnectMenu()
 {
     connect(menu_, &ChartContextMenu::AxisChosen, this, &EntryChart::SetAxis);
+    connect(menu_, &ChartContextMenu::ValueAxesChosen, this, &EntryChart::ShowValueAxes);
     connect(menu_->ResetZoom(), &QAction::triggered, this, &EntryChart::ResetView);
     connect(menu_->CopyChart(), &QAction::triggered, this, &EntryChart::CopyPicture);
     connect(menu_->SaveChart(), &QAction::triggered, this, &EntryChart::SavePictureAs);
 }
 
+void EntryChart::SetTimes(const ChartRows& rows)
+{
+    rowCount_ = static_cast<int>(rows.values.size());
+    satelliteTimes_ = rows.satelliteTimes;
+    receptionTimes_ = rows.receptionTimes;
+    hasReceptionTimes_ = std::ranges::any_of(receptionTimes_, [](double ms) { return !std::isnan(ms); });
+    menu_->OfferReceptionTimeAxis(hasReceptionTimes_);
+}
+
 void EntryChart::SetRows(ChartRows rows)
 {
-    rows_ = std::move(rows);
-    hasReceptionTimes_ = std::ranges::any_of(rows_.receptionTimes, [](double ms) { return !std::isnan(ms); });
-    menu_->OfferReceptionTimeAxis(hasReceptionTimes_);
+    while (!series_.empty()) DropSeries(series_.size() - 1);
+    chosenLeft_.clear();
+    chosenRight_.clear();
+    SetTimes(rows);
     // A capture without reception times has no such axis: the rows go back to their numbers.
     if (axis_ == ChartAxis::ReceptionTime && !hasReceptionTimes_) {
-        SetAxis(ChartAxis::RecordNumber);
-        return;
+        menu_->ShowAxis(ChartAxis::RecordNumber);
+        QAbstractAxis* const before = HorizontalAxis(axis_);
+        axis_ = ChartAxis::RecordNumber;
+        before->setVisible(false);
+        HorizontalAxis(axis_)->setVisible(true);
     }
-    BuildSamples();
+    if (rows.entry != 0 || !rows.values.empty()) series_.push_back(MakeSeries(std::move(rows)));
+    BuildLayout();
+    RebuildValueAxes();
     fullView_ = WholeView();
     view_ = fullView_;
+    UpdateTitles();
     Redraw();
 }
 
-void EntryChart::ExtendRows(ChartRows rows)
+bool EntryChart::AddRows(ChartRows rows)
 {
+    if (series_.empty()) {
+        SetRows(std::move(rows));
+        return true;
+    }
+    const std::vector<int> charted = ChartedEntries();
+    if (std::ranges::find(charted, rows.entry) != charted.end() || SeriesCount() >= kMostSeries) return false;
+    rows.values.resize(static_cast<std::size_t>(rowCount_), std::numeric_limits<double>::quiet_NaN());
+    series_.push_back(MakeSeries(std::move(rows)));
+    FillSeriesValues(*series_.back());
+    RebuildValueAxes();
+    const ViewRange before = view_;
     const bool showsEverything = view_ == fullView_;
-    const double lastBefore = samples_.xs.empty() ? fullView_.xMax : samples_.xs.back();
+    fullView_ = WholeView();
+    view_ = showsEverything ? fullView_
+                            : ViewRange{.xMin = before.xMin, .xMax = before.xMax, .yMin = fullView_.yMin, .yMax = fullView_.yMax};
+    UpdateTitles();
+    Redraw();
+    return true;
+}
+
+bool EntryChart::RemoveEntry(int entry)
+{
+    const auto found = std::ranges::find_if(series_, [entry](const auto& series) { return series->rows.entry == entry; });
+    if (found == series_.end()) return false;
+    DropSeries(static_cast<std::size_t>(found - series_.begin()));
+    RebuildValueAxes();
+    const ViewRange before = view_;
+    const bool showsEverything = view_ == fullView_;
+    fullView_ = WholeView();
+    view_ = showsEverything ? fullView_
+                            : ViewRange{.xMin = before.xMin, .xMax = before.xMax, .yMin = fullView_.yMin, .yMax = fullView_.yMax};
+    UpdateTitles();
+    Redraw();
+    return true;
+}
+
+void EntryChart::ExtendRows(std::vector<ChartRows> rows)
+{
+    if (rows.empty()) return;
+    const bool showsEverything = view_ == fullView_;
+    const double lastBefore = layout_.xs.empty() ? fullView_.xMax : layout_.xs.back();
     const bool showsLast = view_.xMin <= lastBefore && lastBefore <= view_.xMax;
-    rows_ = std::move(rows);
-    BuildSamples();
+    SetTimes(rows.front());
+    for (std::size_t k = 0; k < series_.size() && k < rows.size(); ++k) {
+        series_[k]->rows.values = std::move(rows[k].values);
+        series_[k]->rows.values.resize(static_cast<std::size_t>(rowCount_), std::numeric_limits<double>::quiet_NaN());
+    }
+    BuildLayout();
     fullView_ = WholeView();
     if (showsEverything) {
         view_ = fullView_;
-    } else if (showsLast && !samples_.xs.empty()) {
-        const double moved = samples_.xs.back() - lastBefore;
+    } else if (showsLast && !layout_.xs.empty()) {
+        const double moved = layout_.xs.back() - lastBefore;
         view_.xMin += moved;
         view_.xMax += moved;
     }
+    UpdateTitles();
+    Redraw();
+}
+
+std::vector<int> EntryChart::ChartedEntries() const
+{
+    std::vector<int> entries;
+    for (const auto& series : series_) entries.push_back(series->rows.entry);
+    return entries;
+}
+
+int EntryChart::ChartedEntry() const { return series_.empty() ? 0 : series_.front()->rows.entry; }
+
+double EntryChart::SeriesValue(int series, int row) const
+{
+    return series_.at(static_cast<std::size_t>(series))->rows.values.at(static_cast<std::size_t>(row - 1));
+}
+
+std::unique_ptr<EntryChart::Series> EntryChart::MakeSeries(ChartRows rows)
+{
+    auto series = std::make_unique<Series>();
+    // The first slot no other series has: a series keeps its colour while others come and go.
+    for (int slot = 0; slot < kMostSeries; ++slot) {
+        if (std::ranges::none_of(series_, [slot](const auto& other) { return other->slot == slot; })) {
+            series->slot = slot;
+            break;
+        }
+    }
+    rows.satelliteTimes = {};
+    rows.receptionTimes = {};
+    series->rows = std::move(rows);
+    // A value between two gaps has no line to be part of: it shows as a dot.
+    series->dots = new QScatterSeries;
+    series->dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    series->dots->setMarkerSize(kDotSize);
+    chart()->addSeries(series->dots);
+    KeepOutOfLegend(series->dots);
+    // The legend's entry: a series without points in the line's pen.
+    series->legend = new QLineSeries;
+    series->legend->setObjectName(QStringLiteral("LegendEntry"));
+    chart()->addSeries(series->legend);
+    ApplyPens(*series);
+    return series;
+}
+
+void EntryChart::DropSeries(std::size_t k)
+{
+    Series& series = *series_.at(k);
+    for (QXYSeries* drawn : series.Drawn()) {
+        chart()->removeSeries(drawn);
+        delete drawn;
+    }
+    chart()->removeSeries(series.legend);
+    delete series.legend;
+    series_.erase(series_.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+void EntryChart::BuildLayout()
+{
+    const std::vector<double> none(static_cast<std::size_t>(rowCount_), 0.0);
+    switch (axis_) {
+    case ChartAxis::RecordNumber: layout_ = RecordNumberSamples(none); break;
+    case ChartAxis::SatelliteTime: layout_ = SatelliteTimeSamples(none, satelliteTimes_); break;
+    case ChartAxis::ReceptionTime: layout_ = ReceptionTimeSamples(none, receptionTimes_); break;
+    }
+    layout_.ys = {};
+    for (const auto& series : series_) FillSeriesValues(*series);
+}
+
+void EntryChart::FillSeriesValues(Series& series) const
+{
+    const std::vector<double>& values = series.rows.values;
+    series.ys.resize(layout_.rows.size());
+    for (std::size_t k = 0; k < layout_.rows.size(); ++k) {
+        const auto index = static_cast<std::size_t>(layout_.rows[k] - 1);
+        series.ys[k] = index < values.size() ? values[index] : std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+void EntryChart::RebuildValueAxes()
+{
+    std::vector<QString> units;
+    for (const auto& series : series_) units.push_back(series->rows.unit);
+    plan_ = PlanValueAxes(units, chosenLeft_, chosenRight_);
+    if (plan_.units.empty()) {
+        // An empty chart still has its value axis.
+        plan_.units.push_back(QString());
+        plan_.left = 0;
+    }
+    // Axes are kept and used again, never taken out of the chart: a removed axis would
+    // leave its labels behind on the chart's face.
+    for (QValueAxis* axis : leftAxes_) axis->setVisible(false);
+    for (QValueAxis* axis : rightAxes_) axis->setVisible(false);
+    const auto take = [this](std::vector<QValueAxis*>& pool, std::size_t& used, Qt::Alignment side) {
+        if (used == pool.size()) {
+            auto* axis = new QValueAxis;
+            axis->setObjectName(QStringLiteral("ValueAxis"));
+            chart()->addAxis(axis, side);
+            pool.push_back(axis);
+        }
+        return pool[used++];
+    };
+    std::size_t leftUsed = 0, rightUsed = 0;
+    scales_.clear();
+    for (int u = 0; u < static_cast<int>(plan_.units.size()); ++u) {
+        ValueScale scale;
+        scale.unit = plan_.units[static_cast<std::size_t>(u)];
+        scale.axis = u == plan_.right ? take(rightAxes_, rightUsed, Qt::AlignRight) : take(leftAxes_, leftUsed, Qt::AlignLeft);
+        scale.axis->setVisible(u == plan_.left || u == plan_.right);
+        // One grid: the left axis's.
+        scale.axis->setGridLineVisible(u == plan_.left);
+        scales_.push_back(scale);
+    }
+    for (std::size_t k = 0; k < series_.size(); ++k) {
+        series_[k]->scale = plan_.unitOfSeries[k];
+        AttachSeries(*series_[k]);
+    }
+    menu_->OfferValueAxes(plan_);
+}
+
+void EntryChart::AttachSeries(Series& series)
+{
+    for (QXYSeries* drawn : series.Drawn()) {
+        for (QAbstractAxis* attached : drawn->attachedAxes()) drawn->detachAxis(attached);
+        drawn->attachAxis(HorizontalAxis(axis_));
+        drawn->attachAxis(scales_.at(static_cast<std::size_t>(series.scale)).axis);
+    }
+}
+
+void EntryChart::ShowValueAxes(const QString& leftUnit, const QString& rightUnit)
+{
+    chosenLeft_ = leftUnit;
+    chosenRight_ = rightUnit;
+    const ViewRange before = view_;
+    const bool showsEverything = view_ == fullView_;
+    RebuildValueAxes();
+    fullView_ = WholeView();
+    view_ = showsEverything ? fullView_
+                            : ViewRange{.xMin = before.xMin, .xMax = before.xMax, .yMin = fullView_.yMin, .yMax = fullView_.yMax};
+    UpdateTitles();
     Redraw();
 }
 
@@ -166,40 +388,52 @@ void EntryChart::SetAxis(ChartAxis axis)
     QAbstractAxis* const before = HorizontalAxis(axis_);
     QAbstractAxis* const after = HorizontalAxis(axis);
     axis_ = axis;
-    for (QXYSeries* drawn : DrawnSeries()) {
-        drawn->detachAxis(before);
-        drawn->attachAxis(after);
+    for (const auto& series : series_) {
+        for (QXYSeries* drawn : series->Drawn()) {
+            drawn->detachAxis(before);
+            drawn->attachAxis(after);
+        }
     }
     before->setVisible(false);
     after->setVisible(true);
-    BuildSamples();
+    BuildLayout();
     fullView_ = WholeView();
     view_ = fullView_;
+    UpdateTitles();
     Redraw();
-}
-
-void EntryChart::BuildSamples()
-{
-    switch (axis_) {
-    case ChartAxis::RecordNumber: samples_ = RecordNumberSamples(rows_.values); break;
-    case ChartAxis::SatelliteTime: samples_ = SatelliteTimeSamples(rows_.values, rows_.satelliteTimes); break;
-    case ChartAxis::ReceptionTime: samples_ = ReceptionTimeSamples(rows_.values, rows_.receptionTimes); break;
-    }
-    UpdateLegend();
 }
 
 void EntryChart::UpdateLegend()
 {
-    const int leftOut = RowsLeftOut();
-    if (leftOut == 0) {
-        chart()->legend()->hide();
-        return;
+    for (const auto& series : series_) {
+        const ValueScale& scale = scales_.at(static_cast<std::size_t>(series->scale));
+        QStringList about;
+        if (!series->rows.unit.isEmpty()) about << series->rows.unit;
+        const bool onView = series->scale == plan_.left || series->scale == plan_.right;
+        if (!onView) {
+            // No axis on view gives its scale: the legend does.
+            const auto [low, high] = ScaleRange(scale);
+            about << QStringLiteral("%1 \u2026 %2").arg(CompactNumber(low, locale_), CompactNumber(high, locale_));
+        }
+        QString name = series->rows.label;
+        if (!about.isEmpty()) name += QStringLiteral(" (%1)").arg(about.join(QStringLiteral(", ")));
+        series->legend->setName(name);
     }
-    legendEntry_->setName(QStringLiteral("%1 (%2 of %3 records without reception time left out)")
-                              .arg(rows_.label)
-                              .arg(leftOut)
-                              .arg(RowCount()));
-    chart()->legend()->show();
+    chart()->legend()->setVisible(!series_.empty());
+}
+
+void EntryChart::UpdateTitles()
+{
+    QString title = AxisTitle(axis_);
+    if (const int leftOut = RowsLeftOut(); leftOut > 0 && axis_ == ChartAxis::ReceptionTime)
+        title = QStringLiteral("Reception time (UTC; %1 of %2 records without one left out)").arg(leftOut).arg(RowCount());
+    HorizontalAxis(axis_)->setTitleText(title);
+    for (std::size_t u = 0; u < scales_.size(); ++u) {
+        QStringList labels;
+        for (const auto& series : series_)
+            if (series->scale == static_cast<int>(u)) labels << series->rows.label;
+        scales_[u].axis->setTitleText(ValueAxisTitle(scales_[u].unit, scales_[u].exponent, labels));
+    }
 }
 
 void EntryChart::KeepOutOfLegend(QXYSeries* series)
@@ -213,41 +447,52 @@ ViewRange EntryChart::WholeView()
     if (axis_ == ChartAxis::RecordNumber) {
         whole.xMin = 1.0;
         whole.xMax = std::max(RowCount(), 2);
-    } else if (samples_.xs.empty()) {
+    } else if (layout_.xs.empty()) {
         whole.xMin = 0.0;
         whole.xMax = kLoneTimeMarginMs;
     } else {
-        whole.xMin = samples_.xs.front();
-        whole.xMax = samples_.xs.back();
+        whole.xMin = layout_.xs.front();
+        whole.xMax = layout_.xs.back();
         if (whole.xMin == whole.xMax) {
             whole.xMin -= kLoneTimeMarginMs;
             whole.xMax += kLoneTimeMarginMs;
         }
     }
 
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -lowest;
-    for (double value : samples_.ys) {
-        if (!std::isfinite(value)) continue;
-        lowest = std::min(lowest, value);
-        highest = std::max(highest, value);
+    for (std::size_t u = 0; u < scales_.size(); ++u) {
+        ValueScale& scale = scales_[u];
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -lowest;
+        for (const auto& series : series_) {
+            if (series->scale != static_cast<int>(u)) continue;
+            for (double value : series->ys) {
+                if (!std::isfinite(value)) continue;
+                lowest = std::min(lowest, value);
+                highest = std::max(highest, value);
+            }
+        }
+        if (lowest > highest) {
+            lowest = 0.0;
+            highest = 1.0;
+        } else if (lowest == highest) {
+            const double margin = std::max(std::abs(lowest) * 0.1, 1.0);
+            lowest -= margin;
+            highest += margin;
+        }
+        scale.exponent = AxisExponent(lowest, highest);
+        scale.power = std::pow(10.0, scale.exponent);
+        // The value axis rounds the whole view to numbers that read well, in its own units.
+        QValueAxis* axis = scale.axis;
+        axis->setTickType(QValueAxis::TicksFixed);
+        axis->setRange(lowest / scale.power, highest / scale.power);
+        axis->applyNiceNumbers();
+        scale.fullMin = axis->min() * scale.power;
+        scale.fullMax = axis->max() * scale.power;
+        scale.fullTicks = axis->tickCount();
     }
-    if (lowest > highest) {
-        lowest = 0.0;
-        highest = 1.0;
-    } else if (lowest == highest) {
-        const double margin = std::max(std::abs(lowest) * 0.1, 1.0);
-        lowest -= margin;
-        highest += margin;
-    }
-    // The value axis rounds the whole view to numbers that read well.
-    valueAxis_->setTickType(QValueAxis::TicksFixed);
-    valueAxis_->setLabelFormat(fullViewLabelFormat_);
-    valueAxis_->setRange(lowest, highest);
-    valueAxis_->applyNiceNumbers();
-    whole.yMin = valueAxis_->min();
-    whole.yMax = valueAxis_->max();
-    fullViewTicks_ = valueAxis_->tickCount();
+    const ValueScale& left = scales_.at(static_cast<std::size_t>(plan_.left));
+    whole.yMin = left.fullMin;
+    whole.yMax = left.fullMax;
     return whole;
 }
 
@@ -255,10 +500,10 @@ void EntryChart::SetView(const ViewRange& view)
 {
     ViewRange fitted = view;
     const double narrowest = axis_ == ChartAxis::RecordNumber ? kNarrowestRows : kNarrowestTimeMs;
-    Fit(fitted.xMin, fitted.xMax, narrowest, fullView_.Width() * kFarthestZoomOut);
-    const double smallest = std::max(std::abs(fitted.yMin) + std::abs(fitted.yMax), 1.0) * 1e-9;
-    Fit(fitted.yMin, fitted.yMax, smallest, fullView_.Height() * kFarthestZoomOut);
-    view_ = fitted;
+    Fit(fitted.xMin, fitted.xMax, narrowest, fullView_.Width() * (1.0 + 2.0 * kViewMargin));
+    const double smallest = std::max(std::abs(fitted.yMin) + std::abs(fitted.yMax), 1e-300) * 1e-9;
+    Fit(fitted.yMin, fitted.yMax, smallest, fullView_.Height() * (1.0 + 2.0 * kViewMargin));
+    view_ = KeptNear(fitted, fullView_, kViewMargin);
     Redraw();
 }
 
@@ -271,32 +516,45 @@ int EntryChart::PixelColumns() const
 void EntryChart::Redraw()
 {
     SetAxisRanges();
-    std::vector<QList<QPointF>> pieces = ReduceToPieces(samples_.Series(), view_.xMin, view_.xMax, PixelColumns());
+    for (const auto& series : series_) RedrawSeries(*series);
+    UpdateLegend();
+    drawnColumns_ = static_cast<int>(chart()->plotArea().width());
+}
+
+void EntryChart::RedrawSeries(Series& series)
+{
+    const SeriesSamples samples{.xs = layout_.xs, .ys = series.ys, .longestStep = layout_.longestStep};
+    std::vector<QList<QPointF>> pieces = ReduceToPieces(samples, view_.xMin, view_.xMax, PixelColumns());
+    // The axis counts in its power of ten.
+    const ValueScale& scale = scales_.at(static_cast<std::size_t>(series.scale));
+    if (scale.power != 1.0)
+        for (QList<QPointF>& piece : pieces)
+            for (QPointF& point : piece) point.setY(point.y() / scale.power);
     QList<QPointF> alone;
     std::erase_if(pieces, [&alone](const QList<QPointF>& piece) {
         if (piece.size() != 1) return false;
         alone.append(piece.front());
         return true;
     });
-    dots_->replace(alone);
-    while (pieces_.size() > pieces.size()) {
-        QLineSeries* unused = pieces_.back();
-        pieces_.pop_back();
+    series.dots->replace(alone);
+    while (series.pieces.size() > pieces.size()) {
+        QLineSeries* unused = series.pieces.back();
+        series.pieces.pop_back();
         chart()->removeSeries(unused);
         delete unused;
     }
-    while (pieces_.size() < pieces.size()) {
+    const QPen pen = SeriesPen(series.slot, darkTheme_);
+    while (series.pieces.size() < pieces.size()) {
         auto* piece = new QLineSeries;
-        // Every piece belongs to the one series of the chart: one colour for all.
-        piece->setPen(QPen(LineColour(), 1));
+        // Every piece belongs to the one series: one pen for all.
+        piece->setPen(pen);
         chart()->addSeries(piece);
         piece->attachAxis(HorizontalAxis(axis_));
-        piece->attachAxis(valueAxis_);
+        piece->attachAxis(scale.axis);
         KeepOutOfLegend(piece);
-        pieces_.push_back(piece);
+        series.pieces.push_back(piece);
     }
-    for (std::size_t i = 0; i < pieces.size(); ++i) pieces_[i]->replace(pieces[i]);
-    drawnColumns_ = static_cast<int>(chart()->plotArea().width());
+    for (std::size_t i = 0; i < pieces.size(); ++i) series.pieces[i]->replace(pieces[i]);
 }
 
 void EntryChart::SetAxisRanges()
@@ -311,25 +569,41 @@ void EntryChart::SetAxisRanges()
     } else {
         SetTimeTicks();
     }
-    SetValueTicks();
+    const bool whole = view_ == fullView_;
+    for (ValueScale& scale : scales_) {
+        const auto [low, high] = ScaleRange(scale);
+        SetValueTicks(scale, low, high, whole);
+    }
 }
 
-void EntryChart::SetValueTicks()
+std::pair<double, double> EntryChart::ScaleRange(const ValueScale& scale) const
 {
-    valueAxis_->setTickType(QValueAxis::TicksFixed);
-    valueAxis_->setRange(view_.yMin, view_.yMax);
-    if (view_ == fullView_) {
+    const ValueScale& left = scales_.at(static_cast<std::size_t>(plan_.left));
+    if (&scale == &left) return {view_.yMin, view_.yMax};
+    // The same part of the scale's whole range as the view shows of the left one's.
+    const double leftHeight = left.fullMax - left.fullMin;
+    const double height = scale.fullMax - scale.fullMin;
+    return {scale.fullMin + (view_.yMin - left.fullMin) / leftHeight * height,
+            scale.fullMin + (view_.yMax - left.fullMin) / leftHeight * height};
+}
+
+void EntryChart::SetValueTicks(ValueScale& scale, double low, double high, bool whole)
+{
+    QValueAxis* axis = scale.axis;
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(low / scale.power, high / scale.power);
+    if (whole) {
         // The whole view keeps the ticks the axis chose for its nice numbers.
-        valueAxis_->setTickCount(fullViewTicks_);
-        valueAxis_->setLabelFormat(fullViewLabelFormat_);
+        axis->setTickCount(scale.fullTicks);
+        axis->setLabelFormat(StepLabelFormat((axis->max() - axis->min()) / std::max(scale.fullTicks - 1, 1)));
         return;
     }
     // A zoomed range is arbitrary: its labels go on round numbers instead.
-    const double step = NiceStep(view_.Height() / kValueTicks);
-    valueAxis_->setTickAnchor(0.0);
-    valueAxis_->setTickInterval(step);
-    valueAxis_->setLabelFormat(StepLabelFormat(step));
-    valueAxis_->setTickType(QValueAxis::TicksDynamic);
+    const double step = NiceStep((high - low) / scale.power / kValueTicks);
+    axis->setTickAnchor(0.0);
+    axis->setTickInterval(step);
+    axis->setLabelFormat(StepLabelFormat(step));
+    axis->setTickType(QValueAxis::TicksDynamic);
 }
 
 void EntryChart::SetTimeTicks()
@@ -361,52 +635,106 @@ QAbstractAxis* EntryChart::HorizontalAxis(ChartAxis axis) const
     return timeAxis_;
 }
 
-std::vector<QXYSeries*> EntryChart::DrawnSeries() const
+const std::vector<QLineSeries*>& EntryChart::Pieces(int series) const
 {
-    std::vector<QXYSeries*> drawn(pieces_.begin(), pieces_.end());
-    drawn.push_back(dots_);
-    return drawn;
+    static const std::vector<QLineSeries*> kNone;
+    if (series < 0 || series >= SeriesCount()) return kNone;
+    return series_[static_cast<std::size_t>(series)]->pieces;
+}
+
+QScatterSeries* EntryChart::Dots(int series) const
+{
+    if (series < 0 || series >= SeriesCount()) return nullptr;
+    return series_[static_cast<std::size_t>(series)]->dots;
+}
+
+QLineSeries* EntryChart::LegendEntry(int series) const
+{
+    if (series < 0 || series >= SeriesCount()) return nullptr;
+    return series_[static_cast<std::size_t>(series)]->legend;
+}
+
+int EntryChart::SlotOf(int series) const { return series_.at(static_cast<std::size_t>(series))->slot; }
+
+QValueAxis* EntryChart::ValueAxis() const { return scales_.at(static_cast<std::size_t>(plan_.left)).axis; }
+
+QValueAxis* EntryChart::ValueAxisOf(int series) const
+{
+    return scales_.at(static_cast<std::size_t>(series_.at(static_cast<std::size_t>(series))->scale)).axis;
 }
 
 PlotMapping EntryChart::Mapping() const { return PlotMapping(view_, chart()->plotArea()); }
 
+std::vector<int> EntryChart::RowsInView() const
+{
+    const auto first = std::lower_bound(layout_.xs.begin(), layout_.xs.end(), view_.xMin);
+    const auto last = std::upper_bound(first, layout_.xs.end(), view_.xMax);
+    std::vector<int> rows(layout_.rows.begin() + (first - layout_.xs.begin()),
+                          layout_.rows.begin() + (last - layout_.xs.begin()));
+    std::ranges::sort(rows);
+    return rows;
+}
+
 int EntryChart::RowAt(QPoint viewPos) const
 {
     const QPointF pos = ChartPos(viewPos);
+    // The points on the plot's edges are drawn half outside it: a little room around.
     if (!chart()->plotArea().adjusted(-kNearPoint, -kNearPoint, kNearPoint, kNearPoint).contains(pos)) return 0;
-    const std::optional<std::size_t> nearest = NearestSample(samples_, Mapping(), pos, kNearPoint);
-    return nearest ? samples_.rows[*nearest] : 0;
+    const std::optional<std::size_t> nearest = NearestX(layout_.xs, Mapping().ToData(pos).x());
+    return nearest ? layout_.rows[*nearest] : 0;
 }
 
 QString EntryChart::ToolTipAt(QPoint viewPos) const
 {
     const int row = RowAt(viewPos);
-    if (row == 0) return kToolTip;
+    if (row == 0 || series_.empty()) return {};
     const auto index = static_cast<std::size_t>(row - 1);
+    QString time;
     if (axis_ == ChartAxis::ReceptionTime) {
         // Only rows with a reception time are drawn on its axis.
-        const auto ms = static_cast<std::uint64_t>(rows_.receptionTimes[index]);
-        return PointText(row, QString::fromStdString(ReceptionTimeText(ms)), rows_.entry, rows_.values[index],
-                         rows_.unit, locale_);
+        time = QString::fromStdString(ReceptionTimeText(static_cast<std::uint64_t>(receptionTimes_[index])));
+    } else {
+        const std::int32_t seconds = index < satelliteTimes_.size() ? satelliteTimes_[index] : 0;
+        time = SatelliteTimeText(static_cast<double>(seconds), locale_);
     }
-    const std::int32_t seconds = index < rows_.satelliteTimes.size() ? rows_.satelliteTimes[index] : 0;
-    return PointText(row, seconds, rows_.entry, rows_.values[index], rows_.unit, locale_);
+    QString text = RecordHeading(row, time);
+    if (series_.size() == 1) {
+        const ChartRows& rows = series_.front()->rows;
+        return text + QStringLiteral("  ") + ChartValueText(rows.entry, rows.values[index], rows.unit, locale_);
+    }
+    for (const auto& series : series_) {
+        const ChartRows& rows = series->rows;
+        text += u'\n' + rows.label + QStringLiteral("  ") +
+                ChartValueText(rows.entry, rows.values[index], rows.unit, locale_);
+    }
+    return text;
 }
 
 void EntryChart::CopyPicture() { QGuiApplication::clipboard()->setImage(Picture()); }
 
 bool EntryChart::SavePictureAs()
 {
-    const QString path = chooseFile_(this, ProposedPicturePath(capturePath_, rows_.label));
+    const QString label = series_.empty() ? QString() : series_.front()->rows.label;
+    const QString path = chooseFile_(this, ProposedPicturePath(capturePath_, label));
     if (path.isEmpty()) return false;
     QString error;
-    if (SavePicture(Picture(), path, &error)) return true;
+    if (SavePicture(Picture(), path, &error)) {
+        emit PictureSaved(path);
+        return true;
+    }
     QMessageBox::warning(this, QStringLiteral("Save chart as PNG"),
                          QStringLiteral("The chart could not be saved as %1: %2").arg(path, error));
     return false;
 }
 
-QColor EntryChart::LineColour() const { return darkTheme_ ? kDarkLineColour : kLineColour; }
+void EntryChart::ApplyPens(Series& series)
+{
+    const QPen pen = SeriesPen(series.slot, darkTheme_);
+    for (QLineSeries* piece : series.pieces) piece->setPen(pen);
+    series.dots->setPen(Qt::NoPen);
+    series.dots->setBrush(pen.color());
+    series.legend->setPen(pen);
+}
 
 void EntryChart::ApplyColourScheme()
 {
@@ -415,12 +743,10 @@ void EntryChart::ApplyColourScheme()
     if (dark == darkTheme_) return;
     darkTheme_ = dark;
     QChart* plot = chart();
-    // A theme recolours every series and the face: the line's own colour goes back on.
+    // A theme recolours every series and the face: the series' own colours go back on.
     plot->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     plot->setBackgroundRoundness(0);
-    for (QLineSeries* piece : pieces_) piece->setPen(QPen(LineColour(), 1));
-    dots_->setPen(Qt::NoPen);
-    dots_->setBrush(LineColour());
+    for (const auto& series : series_) ApplyPens(*series);
 }
 
 void EntryChart::changeEvent(QEvent* event)
@@ -434,7 +760,11 @@ bool EntryChart::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        QToolTip::showText(help->globalPos(), ToolTipAt(help->pos()), this);
+        const QString text = ToolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
     return QChartView::viewportEvent(event);

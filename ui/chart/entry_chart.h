@@ -4,6 +4,7 @@
 #include "chart_picture.h"
 #include "chart_view_range.h"
 #include "render_locale.h"
+#include "value_axes.h"
 
 #include <QChartView>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QAbstractAxis;
@@ -25,7 +27,7 @@ namespace qav1 {
 
 class ChartContextMenu;
 
-// What the chart shows: one entry's stored double for every record.
+// What the chart shows of one entry: its stored double for every record.
 struct ChartRows {
     int entry = 0;                             // its display class renders the values in the tooltip
     QString label;                             // the entry's label, trimmed: names the saved picture
@@ -36,92 +38,135 @@ struct ChartRows {
     std::vector<double> receptionTimes;
 };
 
-// The chart of one chosen entry across all records: a grid of rows, one per
-// record, holding the entry's stored double, each row labelled with its record number.
+// The chart of up to kMostSeries entries across all records: one row per record, each
+// series holding its entry's stored double, each row labelled with its record number.
 // Every row's value stays available here; the drawing reduces the rows on view to at most
 // two points per pixel column, so that large tables draw quickly and zooming in shows more
 // detail. A value that is not a finite number is a gap in the line, not a zero.
 //
+// Every series has its own colour and dash pattern and a legend entry with its label and
+// unit. Series of one unit share a value axis; two units are on view at once, one on each
+// side, and with more the context menu chooses which; the legend gives the range of a
+// series whose axis is not on view. Large and small magnitudes are labelled with a power
+// of ten written once, in the axis's title, after the unit; the axes write numbers with the
+// window's decimal separator.
+//
 // The horizontal axis counts record numbers or, chosen from the context menu, satellite
 // time or, where any record has one, reception time; records without a reception time are
-// left out of that axis, and the legend counts them. The mouse zooms and pans: Ctrl with
+// left out of that axis, and its title counts them. The mouse zooms and pans: Ctrl with
 // the wheel zooms around the pointer (with Shift too, the vertical axis only), a left drag
 // pans, a left drag with Ctrl zooms to the rectangle drawn, a double click shows
-// everything again. The wheel alone is left to the window, which scrolls with it where it
-// scrolls: it never zooms. Hovering near a point names its record, time and value;
-// elsewhere the tooltip reads "graphical value".
+// everything again; the view never strays further than a small margin from the data. The
+// wheel alone is left to the window, which scrolls with it where it scrolls: it never
+// zooms. Inside the plot the tooltip gives the values of every series at the record
+// nearest the pointer; outside it, there is none.
 //
-// In a dark colour scheme the chart takes the dark theme and a lighter line.
+// In a dark colour scheme the chart takes the dark theme and the series' lighter colours.
 class EntryChart : public QChartView {
     Q_OBJECT
 
 public:
     explicit EntryChart(RenderLocale locale = {}, QWidget* parent = nullptr);
+    ~EntryChart() override;
 
-    // Replaces every row and shows all of them.
+    // Replaces every series by this one entry's rows and shows all of them. Rows of entry
+    // 0 without values chart nothing.
     void SetRows(ChartRows rows);
 
-    // Replaces the rows with the same entry's rows grown by records that arrived, keeping
-    // the view as the user left it: a view of every row goes on showing every row, a
-    // zoomed view that shows the last row moves along by as much as the last row moved,
-    // and any other view stays put.
-    void ExtendRows(ChartRows rows);
-    int ChartedEntry() const { return rows_.entry; }
+    // Adds the entry's rows as another series, drawn over the same records; the view keeps
+    // its horizontal range. False, and nothing changes, when the entry is charted already
+    // or kMostSeries are.
+    bool AddRows(ChartRows rows);
+    // Takes the entry's series away; false when it is not charted.
+    bool RemoveEntry(int entry);
 
-    int RowCount() const { return static_cast<int>(rows_.values.size()); }
-    double RowValue(int row) const { return rows_.values.at(static_cast<std::size_t>(row - 1)); }
+    // Replaces the rows of every charted entry (in the order of ChartedEntries) with the
+    // same entries' rows grown by records that arrived, keeping the view as the user left
+    // it: a view of every row goes on showing every row, a zoomed view that shows the last
+    // row moves along by as much as the last row moved, and any other view stays put.
+    void ExtendRows(std::vector<ChartRows> rows);
+
+    // The charted entries, first the one charted first; 0 for none.
+    std::vector<int> ChartedEntries() const;
+    int ChartedEntry() const;
+    int SeriesCount() const { return static_cast<int>(series_.size()); }
+
+    int RowCount() const { return rowCount_; }
+    // Row r's value in the first series.
+    double RowValue(int row) const { return SeriesValue(0, row); }
+    double SeriesValue(int series, int row) const;
     QString RowLabel(int row) const { return QString::number(row); }
 
     // The horizontal axis; a change shows every row along the new one.
     ChartAxis Axis() const { return axis_; }
     void SetAxis(ChartAxis axis);
 
-    // The part of the data on view, and the view of every row.
+    // The part of the data on view, and the view of every row. The vertical range is the
+    // left value axis's; the other axes show the same part of their own whole range.
     const ViewRange& View() const { return view_; }
     const ViewRange& FullView() const { return fullView_; }
     void SetView(const ViewRange& view);
     void ResetView() { SetView(fullView_); }
 
-    // The rows in drawing order along the current axis.
-    const AxisSamples& Samples() const { return samples_; }
-
     // Whether any row has a reception time: only then is that axis offered.
     bool HasReceptionTimes() const { return hasReceptionTimes_; }
     // The rows the current axis leaves out: those without a reception time on its axis.
-    int RowsLeftOut() const { return RowCount() - static_cast<int>(samples_.rows.size()); }
-    // The legend's one entry, shown while rows are left out; its name counts them.
-    QLineSeries* LegendEntry() const { return legendEntry_; }
+    int RowsLeftOut() const { return RowCount() - static_cast<int>(layout_.rows.size()); }
+    // The records along the current axis in drawing order: their x and number.
+    const std::vector<double>& SampleXs() const { return layout_.xs; }
+    const std::vector<int>& SampleRows() const { return layout_.rows; }
 
-    // The drawn line: one series per piece between gaps, all in the same pen; the values
-    // alone between two gaps are drawn as dots of that colour.
-    const std::vector<QLineSeries*>& Pieces() const { return pieces_; }
-    QScatterSeries* Dots() const { return dots_; }
+    // The records of the span on view, the horizontal range of the view, in file order.
+    std::vector<int> RowsInView() const;
+
+    // Series k's drawing: one line series per piece between gaps, all in its pen; its values
+    // alone between two gaps are dots of its colour; its legend entry, a line without
+    // points named "<label> (<unit>)". Without an argument, the first series'.
+    const std::vector<QLineSeries*>& Pieces(int series = 0) const;
+    QScatterSeries* Dots(int series = 0) const;
+    QLineSeries* LegendEntry(int series = 0) const;
+    // The style slot of series k (StyleOfSlot): kept while the series is charted.
+    int SlotOf(int series) const;
+
     QValueAxis* RowAxis() const { return rowAxis_; }
     QCategoryAxis* TimeAxis() const { return timeAxis_; }
-    QValueAxis* ValueAxis() const { return valueAxis_; }
+    // The value axis on view on the left, and the one series k is drawn against.
+    QValueAxis* ValueAxis() const;
+    QValueAxis* ValueAxisOf(int series) const;
+    // Which units have an axis and which are on view.
+    const ValueAxesPlan& AxesPlan() const { return plan_; }
+    // Puts the axes of these units on view on the left and the right.
+    void ShowValueAxes(const QString& leftUnit, const QString& rightUnit);
     ChartContextMenu* ContextMenu() const { return menu_; }
 
-    // The record drawn nearest to a point of the view, or 0 when none is near it.
+    // The record nearest the pointer along the horizontal axis while the pointer is over
+    // the plot (or within a few pixels of it), else 0.
     int RowAt(QPoint viewPos) const;
-    // The tooltip's text for a point of the view: the record near it, else "graphical value".
+    // The tooltip's text for a point of the view: the record at RowAt and the value of
+    // every series there, or nothing.
     QString ToolTipAt(QPoint viewPos) const;
 
     // The capture whose records are charted: names the saved picture.
     void SetCapturePath(const QString& path) { capturePath_ = path; }
+    const QString& CapturePath() const { return capturePath_; }
     void SetPictureFileChooser(PictureFileChooser chooser) { chooseFile_ = std::move(chooser); }
 
-    // Takes the theme and the line colour of the palette's scheme, light or dark; runs by
-    // itself when the palette changes.
+    // Takes the theme and the series' colours of the palette's scheme, light or dark; runs
+    // by itself when the palette changes.
     void ApplyColourScheme();
     bool HasDarkTheme() const { return darkTheme_; }
 
-    // The chart as it stands on screen.
+    // The chart as it stands on screen, with its axis titles and legend.
     QImage Picture() { return grab().toImage(); }
     // "Copy chart": the picture onto the clipboard.
     void CopyPicture();
-    // "Save chart as PNG…": asks for a file, proposing the capture's and the entry's name,
-    // and writes the picture there; false when nothing was written.
+    // "Save chart as PNG…": asks for a file, proposing the capture's and the first entry's
+    // name, and writes the picture there; false when nothing was written.
     bool SavePictureAs();
+
+signals:
+    // The picture was written to the path.
+    void PictureSaved(const QString& path);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -135,41 +180,54 @@ protected:
 
 private:
     enum class Gesture { None, Pan, RubberBand };
+    struct Series;
+    struct ValueScale;
 
     void ConnectMenu();
-    QColor LineColour() const;
-    void BuildSamples();
+    void SetTimes(const ChartRows& rows);
+    void BuildLayout();
+    std::unique_ptr<Series> MakeSeries(ChartRows rows);
+    void DropSeries(std::size_t k);
+    void FillSeriesValues(Series& series) const;
+    void RebuildValueAxes();
+    void AttachSeries(Series& series);
     void UpdateLegend();
+    void UpdateTitles();
+    void ApplyPens(Series& series);
     // Hides the legend's marker of a series that is only part of the drawing.
     void KeepOutOfLegend(QXYSeries* series);
     ViewRange WholeView();
     void Redraw();
+    void RedrawSeries(Series& series);
     void SetAxisRanges();
     void SetTimeTicks();
-    void SetValueTicks();
+    void SetValueTicks(ValueScale& scale, double low, double high, bool whole);
+    // Scale u's range for the view's vertical range on the left axis.
+    std::pair<double, double> ScaleRange(const ValueScale& scale) const;
     int PixelColumns() const;
     QPointF ChartPos(QPointF viewPos) const;
     QAbstractAxis* HorizontalAxis(ChartAxis axis) const;
-    std::vector<QXYSeries*> DrawnSeries() const;
     PlotMapping Mapping() const;
 
     RenderLocale locale_;
-    ChartRows rows_;
     ChartAxis axis_ = ChartAxis::RecordNumber;
-    AxisSamples samples_;
+    int rowCount_ = 0;
+    std::vector<std::int32_t> satelliteTimes_;
+    std::vector<double> receptionTimes_;
+    AxisSamples layout_;  // xs and rows along the axis; the series hold their ys
+    std::vector<std::unique_ptr<Series>> series_;
+    std::vector<ValueScale> scales_;
+    ValueAxesPlan plan_;
+    QString chosenLeft_, chosenRight_;
     ViewRange fullView_;
     ViewRange view_;
-    int fullViewTicks_ = 5;
-    QString fullViewLabelFormat_;
     int drawnColumns_ = 0;
     bool darkTheme_ = false;
 
-    std::vector<QLineSeries*> pieces_;
+    std::vector<QValueAxis*> leftAxes_;   // every value axis made for the left side
+    std::vector<QValueAxis*> rightAxes_;  // and for the right
     QValueAxis* rowAxis_;
     QCategoryAxis* timeAxis_;
-    QValueAxis* valueAxis_;
-    QScatterSeries* dots_;
-    QLineSeries* legendEntry_;
     ChartContextMenu* menu_;
     bool hasReceptionTimes_ = false;
 

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "chart_series.h"
 #include "entry_catalogue.h"
 #include "entry_chart.h"
 #include "fitted_font.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -471,7 +473,10 @@ void MainWindow::ConnectEvents()
 {
     for (int i = kFirstControl; i <= kLastControl; ++i)
         connect(entryButtons_.at(Index(i)), &QRadioButton::clicked, this, [this, i] { SelectEntry(i); });
+    for (int i = kFirstControl; i <= kLastControl; ++i) entryButtons_.at(Index(i))->installEventFilter(this);
     connect(navigator_, &QScrollBar::valueChanged, this, &MainWindow::NavigatorChanged);
+    connect(chart_, &EntryChart::PictureSaved, this,
+            [this](const QString& path) { ShowPassingStatus(path + QStringLiteral(" written"), path); });
 }
 
 void MainWindow::ApplyCatalogueCaptions()
@@ -587,8 +592,50 @@ void MainWindow::PlotEntry(int i)
 
 void MainWindow::ExtendPlot()
 {
-    const int charted = chart_->ChartedEntry();
-    if (IsValueEntry(charted)) chart_->ExtendRows(RowsOf(records_, charted));
+    std::vector<ChartRows> rows;
+    for (const int charted : chart_->ChartedEntries())
+        if (IsValueEntry(charted)) rows.push_back(RowsOf(records_, charted));
+    chart_->ExtendRows(std::move(rows));
+}
+
+void MainWindow::ToggleChartedEntry(int i)
+{
+    if (!IsValueEntry(i)) return;
+    const std::vector<int> charted = chart_->ChartedEntries();
+    const std::vector<int> after = ToggledEntries(charted, i);
+    if (after.size() > charted.size()) {
+        chart_->AddRows(RowsOf(records_, i));
+    } else if (after.size() < charted.size()) {
+        chart_->RemoveEntry(i);
+    } else if (std::ranges::find(charted, i) == charted.end()) {
+        ShowPassingStatus(QStringLiteral("The chart shows %1 entries at most").arg(kMostSeries));
+    }
+}
+
+bool MainWindow::AddToChart(int i)
+{
+    if (!IsValueEntry(i)) return false;
+    const std::vector<int> charted = chart_->ChartedEntries();
+    if (std::ranges::find(charted, i) != charted.end()) return true;
+    ToggleChartedEntry(i);
+    const std::vector<int> after = chart_->ChartedEntries();
+    return std::ranges::find(after, i) != after.end();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !mouse->modifiers().testFlag(Qt::ControlModifier))
+        return QMainWindow::eventFilter(watched, event);
+    const auto button = std::ranges::find(entryButtons_, watched);
+    if (button == entryButtons_.end()) return QMainWindow::eventFilter(watched, event);
+    // The button is not chosen by it: the release over it charts or takes away its entry.
+    if (type == QEvent::MouseButtonRelease && (*button)->rect().contains(mouse->position().toPoint()))
+        ToggleChartedEntry(static_cast<int>(button - entryButtons_.begin()));
+    return true;
 }
 
 void MainWindow::ChartEntry(int i)

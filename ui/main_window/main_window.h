@@ -89,6 +89,16 @@ public:
     // PlotEntry(i) charts it. Entries below 4 are never charted: nothing changes.
     void ChartEntry(int i);
 
+    // Ctrl+click on entry i's button: entry i is charted as another series, or taken away
+    // from the chart when it is charted beside others (ToggledEntries). The chosen button,
+    // the highlight and the chart's caption stay as they are.
+    void ToggleChartedEntry(int i);
+
+    // "Add to Chart": entry i is charted as another series, beside those on the chart; an
+    // entry charted already, or below 4, changes nothing. False when it is not charted
+    // afterwards.
+    bool AddToChart(int i);
+
     // Whether entry i has a choice button in one of the group boxes.
     bool HasChoiceButton(int i) const;
 
@@ -185,6 +195,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A click with Ctrl on an entry button charts or takes away its entry (ToggleChartedEntry)
+    // instead of choosing it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }

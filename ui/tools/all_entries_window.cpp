@@ -156,6 +156,12 @@ void AllEntriesWindow::CreateActions()
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &AllEntriesWindow::CopySelectedRows);
     table_->addAction(copy);
+    addToChart_ = new QAction(QStringLiteral("Add to Chart"), table_);
+    addToChart_->setObjectName(QStringLiteral("AddToChart"));
+    connect(addToChart_, &QAction::triggered, this, [this] {
+        if (const int entry = CurrentEntry(); entry > 0) emit AddToChartRequested(entry);
+    });
+    table_->addAction(addToChart_);
     table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     table_->installEventFilter(this);
 

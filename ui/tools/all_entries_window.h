@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -39,6 +40,9 @@ public:
     // The entry of the current row, or 0.
     int CurrentEntry() const;
 
+    // The table's context menu item "Add to Chart", for the current row's entry.
+    QAction* AddToChartAction() const { return addToChart_; }
+
     QLineEdit* FilterBox() const { return filter_; }
     QLabel* ReceptionTime() const { return receptionTime_; }
     QTableView* Table() const { return table_; }
@@ -48,6 +52,8 @@ public:
 signals:
     // The user chose entry k to be charted.
     void ChartRequested(int entry);
+    // "Add to Chart": the user asked for entry k beside the entries charted.
+    void AddToChartRequested(int entry);
     // The current row is now entry k (0: none).
     void EntrySelected(int entry);
 
@@ -73,6 +79,7 @@ private:
     QLabel* receptionTime_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QTableView* table_ = nullptr;
+    QAction* addToChart_ = nullptr;
     QLabel* hint_ = nullptr;
 };
 

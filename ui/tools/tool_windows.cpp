@@ -70,6 +70,7 @@ AllEntriesWindow* ToolWindows::ShowAllEntries()
     return Bring(allEntries_, [this] {
         auto* entries = new AllEntriesWindow(locale_, &window_);
         connect(entries, &AllEntriesWindow::ChartRequested, this, &ToolWindows::ChartEntry);
+        connect(entries, &AllEntriesWindow::AddToChartRequested, this, [this](int entry) { window_.AddToChart(entry); });
         connect(entries, &AllEntriesWindow::EntrySelected, this, [this](int entry) {
             selectedEntry_ = entry;
             if (!rawFrame_.isNull()) rawFrame_->HighlightEntry(entry);

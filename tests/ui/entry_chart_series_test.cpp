@@ -1,0 +1,322 @@
+// Several entries on the chart: Ctrl+click and "Add to Chart", the value axes of one, two
+// and three units, the legend and the tooltip of every series; the axes' titles, compact
+// magnitudes and the locale's decimal separator; the view kept near the data.
+#include "entry_chart.h"
+
+#include "chart_context_menu.h"
+#include "chart_series.h"
+#include "main_window.h"
+
+#include "test_locales.h"
+#include "window_fixtures.h"
+
+#include <QAction>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QGroupBox>
+#include <QLegend>
+#include <QLineSeries>
+#include <QRadioButton>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <cmath>
+#include <set>
+
+using namespace qav1;
+using qav1::testsupport::FixedLocale;
+
+namespace {
+
+constexpr std::int32_t kT0 = 1292769192;  // 19.12.2010 14:33:12 UTC
+constexpr int kMagX = 38;                 // "PNI Mag X", Gauss
+constexpr int kMagY = 39;                 // "PNI Mag Y", Gauss
+constexpr int kBattVoltage = 123;         // "Batt Voltage", V
+constexpr int kBattCurrent = 13;          // "Batt Current(EPS)", mA
+constexpr int kReceived = 36;             // "UHF #RX", bytes
+
+// The texts the chart's scene shows: labels, titles and the legend's names.
+QStringList SceneTexts(const EntryChart& chart)
+{
+    QStringList texts;
+    for (const QGraphicsItem* item : chart.scene()->items()) {
+        if (!item->isVisible()) continue;
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item))
+            texts << text->toPlainText();
+        else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item))
+            texts << simple->text();
+    }
+    return texts;
+}
+
+// Those of them that are numbers in the locale: the value and record labels.
+QStringList NumberTexts(const EntryChart& chart, const QLocale& locale)
+{
+    QStringList numbers;
+    for (const QString& text : SceneTexts(chart)) {
+        bool isNumber = false;
+        locale.toDouble(text, &isNumber);
+        if (isNumber) numbers << text;
+    }
+    return numbers;
+}
+
+QPoint ViewPosOf(const EntryChart& chart, QPointF data)
+{
+    const QPointF inChart = chart.chart()->mapToPosition(data, chart.Dots());
+    return chart.mapFromScene(chart.chart()->mapToScene(inChart));
+}
+
+void CtrlClick(QRadioButton* button) { QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier); }
+
+}  // namespace
+
+class EntryChartSeriesTest : public testsupport::WindowTest {
+    Q_OBJECT
+
+private:
+    // n records ten seconds apart: Mag X 0.1·r, Mag Y -0.1·r, Batt Voltage 8 + 0.01·r,
+    // Batt Current 100·r, UHF #RX 1e9·r.
+    void AddRecords(int n)
+    {
+        for (int r = 1; r <= n; ++r) {
+            TelemetryRecord* record = records_.NextSlot();
+            record->fcpuRtcSeconds = kT0 + r * 10;
+            record->values[kMagX] = 0.1 * r;
+            record->values[kMagY] = -0.1 * r;
+            record->values[kBattVoltage] = 8.0 + 0.01 * r;
+            record->values[kBattCurrent] = 100.0 * r;
+            record->values[kReceived] = 1e9 * r;
+        }
+    }
+
+    EntryChart& ShownChart()
+    {
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("the window is not shown");
+        QCoreApplication::processEvents();
+        return *window_->Chart();
+    }
+
+    static std::vector<int> Entries(std::initializer_list<int> entries) { return entries; }
+
+private slots:
+    void init() { NewWindow(); }
+    void cleanup() { EndWindow(); }
+
+    void aClickChoosesOneCtrlClickAddsAndTakesAway()
+    {
+        AddRecords(5);
+        EntryChart& chart = ShownChart();
+        for (int entry : {kMagX, kMagY, kBattVoltage, kBattCurrent}) QVERIFY(window_->HasChoiceButton(entry));
+        window_->EntryButton(kMagX)->click();
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagX}));
+
+        CtrlClick(window_->EntryButton(kBattVoltage));
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagX, kBattVoltage}));
+        // The chosen entry stays chosen: button, highlight and caption.
+        QVERIFY(window_->EntryButton(kMagX)->isChecked());
+        QVERIFY(!window_->EntryButton(kBattVoltage)->isChecked());
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(window_->ValueBox(kMagX)->palette().color(QPalette::Base), QColor(255, 255, 192));
+        QCOMPARE(window_->ValueBox(kBattVoltage)->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(chart.SeriesValue(1, 3), 8.03);
+
+        CtrlClick(window_->EntryButton(kMagY));
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagX, kBattVoltage, kMagY}));
+        CtrlClick(window_->EntryButton(kBattVoltage));
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagX, kMagY}));
+        // The series that stays keeps its colour; the next one added takes the free one.
+        QCOMPARE(chart.SlotOf(1), 2);
+        CtrlClick(window_->EntryButton(kBattCurrent));
+        QCOMPARE(chart.SlotOf(2), 1);
+
+        // A plain click: that entry alone, chosen as before.
+        window_->EntryButton(kMagY)->click();
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagY}));
+        QVERIFY(window_->EntryButton(kMagY)->isChecked());
+        // The only series stays.
+        CtrlClick(window_->EntryButton(kMagY));
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagY}));
+    }
+
+    void atMostEightSeries()
+    {
+        AddRecords(3);
+        ShownChart();
+        window_->ChooseEntry(kMagX);
+        const std::vector<int> more{kMagY, 40, 41, 42, 43, 44, 45, 46};
+        for (int entry : more) QVERIFY(window_->HasChoiceButton(entry));
+        for (int entry : more) CtrlClick(window_->EntryButton(entry));
+        QCOMPARE(window_->Chart()->ChartedEntries(), Entries({kMagX, kMagY, 40, 41, 42, 43, 44, 45}));
+        QCOMPARE(window_->StatusLine()->text(), QStringLiteral("The chart shows 8 entries at most"));
+        // Every series in its own slot.
+        std::set<int> used;
+        for (int k = 0; k < kMostSeries; ++k) used.insert(window_->Chart()->SlotOf(k));
+        QCOMPARE(int(used.size()), kMostSeries);
+    }
+
+    void addToChartAddsBesideTheOthers()
+    {
+        AddRecords(3);
+        ShownChart();
+        window_->ChooseEntry(kMagX);
+        QVERIFY(window_->AddToChart(kReceived));
+        QVERIFY(window_->AddToChart(kReceived));  // once is enough
+        QVERIFY(!window_->AddToChart(2));        // a clock is never charted
+        QCOMPARE(window_->Chart()->ChartedEntries(), Entries({kMagX, kReceived}));
+    }
+
+    void theValueAxesOfOneTwoAndThreeUnits()
+    {
+        AddRecords(10);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        QCOMPARE(chart.ValueAxis()->titleText(), QStringLiteral("Gauss"));
+        QCOMPARE(chart.ValueAxis()->alignment(), Qt::AlignLeft);
+        QCOMPARE(chart.LegendEntry(0)->name(), QStringLiteral("PNI Mag X (Gauss)"));
+        QVERIFY(chart.chart()->legend()->isVisible());
+
+        // One unit: one axis, over both series' values.
+        QVERIFY(window_->AddToChart(kMagY));
+        QCOMPARE(chart.ValueAxisOf(0), chart.ValueAxisOf(1));
+        QCOMPARE(chart.AxesPlan().right, -1);
+        QVERIFY(chart.ValueAxis()->min() <= -1.0 && chart.ValueAxis()->max() >= 1.0);
+
+        // Two units: the second on the right.
+        QVERIFY(window_->AddToChart(kBattVoltage));
+        QValueAxis* volts = chart.ValueAxisOf(2);
+        QCOMPARE(volts->alignment(), Qt::AlignRight);
+        QVERIFY(volts->isVisible());
+        QCOMPARE(volts->titleText(), QStringLiteral("V"));
+        QVERIFY(volts->min() <= 8.01 && volts->max() >= 8.1 && volts->max() < 9.0);
+        QCOMPARE(chart.LegendEntry(2)->name(), QStringLiteral("Batt Voltage (V)"));
+        QVERIFY(!chart.ContextMenu()->LeftAxisMenu()->menuAction()->isVisible());
+
+        // Three: the third's axis is not on view; the legend gives its range.
+        QVERIFY(window_->AddToChart(kBattCurrent));
+        QValueAxis* milliamps = chart.ValueAxisOf(3);
+        QVERIFY(!milliamps->isVisible());
+        const QString range = QStringLiteral("%1 \u2026 %2").arg(milliamps->min()).arg(milliamps->max());
+        QCOMPARE(chart.LegendEntry(3)->name(), QStringLiteral("Batt Current(EPS) (mA, ") + range + u')');
+        QVERIFY(milliamps->min() <= 100.0 && milliamps->max() >= 1000.0);
+
+        // The user puts mA on the right: V gives way and shows its range in the legend.
+        QVERIFY(chart.ContextMenu()->RightAxisMenu()->menuAction()->isVisible());
+        QAction* choice = nullptr;
+        for (QAction* action : chart.ContextMenu()->RightAxisMenu()->actions())
+            if (action->text() == QStringLiteral("mA")) choice = action;
+        QVERIFY(choice != nullptr);
+        choice->trigger();
+        QCOMPARE(chart.ValueAxisOf(3)->alignment(), Qt::AlignRight);
+        QVERIFY(chart.ValueAxisOf(3)->isVisible());
+        QVERIFY(!chart.ValueAxisOf(2)->isVisible());
+        QCOMPARE(chart.ValueAxis()->titleText(), QStringLiteral("Gauss"));
+        QVERIFY(chart.LegendEntry(2)->name().startsWith(QStringLiteral("Batt Voltage (V, ")));
+        QCOMPARE(chart.LegendEntry(3)->name(), QStringLiteral("Batt Current(EPS) (mA)"));
+    }
+
+    void theTooltipGivesEverySeriesAtTheRecord()
+    {
+        AddRecords(10);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        window_->AddToChart(kBattVoltage);
+        window_->AddToChart(kMagY);
+        const QPoint atFour = ViewPosOf(chart, QPointF(4, 0.4));
+        QCOMPARE(chart.ToolTipAt(atFour + QPoint(0, 25)), QStringLiteral("#4  19.12.2010 14:33:52\n"
+                                                                         "PNI Mag X  0.40 Gauss\n"
+                                                                         "Batt Voltage  8.04 V\n"
+                                                                         "PNI Mag Y  -0.40 Gauss"));
+    }
+
+    void theAxesAreTitledWithWhatTheyCount()
+    {
+        AddRecords(10);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        QCOMPARE(chart.RowAxis()->titleText(), QStringLiteral("Record number"));
+        QCOMPARE(chart.ValueAxis()->titleText(), QStringLiteral("Gauss"));
+        chart.SetAxis(ChartAxis::SatelliteTime);
+        QCOMPARE(chart.TimeAxis()->titleText(), QStringLiteral("Satellite time (UTC)"));
+        QCoreApplication::processEvents();
+        // The picture carries the titles and the legend: they are drawn inside the chart.
+        const QStringList texts = SceneTexts(chart);
+        QVERIFY(texts.contains(QStringLiteral("Satellite time (UTC)")));
+        QVERIFY(texts.contains(QStringLiteral("Gauss")));
+        QVERIFY(texts.contains(QStringLiteral("PNI Mag X (Gauss)")));
+        QVERIFY(chart.chart()->legend()->geometry().bottom() <= chart.chart()->geometry().bottom());
+    }
+
+    void hugeValuesAreLabelledCompactly()
+    {
+        AddRecords(5);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kReceived);
+        QCoreApplication::processEvents();
+        // 1e9 to 5e9 bytes: the axis counts billions and says so once.
+        QCOMPARE(chart.ValueAxis()->titleText(), QStringLiteral("×10⁹ bytes"));
+        QVERIFY(chart.ValueAxis()->max() <= 10.0);
+        QCOMPARE(chart.Pieces().front()->at(4).y(), 5.0);
+        // The data keep their values: the view, the tooltip.
+        QVERIFY(chart.View().yMax >= 5e9);
+        QVERIFY(chart.ToolTipAt(ViewPosOf(chart, QPointF(5, 5.0))).endsWith(QStringLiteral(" 5000000000 bytes")));
+        const QStringList numbers = NumberTexts(chart, QLocale::c());
+        QVERIFY(numbers.size() >= 6);  // values and record numbers
+        for (const QString& label : numbers) QVERIFY2(label.size() <= 5, qPrintable(label));
+        for (const QString& text : SceneTexts(chart)) QVERIFY2(!text.contains(u'\u2026'), qPrintable(text));
+
+        // Forty digits.
+        records_.Slot(5).values[kReceived] = 4.2e39;
+        window_->ChooseEntry(kReceived);
+        QCoreApplication::processEvents();
+        QCOMPARE(chart.ValueAxis()->titleText(), QStringLiteral("×10³⁹ bytes"));
+        for (const QString& label : NumberTexts(chart, QLocale::c())) QVERIFY2(label.size() <= 5, qPrintable(label));
+    }
+
+    void theAxisWritesTheWindowsDecimalSeparator()
+    {
+        records_.NextSlot()->values[kMagX] = 0.1;
+        records_.NextSlot()->values[kMagX] = 0.5;
+        window_ = std::make_unique<MainWindow>(records_, testsupport::German());
+        window_->ApplyCatalogueCaptions();
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        QCoreApplication::processEvents();
+        const QStringList numbers = NumberTexts(chart, QLocale(QLocale::German, QLocale::Germany));
+        QVERIFY(numbers.contains(QStringLiteral("0,2")));
+        for (const QString& label : SceneTexts(chart)) QVERIFY2(!label.contains(u'.'), qPrintable(label));
+    }
+
+    void zoomingOutStopsNearTheData()
+    {
+        AddRecords(25);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        const ViewRange whole = chart.FullView();
+        const QPoint middle = chart.viewport()->rect().center();
+        for (int notch = 0; notch < 20; ++notch) {
+            QWheelEvent wheel(middle, chart.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(chart.viewport(), &wheel);
+        }
+        // A twentieth of the whole on either side at the most: records 1 - 1.2 to 25 + 1.2.
+        QCOMPARE(chart.View().xMin, -0.2);
+        QCOMPARE(chart.View().xMax, 26.2);
+        QVERIFY(chart.View().yMin >= whole.yMin - whole.Height() / 20 - 1e-12);
+        QVERIFY(chart.View().yMax <= whole.yMax + whole.Height() / 20 + 1e-12);
+        // A drag does not take it further either.
+        QTest::mousePress(chart.viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+        QTest::mouseMove(chart.viewport(), middle + QPoint(200, 0));
+        QTest::mouseRelease(chart.viewport(), Qt::LeftButton, Qt::NoModifier, middle + QPoint(200, 0));
+        QCOMPARE(chart.View().xMin, -0.2);
+    }
+};
+
+QTEST_MAIN(EntryChartSeriesTest)
+#include "entry_chart_series_test.moc"
