@@ -18,6 +18,7 @@
 #include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLegend>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QScatterSeries>
@@ -291,6 +292,34 @@ private slots:
         const QStringList numbers = NumberTexts(chart, QLocale(QLocale::German, QLocale::Germany));
         QVERIFY(numbers.contains(QStringLiteral("0,2")));
         for (const QString& label : SceneTexts(chart)) QVERIFY2(!label.contains(u'.'), qPrintable(label));
+    }
+
+    void theRangeOnViewIsTextThatCanBeTyped()
+    {
+        AddRecords(100);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        QLineEdit* box = chart.RangeBox();
+        QCOMPARE(box->text(), QStringLiteral("1 \u2013 100"));
+        // Records ten seconds apart from 14:33:22 on.
+        chart.SetAxis(ChartAxis::SatelliteTime);
+        QCOMPARE(box->text(), QStringLiteral("19.12.2010 14:33:22 \u2013 19.12.2010 14:49:52"));
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("19.12.2010 14:35:00 - 19.12.2010 14:40:00"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(chart.View().xMin, (kT0 + 108) * 1000.0);
+        QCOMPARE(chart.View().xMax, (kT0 + 408) * 1000.0);
+        QCOMPARE(box->text(), QStringLiteral("19.12.2010 14:35:00 \u2013 19.12.2010 14:40:00"));
+
+        // A text that names no range changes nothing, and the box shows the range again.
+        const ViewRange before = chart.View();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("later"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(chart.View(), before);
+        QCOMPARE(box->text(), QStringLiteral("19.12.2010 14:35:00 \u2013 19.12.2010 14:40:00"));
     }
 
     void zoomingOutStopsNearTheData()

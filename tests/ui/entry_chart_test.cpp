@@ -291,13 +291,16 @@ private slots:
         QVERIFY(!chart.RowAxis()->isVisible());
         QCOMPARE(chart.TimeAxis()->min(), Ms(kT0));
         QCOMPARE(chart.TimeAxis()->max(), Ms(kT0 + 1251));
-        // Labels on round times, in UTC and the window's date and time format.
+        // Labels on round minutes, in UTC and the window's formats: the first with its date.
         const QStringList labels = chart.TimeAxis()->categoriesLabels();
         QVERIFY(labels.size() >= 2);
-        QVERIFY(labels.contains(QStringLiteral("19.12.2010 14:40:00")));
+        // Later labels of the same day give the time alone.
+        QVERIFY(!labels.back().contains(u'.'));
+        QVERIFY(labels.front().startsWith(QStringLiteral("19.12.2010 14:")));
         for (const QString& label : labels) {
             const double at = chart.TimeAxis()->endValue(label);
-            QCOMPARE(label, SatelliteTimeText(at / 1000.0, FixedLocale()));
+            QCOMPARE(label.right(5), QDateTime::fromMSecsSinceEpoch(qint64(at), Qt::UTC).toString(QStringLiteral("HH:mm")));
+            QCOMPARE(std::fmod(at, 60000.0), 0.0);
             QVERIFY(at >= Ms(kT0) && at <= Ms(kT0 + 1251));
         }
 

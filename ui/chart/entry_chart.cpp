@@ -2,6 +2,7 @@
 
 #include "chart_context_menu.h"
 #include "chart_series.h"
+#include "time_labels.h"
 #include "chart_point.h"
 #include "reception_time_text.h"
 #include "renderings.h"
@@ -17,6 +18,7 @@
 #include <QHelpEvent>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -98,11 +100,11 @@ struct EntryChart::ValueScale {
 
 EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     : QChartView(parent), locale_(std::move(locale)), rowAxis_(new QValueAxis), timeAxis_(new QCategoryAxis),
-      menu_(new ChartContextMenu(this)), rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
+      menu_(new ChartContextMenu(this)), rangeBox_(new QLineEdit(this)),
+      rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
 {
     setObjectName(QStringLiteral("Chart"));
     QChart* plot = chart();
-    plot->setMargins(QMargins(2, 2, 6, 2));
     plot->setBackgroundRoundness(0);
     plot->setAnimationOptions(QChart::NoAnimation);
     // The axes write numbers as the value boxes do.
@@ -123,6 +125,22 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     // The legend draws each series's line in its pen: dashes tell the series apart too.
     plot->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     plot->legend()->hide();
+
+    // The horizontal range on view, as text that can be typed, above the plot's right end.
+    rangeBox_->setObjectName(QStringLiteral("RangeBox"));
+    rangeBox_->setFocusPolicy(Qt::ClickFocus);
+    rangeBox_->setFrame(false);
+    rangeBox_->setAlignment(Qt::AlignRight);
+    QPalette see = rangeBox_->palette();  // the chart's face shows through
+    see.setColor(QPalette::Base, Qt::transparent);
+    rangeBox_->setPalette(see);
+    rangeBox_->setToolTip(QStringLiteral("The range on view; type another and press Enter"));
+    connect(rangeBox_, &QLineEdit::returnPressed, this, [this] { SetRangeText(rangeBox_->text()); });
+    connect(rangeBox_, &QLineEdit::editingFinished, this, [this] {
+        if (!rangeBox_->hasFocus()) ShowRangeText();
+    });
+    plot->setMargins(QMargins(2, rangeBox_->sizeHint().height(), 6, 2));
+    PlaceRangeBox();
 
     ConnectMenu();
     ApplyColourScheme();
@@ -518,6 +536,7 @@ void EntryChart::Redraw()
     SetAxisRanges();
     for (const auto& series : series_) RedrawSeries(*series);
     UpdateLegend();
+    ShowRangeText();
     drawnColumns_ = static_cast<int>(chart()->plotArea().width());
 }
 
@@ -612,15 +631,42 @@ void EntryChart::SetTimeTicks()
     timeAxis_->setRange(view_.xMin, view_.xMax);
     // A tick on the left edge still gets its label: the first category starts before it.
     timeAxis_->setStartValue(view_.xMin - 1.0);
-    // As many labels as fit side by side: their width is that of a date and time.
+    // As many labels as fit side by side: their width is at most that of a date and time.
     const QString sample = SatelliteTimeText(kSampleLabelTime, locale_);
     const double labelWidth = QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(sample) + kTimeLabelGap;
     const int fitting = std::max(static_cast<int>(PixelColumns() / labelWidth), 1);
-    for (double tick : TimeTicks(view_.xMin, view_.xMax, fitting)) {
-        const QString label = SatelliteTimeText(tick / 1000.0, locale_);
+    const TimeAxisTicks ticks = CalendarTicks(view_.xMin, view_.xMax, fitting);
+    for (std::size_t k = 0; k < ticks.ticks.size(); ++k) {
+        const QString label = TimeTickLabel(ticks, k, locale_);
         // Labels name their categories and must differ; a clock outside the calendar has none.
-        if (!label.isEmpty() && !timeAxis_->categoriesLabels().contains(label)) timeAxis_->append(label, tick);
+        if (!label.isEmpty() && !timeAxis_->categoriesLabels().contains(label)) timeAxis_->append(label, ticks.ticks[k]);
     }
+}
+
+void EntryChart::ShowRangeText()
+{
+    // The user's typing is left alone.
+    if (rangeBox_->hasFocus() && rangeBox_->isModified()) return;
+    rangeBox_->setText(RangeText(view_.xMin, view_.xMax, axis_ != ChartAxis::RecordNumber, locale_));
+    rangeBox_->setModified(false);
+}
+
+bool EntryChart::SetRangeText(const QString& text)
+{
+    double from = 0.0, to = 0.0;
+    const bool named = ParseRangeText(text, axis_ != ChartAxis::RecordNumber, locale_, &from, &to);
+    if (named) SetView({.xMin = from, .xMax = to, .yMin = view_.yMin, .yMax = view_.yMax});
+    rangeBox_->setModified(false);
+    ShowRangeText();
+    return named;
+}
+
+void EntryChart::PlaceRangeBox()
+{
+    const int width = rangeBox_->fontMetrics().horizontalAdvance(
+                          RangeText(kSampleLabelTime * 1000.0, kSampleLabelTime * 1000.0, true, locale_)) +
+                      16;
+    rangeBox_->setGeometry(std::max(this->width() - width - 4, 0), 2, width, rangeBox_->sizeHint().height());
 }
 
 QPointF EntryChart::ChartPos(QPointF viewPos) const
@@ -747,6 +793,12 @@ void EntryChart::ApplyColourScheme()
     plot->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     plot->setBackgroundRoundness(0);
     for (const auto& series : series_) ApplyPens(*series);
+}
+
+void EntryChart::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    PlaceRangeBox();
 }
 
 void EntryChart::changeEvent(QEvent* event)

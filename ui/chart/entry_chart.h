@@ -17,6 +17,7 @@
 
 class QAbstractAxis;
 class QCategoryAxis;
+class QLineEdit;
 class QLineSeries;
 class QScatterSeries;
 class QXYSeries;
@@ -97,6 +98,12 @@ public:
     double SeriesValue(int series, int row) const;
     QString RowLabel(int row) const { return QString::number(row); }
 
+    // The horizontal range on view as text: two times, or two record numbers, joined by
+    // " – " (RangeText). Typing another range and Enter shows it; a text that names no
+    // range leaves the view as it is and the box shows the range on view again.
+    QLineEdit* RangeBox() const { return rangeBox_; }
+    bool SetRangeText(const QString& text);
+
     // The horizontal axis; a change shows every row along the new one.
     ChartAxis Axis() const { return axis_; }
     void SetAxis(ChartAxis axis);
@@ -170,6 +177,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -201,6 +209,8 @@ private:
     void RedrawSeries(Series& series);
     void SetAxisRanges();
     void SetTimeTicks();
+    void ShowRangeText();
+    void PlaceRangeBox();
     void SetValueTicks(ValueScale& scale, double low, double high, bool whole);
     // Scale u's range for the view's vertical range on the left axis.
     std::pair<double, double> ScaleRange(const ValueScale& scale) const;
@@ -229,6 +239,7 @@ private:
     QValueAxis* rowAxis_;
     QCategoryAxis* timeAxis_;
     ChartContextMenu* menu_;
+    QLineEdit* rangeBox_;
     bool hasReceptionTimes_ = false;
 
     QString capturePath_;
