@@ -8,9 +8,14 @@
 #include "main_window.h"
 
 #include "test_locales.h"
+#include "test_files.h"
 #include "window_fixtures.h"
 
+#include "csv_export.h"
+
 #include <QAction>
+#include <QBuffer>
+#include <QTemporaryDir>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QGraphicsScene>
@@ -31,6 +36,8 @@
 
 using namespace qav1;
 using qav1::testsupport::FixedLocale;
+
+Q_DECLARE_METATYPE(qav1::ChartAxis)
 
 namespace {
 
@@ -320,6 +327,81 @@ private slots:
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(chart.View(), before);
         QCOMPARE(box->text(), QStringLiteral("19.12.2010 14:35:00 \u2013 19.12.2010 14:40:00"));
+    }
+
+    // The span is the view's horizontal range: its first and last record are those on or
+    // just inside its edges.
+    void theSpansFirstAndLastRecordAreAtItsEdges_data()
+    {
+        QTest::addColumn<ChartAxis>("axis");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        // Record r is drawn at r, or at kT0 + 10·r seconds.
+        QTest::newRow("records on the edges") << ChartAxis::RecordNumber << 10.0 << 20.0 << 10 << 20;
+        QTest::newRow("edges between records") << ChartAxis::RecordNumber << 9.5 << 20.5 << 10 << 20;
+        QTest::newRow("just past the records") << ChartAxis::RecordNumber << 10.01 << 19.99 << 11 << 19;
+        QTest::newRow("times on the edges")
+            << ChartAxis::SatelliteTime << (kT0 + 100) * 1000.0 << (kT0 + 200) * 1000.0 << 10 << 20;
+        QTest::newRow("a millisecond inside")
+            << ChartAxis::SatelliteTime << (kT0 + 100) * 1000.0 + 1 << (kT0 + 200) * 1000.0 - 1 << 11 << 19;
+    }
+
+    void theSpansFirstAndLastRecordAreAtItsEdges()
+    {
+        QFETCH(ChartAxis, axis);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        AddRecords(25);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        chart.SetAxis(axis);
+        chart.SetView({.xMin = from, .xMax = to, .yMin = chart.FullView().yMin, .yMax = chart.FullView().yMax});
+        std::vector<int> expected;
+        for (int r = first; r <= last; ++r) expected.push_back(r);
+        QCOMPARE(chart.RowsInView(), expected);
+    }
+
+    // "Export Span…" writes the span's lines of the export, all entries or the charted
+    // ones, where the user chose; the status line confirms it.
+    void anExportedSpanIsTheWholeExportsLinesOfIt()
+    {
+        AddRecords(25);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        window_->AddToChart(kBattVoltage);
+        chart.SetView({.xMin = 6.5, .xMax = 9.0, .yMin = chart.FullView().yMin, .yMax = chart.FullView().yMax});
+        QTemporaryDir dir;
+        chart.SetCapturePath(dir.filePath(QStringLiteral("pass1.kss")));
+        const QString path = dir.filePath(QStringLiteral("span.csv"));
+        QString proposed;
+        bool chartedOnly = false;
+        window_->SetSpanFileChooser([&](QWidget*, const QString& proposal) {
+            proposed = proposal;
+            return SpanFileChoice{.path = path, .format = SpanFormat::Csv, .chartedOnly = chartedOnly};
+        });
+        chart.ContextMenu()->ExportSpan()->trigger();
+        QCOMPARE(proposed, dir.filePath(QStringLiteral("pass1-span.csv")));
+        QCOMPARE(window_->StatusLine()->text(), path + QStringLiteral(" written"));
+
+        QBuffer whole;
+        whole.open(QIODevice::WriteOnly);
+        QVERIFY(WriteCsvExport(whole, records_, FixedLocale()));
+        const QList<QByteArray> lines = whole.data().split('\n');
+        QByteArray expected = lines[0] + '\n';
+        for (int r = 7; r <= 9; ++r) expected += lines[r] + '\n';
+        QCOMPARE(testsupport::Contents(path), expected);
+
+        // Only the charted entries: the time and their two columns, in the export's order.
+        chartedOnly = true;
+        chart.ContextMenu()->ExportSpan()->trigger();
+        const QList<QByteArray> charted = testsupport::Contents(path).split('\n');
+        QCOMPARE(charted.size(), 5);  // header, records 7 to 9, and the end
+        QCOMPARE(charted[0], QByteArray("FCPU_Time;PNI Mag X          ;Batt Voltage       ;\r"));
+        QCOMPARE(charted[1], QByteArray("19.12.2010 14:34:22;0.70;8.07;\r"));
     }
 
     void zoomingOutStopsNearTheData()

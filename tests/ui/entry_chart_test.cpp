@@ -247,7 +247,8 @@ private slots:
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
         QCOMPARE(texts, (QStringList{"Record number axis", "Satellite time axis", "Reception time axis", "Left axis",
                                      "Right axis", "-", "Reset zoom", "-", "Copy chart",
-                                     QStringLiteral("Save chart as PNG\u2026")}));
+                                     QStringLiteral("Save chart as PNG\u2026"), "-",
+                                     QStringLiteral("Export Span\u2026")}));
         // One series: no choice of value axes either.
         QVERIFY(!chart.ContextMenu()->LeftAxisMenu()->menuAction()->isVisible());
         QVERIFY(!chart.ContextMenu()->RightAxisMenu()->menuAction()->isVisible());

@@ -30,6 +30,9 @@ ChartContextMenu::ChartContextMenu(QWidget* parent) : QMenu(parent)
     addSeparator();
     copyChart_ = addAction(QStringLiteral("Copy chart"));
     saveChart_ = addAction(QStringLiteral("Save chart as PNG\u2026"));
+    addSeparator();
+    exportSpan_ = addAction(QStringLiteral("Export Span\u2026"));
+    exportSpan_->setObjectName(QStringLiteral("ExportSpan"));
 
     recordNumberAxis_->setObjectName(QStringLiteral("RecordNumberAxis"));
     satelliteTimeAxis_->setObjectName(QStringLiteral("SatelliteTimeAxis"));

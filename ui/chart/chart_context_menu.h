@@ -12,7 +12,7 @@ namespace qav1 {
 // The chart's context menu: the choice of the horizontal axis (record numbers, the
 // default, satellite time, or reception time where the capture has any), with more than
 // two units the units on view on the left and on the right ("Left axis", "Right axis"),
-// "Reset zoom", "Copy chart" and "Save chart as PNG…". It only offers the commands; the
+// "Reset zoom", "Copy chart", "Save chart as PNG…" and "Export Span…". It only offers the commands; the
 // chart connects them.
 class ChartContextMenu : public QMenu {
     Q_OBJECT
@@ -26,6 +26,7 @@ public:
     QAction* ResetZoom() const { return resetZoom_; }
     QAction* CopyChart() const { return copyChart_; }
     QAction* SaveChart() const { return saveChart_; }
+    QAction* ExportSpan() const { return exportSpan_; }
 
     // Ticks the item of the given axis.
     void ShowAxis(ChartAxis axis);
@@ -57,6 +58,7 @@ private:
     QAction* resetZoom_;
     QAction* copyChart_;
     QAction* saveChart_;
+    QAction* exportSpan_;
 };
 
 }  // namespace qav1

@@ -164,6 +164,7 @@ void EntryChart::ConnectMenu()
     connect(menu_->ResetZoom(), &QAction::triggered, this, &EntryChart::ResetView);
     connect(menu_->CopyChart(), &QAction::triggered, this, &EntryChart::CopyPicture);
     connect(menu_->SaveChart(), &QAction::triggered, this, &EntryChart::SavePictureAs);
+    connect(menu_->ExportSpan(), &QAction::triggered, this, &EntryChart::SpanExportRequested);
 }
 
 void EntryChart::SetTimes(const ChartRows& rows)

@@ -123,7 +123,9 @@ public:
     const std::vector<double>& SampleXs() const { return layout_.xs; }
     const std::vector<int>& SampleRows() const { return layout_.rows; }
 
-    // The records of the span on view, the horizontal range of the view, in file order.
+    // The records of the span on view, in file order: those drawn inside the horizontal
+    // range of the view, its edges included. A drag with Ctrl, the wheel and the typed
+    // range all choose the span, as they choose the view.
     std::vector<int> RowsInView() const;
 
     // Series k's drawing: one line series per piece between gaps, all in its pen; its values
@@ -174,6 +176,8 @@ public:
 signals:
     // The picture was written to the path.
     void PictureSaved(const QString& path);
+    // "Export Span…": the records of RowsInView are to be exported.
+    void SpanExportRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

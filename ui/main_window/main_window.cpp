@@ -2,6 +2,7 @@
 
 #include "chart_series.h"
 #include "entry_catalogue.h"
+#include "path_bytes.h"
 #include "entry_chart.h"
 #include "fitted_font.h"
 #include "reception_time_caption.h"
@@ -26,6 +27,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -475,6 +477,7 @@ void MainWindow::ConnectEvents()
         connect(entryButtons_.at(Index(i)), &QRadioButton::clicked, this, [this, i] { SelectEntry(i); });
     for (int i = kFirstControl; i <= kLastControl; ++i) entryButtons_.at(Index(i))->installEventFilter(this);
     connect(navigator_, &QScrollBar::valueChanged, this, &MainWindow::NavigatorChanged);
+    connect(chart_, &EntryChart::SpanExportRequested, this, &MainWindow::ExportSpan);
     connect(chart_, &EntryChart::PictureSaved, this,
             [this](const QString& path) { ShowPassingStatus(path + QStringLiteral(" written"), path); });
 }
@@ -620,6 +623,24 @@ bool MainWindow::AddToChart(int i)
     ToggleChartedEntry(i);
     const std::vector<int> after = chart_->ChartedEntries();
     return std::ranges::find(after, i) != after.end();
+}
+
+bool MainWindow::ExportSpan()
+{
+    const SpanFileChoice choice = chooseSpanFile_(this, ProposedSpanPath(chart_->CapturePath()));
+    if (choice.path.isEmpty()) return false;
+    SpanSelection selection;
+    for (const int row : chart_->RowsInView()) selection.records.push_back(static_cast<std::uint32_t>(row));
+    if (choice.chartedOnly) selection.entries = chart_->ChartedEntries();
+    const SaveOutcome saved = SaveSpan(LocalPathBytes(choice.path), records_, selection, choice.format, locale_);
+    if (saved.Saved()) {
+        ShowPassingStatus(choice.path + QStringLiteral(" written"), choice.path);
+        return true;
+    }
+    QMessageBox::warning(this, QStringLiteral("Export Span"),
+                         QStringLiteral("The span could not be saved as %1: %2")
+                             .arg(choice.path, QString::fromLocal8Bit(saved.reason.data(), qsizetype(saved.reason.size()))));
+    return false;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

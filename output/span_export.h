@@ -1,0 +1,37 @@
+#pragma once
+
+#include "record_model.h"
+#include "render_locale.h"
+#include "safe_save.h"
+
+#include <QIODevice>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qav1 {
+
+// The two forms of an exported span: the CSV export's or the JSON Lines export's.
+enum class SpanFormat { Csv, JsonLines };
+
+// Some records of the table and, optionally, only some of their entries.
+struct SpanSelection {
+    std::vector<std::uint32_t> records;  // record numbers, in the order they are written
+    std::vector<int> entries;            // value entries to keep, in entry order; empty: all
+};
+
+// Writes the selected records to device in the exports' renderings, byte for byte the
+// lines of the whole export that hold them: the CSV export's header and record lines (in
+// its standard columns), or the JSON Lines export's lines. With only some entries, a CSV
+// line keeps the time and those entries' fields and a JSON line the reception time, the
+// satellite time and those entries' members, in the export's order. False when a write
+// fails; device.errorString() then says why.
+bool WriteSpan(QIODevice& device, const RecordTable& table, const SpanSelection& selection, SpanFormat format,
+               const RenderLocale& locale);
+
+// Writes the span to the path the user chose, through SaveFile: whole or not at all.
+SaveOutcome SaveSpan(const std::string& path, const RecordTable& table, const SpanSelection& selection,
+                     SpanFormat format, const RenderLocale& locale);
+
+}  // namespace qav1
