@@ -208,6 +208,24 @@ private slots:
         }
     }
 
+    // A silence breaks the drawing in columns only where it leaves a column empty.
+    void aSilenceNarrowerThanAColumnJoinsTheLine()
+    {
+        // Passes of 50 samples a second apart, 101 s of silence between passes; 10 columns
+        // over 1399 s are 140 s wide: every silence lies inside a column or between
+        // neighbours.
+        std::vector<double> xs, ys;
+        for (int pass = 0; pass < 10; ++pass)
+            for (int k = 0; k < 50; ++k) {
+                xs.push_back(pass * 150.0 + k);
+                ys.push_back(k % 5);
+            }
+        const SeriesSamples samples{.xs = xs, .ys = ys, .longestStep = 10};
+        QCOMPARE(ReduceToPieces(samples, 0, 1399, 10).size(), std::size_t(1));
+        // In 200 columns of 7 s each silence empties whole columns: a piece per pass.
+        QCOMPARE(ReduceToPieces(samples, 0, 1399, 200).size(), std::size_t(10));
+    }
+
     void unevenSamplesAreGroupedByPixelColumn()
     {
         // 300 samples crowd the first three of ten columns; one sample sits at the far end.

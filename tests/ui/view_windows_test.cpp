@@ -512,6 +512,22 @@ private slots:
         for (int byte = 1; byte <= 253; ++byte) QCOMPARE(frame->Model().IsHighlighted(byte), byte == 196);
     }
 
+    // "Add to Chart" on the current row charts its entry beside those on the chart; the
+    // main window's chosen entry stays.
+    void addToChartAddsTheCurrentRowsEntry()
+    {
+        OpenFixture();
+        AllEntriesWindow* entries = Views().ShowAllEntries();
+        QVERIFY(entries->Table()->actions().contains(entries->AddToChartAction()));
+        QCOMPARE(entries->AddToChartAction()->text(), QStringLiteral("Add to Chart"));
+        entries->Table()->setCurrentIndex(ShownIndex(entries, 20));
+        entries->AddToChartAction()->trigger();
+        entries->Table()->setCurrentIndex(ShownIndex(entries, 91));
+        entries->AddToChartAction()->trigger();
+        QCOMPARE(Window().Chart()->ChartedEntries(), (std::vector<int>{38, 20, 91}));
+        QVERIFY(Window().EntryButton(38)->isChecked());
+    }
+
     void bothWindowsNameTheReceptionTime()
     {
         // A timestamp frame (type byte 09; 00 00 01 87 E0 8C CA CD ms since 1970) before

@@ -107,9 +107,15 @@ std::vector<QList<QPointF>> ReduceToPieces(const SeriesSamples& samples, double 
     };
 
     PieceBuilder builder(samples, !pointByPoint);
+    std::ptrdiff_t previous = 0;
     for (std::size_t k = first; k < last; ++k) {
-        builder.Enter(bucketOf(k));
-        if (k > first && xs[k] - xs[k - 1] > samples.longestStep) builder.Break();
+        const std::ptrdiff_t bucket = bucketOf(k);
+        builder.Enter(bucket);
+        // A silence breaks the line where it shows: point by point always, in columns only
+        // where it leaves a whole column empty (a narrower one is no gap on the screen).
+        const bool silence = k > first && xs[k] - xs[k - 1] > samples.longestStep;
+        if (silence && (pointByPoint || bucket - previous >= 2)) builder.Break();
+        previous = bucket;
         if (std::isfinite(samples.ys[k]))
             builder.Add(k);
         else

@@ -10,7 +10,8 @@
 namespace qav1 {
 
 // Samples of a chart in drawing order: xs ascending, ys[k] drawn at xs[k]. A y that is not
-// a finite number is a gap; so is a step between two neighbours wider than longestStep.
+// a finite number is a gap; so is a step between two neighbours wider than longestStep,
+// where it leaves a pixel column empty (see ReduceToPieces).
 struct SeriesSamples {
     std::span<const double> xs;
     std::span<const double> ys;
@@ -28,7 +29,10 @@ struct SeriesSamples {
 // to its highest value, and a dense series draws a band without gaps between the columns,
 // whatever their width in pixels. A gap inside a column still breaks the
 // line there, once: the samples after it, up to the column's end, start the next piece.
-// So there are never more pieces than drawn points.
+// So there are never more pieces than drawn points. A step wider than longestStep breaks
+// the line between two columns only when a whole column lies empty between them: a
+// silence narrower than that is no gap on the screen, and many of them (passes an hour
+// apart over months) would otherwise cut the line into a piece per column.
 std::vector<QList<QPointF>> ReduceToPieces(const SeriesSamples& samples, double fromX, double toX,
                                            int pixelColumns);
 

@@ -562,8 +562,9 @@ void MainWindow::ClearChoice()
 
 namespace {
 
-// Value i of records 1..count of the table, for the chart.
-ChartRows RowsOf(const RecordTable& records, int i)
+// Value i of records 1..count of the table, for the chart; with their times unless the
+// chart has them already (another series of the same records).
+ChartRows RowsOf(const RecordTable& records, int i, bool withTimes = true)
 {
     const std::uint32_t count = records.Count();
     const CatalogueEntry& entry = EntryCatalogue().at(static_cast<std::size_t>(i));
@@ -572,6 +573,10 @@ ChartRows RowsOf(const RecordTable& records, int i)
     rows.label = Text(entry.label).trimmed();
     rows.unit = Text(entry.unit).trimmed();
     rows.values.reserve(count);
+    if (!withTimes) {
+        for (std::uint32_t r = 1; r <= count; ++r) rows.values.push_back(EntryValue(records.Slot(r), i));
+        return rows;
+    }
     rows.satelliteTimes.reserve(count);
     rows.receptionTimes.reserve(count);
     for (std::uint32_t r = 1; r <= count; ++r) {
@@ -607,7 +612,8 @@ void MainWindow::ToggleChartedEntry(int i)
     const std::vector<int> charted = chart_->ChartedEntries();
     const std::vector<int> after = ToggledEntries(charted, i);
     if (after.size() > charted.size()) {
-        chart_->AddRows(RowsOf(records_, i));
+        // The chart has the records' times from its first series.
+        chart_->AddRows(RowsOf(records_, i, charted.empty()));
     } else if (after.size() < charted.size()) {
         chart_->RemoveEntry(i);
     } else if (std::ranges::find(charted, i) == charted.end()) {
