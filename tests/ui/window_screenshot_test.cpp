@@ -7,6 +7,7 @@
 #include "screenshot_support.h"
 #include "test_locales.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -35,13 +36,9 @@ private slots:
 
         // What the window shows at the end of an "Open" of this capture.
         window.SetStatusText(capturePath);
-        window.Navigator()->setEnabled(true);
-        window.WriteCounter(window.Navigator()->value());
-        window.Navigator()->setMaximum(int(decoder.records.Count()));
-        window.ChooseEntry(38);
-        window.ShowRecord(1);
-        window.PlotEntry(38);
+        window.ShowDecodedCapture(int(decoder.records.Count()));
         QCoreApplication::processEvents();
+        QVERIFY(!window.FirstStepsHint()->isVisible());
 
         QCOMPARE(window.Counter()->text(), QStringLiteral("#1 / %1").arg(records));
         QCOMPARE(window.Chart()->RowCount(), records);
