@@ -88,11 +88,12 @@ class EntryChartSeriesTest : public testsupport::WindowTest {
     Q_OBJECT
 
 private:
-    // n records ten seconds apart: Mag X 0.1·r, Mag Y -0.1·r, Batt Voltage 8 + 0.01·r,
-    // Batt Current 100·r, UHF #RX 1e9·r.
+    // n more records ten seconds apart: record r has Mag X 0.1·r, Mag Y -0.1·r, Batt
+    // Voltage 8 + 0.01·r, Batt Current 100·r, UHF #RX 1e9·r.
     void AddRecords(int n)
     {
-        for (int r = 1; r <= n; ++r) {
+        const int before = int(records_.Count());
+        for (int r = before + 1; r <= before + n; ++r) {
             TelemetryRecord* record = records_.NextSlot();
             record->fcpuRtcSeconds = kT0 + r * 10;
             record->values[kMagX] = 0.1 * r;
@@ -402,6 +403,50 @@ private slots:
         QCOMPARE(charted.size(), 5);  // header, records 7 to 9, and the end
         QCOMPARE(charted[0], QByteArray("FCPU_Time;PNI Mag X          ;Batt Voltage       ;\r"));
         QCOMPARE(charted[1], QByteArray("19.12.2010 14:34:22;0.70;8.07;\r"));
+    }
+
+    // Records that arrive while following extend every series.
+    void arrivingRecordsExtendEverySeries()
+    {
+        AddRecords(5);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        window_->AddToChart(kBattVoltage);
+        AddRecords(3);
+        window_->ExtendPlot();
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagX, kBattVoltage}));
+        QCOMPARE(chart.RowCount(), 8);
+        QCOMPARE(chart.SeriesValue(0, 8), 0.8);
+        QCOMPARE(chart.SeriesValue(1, 8), 8.08);
+        QCOMPARE(chart.View(), chart.FullView());
+        QCOMPARE(chart.View().xMax, 8.0);
+        QCOMPARE(chart.Pieces(1).front()->points().back(), QPointF(8, 8.08));
+    }
+
+    // In a dark scheme every series takes the lighter colour of its slot, legend included.
+    void aDarkSchemeLightensEverySeries()
+    {
+        AddRecords(5);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        window_->AddToChart(kBattVoltage);
+        window_->AddToChart(kMagY);
+        QPalette dark = chart.palette();
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(35, 35, 35));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        chart.setPalette(dark);
+        QVERIFY(chart.HasDarkTheme());
+        for (int k = 0; k < chart.SeriesCount(); ++k) {
+            const QColor expected = StyleOfSlot(chart.SlotOf(k)).dark;
+            QCOMPARE(chart.LegendEntry(k)->pen().color(), expected);
+            QCOMPARE(chart.Dots(k)->brush().color(), expected);
+            for (const QLineSeries* piece : chart.Pieces(k)) QCOMPARE(piece->pen().color(), expected);
+        }
+        // A series added in the dark is dark from the start.
+        window_->AddToChart(kBattCurrent);
+        QCOMPARE(chart.Pieces(3).front()->pen().color(), StyleOfSlot(chart.SlotOf(3)).dark);
     }
 
     void zoomingOutStopsNearTheData()

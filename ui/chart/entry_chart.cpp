@@ -244,8 +244,9 @@ void EntryChart::ExtendRows(std::vector<ChartRows> rows)
     const double lastBefore = layout_.xs.empty() ? fullView_.xMax : layout_.xs.back();
     const bool showsLast = view_.xMin <= lastBefore && lastBefore <= view_.xMax;
     SetTimes(rows.front());
-    for (std::size_t k = 0; k < series_.size() && k < rows.size(); ++k) {
-        series_[k]->rows.values = std::move(rows[k].values);
+    for (std::size_t k = 0; k < series_.size(); ++k) {
+        if (k < rows.size()) series_[k]->rows.values = std::move(rows[k].values);
+        // Every series has a value, or a gap, for every row.
         series_[k]->rows.values.resize(static_cast<std::size_t>(rowCount_), std::numeric_limits<double>::quiet_NaN());
     }
     BuildLayout();
