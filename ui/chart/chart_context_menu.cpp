@@ -67,6 +67,8 @@ void ChartContextMenu::OfferValueAxes(const ValueAxesPlan& plan)
     const QString right = unitAt(plan.right);
     for (QMenu* side : {leftAxisMenu_, rightAxisMenu_}) {
         side->clear();
+        // The last offer's choices go with their group.
+        qDeleteAll(side->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly));
         side->menuAction()->setVisible(plan.units.size() > 2);
         auto* group = new QActionGroup(side);
         for (const QString& unit : plan.units) {
