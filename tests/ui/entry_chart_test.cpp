@@ -227,6 +227,41 @@ private slots:
         QCOMPARE(chart.RowAxis()->tickInterval(), 20000.0);
     }
 
+    // A dense series is a band without gaps: every pixel column of the plot is drawn
+    // over the middle of the values' range.
+    void aDenseSeriesIsABandWithoutHairlines_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("the window's chart") << 769;
+        QTest::newRow("narrower") << 640;
+        QTest::newRow("wider, odd") << 1003;
+    }
+
+    void aDenseSeriesIsABandWithoutHairlines()
+    {
+        QFETCH(int, width);
+        EntryChart chart(FixedLocale());
+        chart.resize(width, 273);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        ChartRows rows;
+        rows.values.resize(110657);
+        for (std::size_t i = 0; i < rows.values.size(); ++i) rows.values[i] = double((i * 7919) % 1009);
+        chart.SetRows(std::move(rows));
+        QCoreApplication::processEvents();
+        const QImage picture = chart.Picture();
+        const QRect plot = chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->plotArea())).boundingRect();
+        const QPoint low = ViewPosOf(chart, QPointF(1, 400));
+        const QPoint high = ViewPosOf(chart, QPointF(1, 600));
+        QStringList gaps;
+        for (int x = plot.left() + 2; x < plot.right() - 2; ++x) {
+            // Two rows, so that a grid line on one of them cannot hide a gap.
+            const auto drawn = [&](int y) { return qGray(picture.pixel(x, y)) < 128; };
+            if (!drawn(low.y()) && !drawn(high.y())) gaps << QString::number(x);
+        }
+        QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(u' ')));
+    }
+
     void theChartStartsOverRecordNumbers()
     {
         const EntryChart& chart = *window_->Chart();

@@ -149,7 +149,7 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     connect(
         plot, &QChart::plotAreaChanged, this,
         [this](const QRectF& area) {
-            if (static_cast<int>(area.width()) != drawnColumns_) Redraw();
+            if (static_cast<int>(std::ceil(area.width())) != drawnColumns_) Redraw();
         },
         Qt::QueuedConnection);
     SetRows({});
@@ -529,7 +529,9 @@ void EntryChart::SetView(const ViewRange& view)
 
 int EntryChart::PixelColumns() const
 {
-    const int plotWidth = static_cast<int>(chart()->plotArea().width());
+    // Every pixel the plot touches has a column: none is a column at most a pixel wide,
+    // and so no pixel lies between two columns' strokes.
+    const int plotWidth = static_cast<int>(std::ceil(chart()->plotArea().width()));
     return std::max(plotWidth > 0 ? plotWidth : width(), 1);
 }
 
@@ -539,7 +541,7 @@ void EntryChart::Redraw()
     for (const auto& series : series_) RedrawSeries(*series);
     UpdateLegend();
     ShowRangeText();
-    drawnColumns_ = static_cast<int>(chart()->plotArea().width());
+    drawnColumns_ = static_cast<int>(std::ceil(chart()->plotArea().width()));
 }
 
 void EntryChart::RedrawSeries(Series& series)
