@@ -21,6 +21,7 @@ constexpr ValuedOption kOutputOption{"--output", "-o"};
 constexpr ValuedOption kFormatOption{"--format", ""};
 constexpr ValuedOption kIdleExitOption{"--idle-exit", ""};
 constexpr ValuedOption kThreadsOption{"--threads", ""};
+constexpr ValuedOption kLimitsOption{"--limits", ""};
 constexpr int kMostRenderThreads = 64;
 
 // A whole number of threads from 1 to kMostRenderThreads.
@@ -97,6 +98,7 @@ std::optional<UsageError> Finish(const CommandLine& command)
     }
     if (command.follow && readsStandardInput) return Usage("--follow reads a capture file, not standard input");
     if (command.idleExitSeconds && !command.follow) return Usage("--idle-exit is meant for --follow");
+    if (command.failOnLimits && !command.limitsPath) return Usage("--fail-on-limits needs --limits FILE");
     return std::nullopt;
 }
 
@@ -137,6 +139,12 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             const std::optional<int> count = Threads(std::get<std::string_view>(*threads));
             if (!count) return Usage("option --threads needs a whole number from 1 to " + std::to_string(kMostRenderThreads));
             command.renderThreads = *count;
+        } else if (auto limits = TakeValue(kLimitsOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*limits)) return *error;
+            if (command.limitsPath) return Usage("option --limits given twice");
+            command.limitsPath = std::string(std::get<std::string_view>(*limits));
+        } else if (argument == "--fail-on-limits") {
+            command.failOnLimits = true;
         } else if (auto format = TakeValue(kFormatOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
             const std::string_view name = std::get<std::string_view>(*format);
@@ -176,12 +184,20 @@ std::string HelpText()
            "      --threads N    render the export's lines on N threads (1 to 64); by\n"
            "                     default as many as the machine has cores, up to 4;\n"
            "                     the export is the same whatever N\n"
+           "      --limits FILE  check every record against the limits in FILE (CSV:\n"
+           "                     entry,red_low,yellow_low,yellow_high,red_high); after each\n"
+           "                     summary line, report the entries outside their limits;\n"
+           "                     JSON Lines records get a \"limits\" member\n"
+           "      --fail-on-limits\n"
+           "                     exit with status 3 when any value is outside a red limit\n"
            "  -q, --quiet        print no summary lines, only errors\n"
            "  -h, --help         show this help and exit\n"
            "  -v, --version      show the version and exit\n"
            "\n"
            "Exit status: 0 when every capture was decoded and exported, 1 when any was\n"
-           "not (or the summary could not be written), 2 for wrong usage.\n";
+           "not (or the summary could not be written), 2 for wrong usage or a limits\n"
+           "file that cannot be used, 3 with --fail-on-limits when a value was red (and\n"
+           "nothing else failed).\n";
 }
 
 }  // namespace qav1

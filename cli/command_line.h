@@ -26,6 +26,10 @@ struct CommandLine {
     std::optional<double> idleExitSeconds;
     // --threads N: how many threads render the export's lines; 0 lets the machine decide.
     int renderThreads = 0;
+    // --limits FILE: check every record against the limits file.
+    std::optional<std::string> limitsPath;
+    // --fail-on-limits: a red value makes the exit status 3.
+    bool failOnLimits = false;
     std::vector<std::string> captures;  // "-" is standard input
 };
 

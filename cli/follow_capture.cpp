@@ -4,6 +4,7 @@
 #include "csv_export.h"
 #include "decode_session.h"
 #include "json_lines.h"
+#include "limits_check_sink.h"
 
 #include <QFile>
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <string_view>
 #include <unistd.h>
@@ -103,8 +105,8 @@ private:
 // line as soon as the record is decoded, one write per line, and keeps no table.
 class FollowLineSink final : public RecordSink {
 public:
-    FollowLineSink(const RenderLocale& locale, bool jsonLines, LineOutput& output)
-        : csv_(locale), jsonLines_(jsonLines), output_(output)
+    FollowLineSink(const RenderLocale& locale, bool jsonLines, const LimitsTable* limits, LineOutput& output)
+        : csv_(locale), json_(limits), jsonLines_(jsonLines), output_(output)
     {
     }
 
@@ -162,8 +164,10 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
 {
     auto state = std::make_unique<DecoderState>();
     LineOutput output;
-    FollowLineSink lines(locale, options.jsonLines, output);
-    DecodeSession session(*state, lines);
+    FollowLineSink lines(locale, options.jsonLines, options.limits, output);
+    std::optional<LimitsCheckSink> checked;
+    if (options.tally != nullptr) checked.emplace(lines, *options.tally);
+    DecodeSession session(*state, checked ? static_cast<RecordSink&>(*checked) : lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;
     if (auto openError = session.Open(options.capturePath, true)) {

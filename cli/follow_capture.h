@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode_run.h"
+#include "entry_limits.h"
 #include "render_locale.h"
 #include "user_message.h"
 
@@ -40,6 +41,10 @@ struct FollowOptions {
     std::optional<double> idleExitSeconds;  // finish after so long without growth
     bool jsonLines = false;                 // JSON Lines instead of the CSV export's lines
     std::chrono::milliseconds pollInterval{200};
+    // Given limits, JSON Lines records tell which values are outside them and every record
+    // is counted in the tally as it comes (both must outlive the call).
+    const LimitsTable* limits = nullptr;
+    LimitsTally* tally = nullptr;
 };
 
 // Decodes a capture that is still being written: to its current end, then again each

@@ -10,6 +10,9 @@
 #include "follow_capture.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
+#include "limits_check_sink.h"
+#include "limits_file.h"
+#include "limits_report.h"
 #include "progress_bar.h"
 #include "qav1_version.h"
 #include "render_locale.h"
@@ -33,6 +36,7 @@ using namespace qav1;
 constexpr int kAllExported = 0;
 constexpr int kSomeNotExported = 1;
 constexpr int kWrongUsage = 2;
+constexpr int kRedValue = 3;  // with --fail-on-limits
 
 // The message box texts end lines with CR LF; a terminal wants LF.
 std::string TerminalText(std::string text)
@@ -58,18 +62,19 @@ std::string ReadPath(const std::string& capture)
 
 // Each record's line is written as soon as the record is decoded: no table is kept, so
 // memory stays the same whatever the capture's size.
+// JSON Lines records tell which values are outside the limits, if any are given.
 std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
-                                          const RenderLocale& locale)
+                                          const RenderLocale& locale, const LimitsTable* limits)
 {
     const bool jsonLines = command.format == CommandLine::Format::JsonLines;
     if (command.output == "-") {
-        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
+        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads, limits);
         return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads);
     }
     // The paths' bytes go to the system as they were given, whatever their encoding.
     if (jsonLines) {
         return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(capturePath, command.output),
-                                                     command.renderThreads);
+                                                     command.renderThreads, limits);
     }
     return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale,
                                            command.renderThreads);
@@ -175,28 +180,52 @@ int PrintText(std::string text)
     return SummaryOutput(stdout).Write(text) ? kAllExported : kSomeNotExported;
 }
 
+// Writes the limits report of a capture after its summary line: false when it could not
+// be written.
+bool WriteLimitsReport(SummaryOutput& output, const LimitsTable& limits, const LimitsTally& tally,
+                       const RunResult& result)
+{
+    if (result.outcome != RunOutcome::Completed) return true;
+    for (const std::string& line : LimitsReportLines(limits, tally, result.recordCount)) {
+        if (!output.Write(line)) return false;
+    }
+    return true;
+}
+
+// The exit status a run ends with: kRedValue when asked for and nothing else went wrong.
+int StatusWithLimits(const CommandLine& command, int status, bool anyRed)
+{
+    return status == kAllExported && command.failOnLimits && anyRed ? kRedValue : status;
+}
+
 // --follow: one capture, read as it grows, each record's line written as it comes.
-int FollowOne(const CommandLine& command)
+int FollowOne(const CommandLine& command, const LimitsTable* limits)
 {
     TerminationSignals requests;
+    std::unique_ptr<LimitsTally> tally = limits ? std::make_unique<LimitsTally>(*limits) : nullptr;
     const FollowOptions options{.capturePath = command.captures.front(),
                                 .outputPath = *command.output,
                                 .idleExitSeconds = command.idleExitSeconds,
                                 .jsonLines = command.format == CommandLine::Format::JsonLines,
-                                .pollInterval = std::chrono::milliseconds(200)};
+                                .pollInterval = std::chrono::milliseconds(200),
+                                .limits = limits,
+                                .tally = tally.get()};
     const RunResult result = FollowCapture(options, RenderLocale::System(), requests, PrintMessage);
     if (result.readError) {
         std::fprintf(stderr, "qav1-decode: error reading %s: Error # %d: %s\n", options.capturePath.c_str(),
                      result.readError->number, result.readError->description.c_str());
     }
     SummaryOutput summaryOutput(options.outputPath == "-" ? stderr : stdout);
-    const bool summaryWritten = command.quiet || summaryOutput.Write(Summary(options.capturePath, result));
-    return FullySucceeded(result) && summaryWritten ? kAllExported : kSomeNotExported;
+    const bool summaryWritten =
+        command.quiet || (summaryOutput.Write(Summary(options.capturePath, result)) &&
+                          (!tally || WriteLimitsReport(summaryOutput, *limits, *tally, result)));
+    return StatusWithLimits(command, FullySucceeded(result) && summaryWritten ? kAllExported : kSomeNotExported,
+                            tally && tally->RecordsRed() > 0);
 }
 
-int DecodeAll(const CommandLine& command)
+int DecodeAll(const CommandLine& command, const LimitsTable* limits)
 {
-    if (command.follow) return FollowOne(command);
+    if (command.follow) return FollowOne(command, limits);
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.
     SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout);
@@ -205,6 +234,7 @@ int DecodeAll(const CommandLine& command)
     const InterruptRequests interrupts;
 
     int status = kAllExported;
+    bool anyRed = false;
     for (const std::string& capture : command.captures) {
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture);
         const DecoderState& observed = *state;
@@ -221,8 +251,12 @@ int DecodeAll(const CommandLine& command)
                                            " from this command; decode each capture on its own with --output to keep both")
                     // Read from standard input, the capture is the file behind it: the
                     // export must not replace that file either.
-                    : ExportSinkFor(command, ReadPath(capture), locale);
-        ExportPhaseSink sink(*exportSink, progress.get());
+                    : ExportSinkFor(command, ReadPath(capture), locale, limits);
+        ExportPhaseSink phaseSink(*exportSink, progress.get());
+        std::optional<LimitsTally> tally;
+        std::optional<LimitsCheckSink> checkSink;
+        if (limits) checkSink.emplace(phaseSink, tally.emplace(*limits));
+        RecordSink& sink = checkSink ? static_cast<RecordSink&>(*checkSink) : phaseSink;
         const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, PrintMessage);
         if (progress) progress->Clear();
         if (result.outcome == RunOutcome::Abandoned) break;  // interrupted: the export is dropped
@@ -240,11 +274,15 @@ int DecodeAll(const CommandLine& command)
         if (NoBeaconFound(result) && !command.quiet) {
             std::fprintf(stderr, "qav1-decode: %s: %s\n", capture.c_str(), kNoBeaconNote);
         }
-        if (!command.quiet && !summaryOutput.Write(Summary(capture, result))) status = kSomeNotExported;
+        if (!command.quiet && !(summaryOutput.Write(Summary(capture, result)) &&
+                                (!tally || WriteLimitsReport(summaryOutput, *limits, *tally, result)))) {
+            status = kSomeNotExported;
+        }
         if (!FullySucceeded(result)) status = kSomeNotExported;
+        anyRed = anyRed || (tally && tally->RecordsRed() > 0);
     }
     if (interrupts.Requested()) interrupts.EndByTheSignal();
-    return status;
+    return StatusWithLimits(command, status, anyRed);
 }
 
 }  // namespace
@@ -269,5 +307,15 @@ int main(int argc, char* argv[])
     case CommandLine::Action::Decode:
         break;
     }
-    return DecodeAll(command);
+    // A limits file that cannot be used stops the command before any capture is read.
+    std::optional<LimitsTable> limits;
+    if (command.limitsPath) {
+        auto read = ReadLimitsFile(*command.limitsPath);
+        if (const auto* error = std::get_if<LimitsFileError>(&read)) {
+            std::fprintf(stderr, "qav1-decode: limits not used: %s\n", error->Text().c_str());
+            return kWrongUsage;
+        }
+        limits = std::move(std::get<LimitsTable>(read));
+    }
+    return DecodeAll(command, limits ? &*limits : nullptr);
 }

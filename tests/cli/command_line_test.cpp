@@ -156,5 +156,32 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"ThreadsWithoutValue", {"a.kss", "--threads"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LimitsOptionTest, ReadsTheLimitsFileAndFailOnLimits)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::optional<std::string> limitsPath;
+        bool failOnLimits;
+    };
+    for (const Case& c : {Case{{"a.kss"}, std::nullopt, false}, Case{{"--limits", "l.csv", "a.kss"}, "l.csv", false},
+                          Case{{"a.kss", "--limits=-x.csv"}, "-x.csv", false},
+                          Case{{"--fail-on-limits", "a.kss", "--limits", "l.csv"}, "l.csv", true}}) {
+        const auto parsed = ParseCommandLine(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+        EXPECT_EQ(std::get<CommandLine>(parsed).limitsPath, c.limitsPath);
+        EXPECT_EQ(std::get<CommandLine>(parsed).failOnLimits, c.failOnLimits);
+        EXPECT_EQ(std::get<CommandLine>(parsed).captures, std::vector<std::string>{"a.kss"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidLimits, UsageErrorTest,
+    testing::Values(UsageCase{"LimitsWithoutFile", {"a.kss", "--limits"}},
+                    UsageCase{"LimitsEmpty", {"--limits=", "a.kss"}},
+                    UsageCase{"LimitsTwice", {"--limits", "a.csv", "--limits", "b.csv", "a.kss"}},
+                    UsageCase{"FailOnLimitsWithoutLimits", {"--fail-on-limits", "a.kss"}},
+                    UsageCase{"LimitsNameRunOn", {"--limitsl.csv", "a.kss"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qav1

@@ -25,7 +25,8 @@ for path in \
   ./usr/share/man/man1/qav1-telemetry-decoder.1.gz \
   ./usr/share/doc/qav1-telemetry-decoder/copyright \
   ./usr/share/doc/qav1-telemetry-decoder/changelog.gz \
-  ./usr/share/qav1-telemetry-decoder/examples/sample.kss; do
+  ./usr/share/qav1-telemetry-decoder/examples/sample.kss \
+  ./usr/share/qav1-telemetry-decoder/examples/limits.csv; do
   grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
 done
 
