@@ -36,8 +36,10 @@ QSize AllEntriesWindow::sizeHint() const
     const QHeaderView* header = table_->horizontalHeader();
     const QAbstractItemView* view = table_;  // the size hints are public there
     int width = 0;
-    for (int column = 0; column < AllEntriesModel::ColumnCount; ++column)
-        width += std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) {
+        if (!table_->isColumnHidden(column))
+            width += std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    }
     width += table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth();
     const int rows = kRowsShown * std::max(view->sizeHintForRow(0), 1) + header->sizeHint().height();
     const QMargins margins = layout()->contentsMargins();
@@ -79,6 +81,8 @@ void AllEntriesWindow::CreateControls()
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(AllEntriesModel::Label, QHeaderView::Stretch);
     table_->setToolTip(QStringLiteral("Double-click or Enter charts the entry in the main window"));
+    // The limit column shows only while limits are in use.
+    table_->setColumnHidden(AllEntriesModel::Limit, true);
     layout->addWidget(table_, 1);
 
     connect(filter_, &QLineEdit::textChanged, &proxy_, &EntryFilterModel::SetFilterText);
@@ -129,6 +133,12 @@ void AllEntriesWindow::ShowRecord(int k, const TelemetryRecord* record)
 
 void AllEntriesWindow::SetStatistics(const CaptureStatistics* statistics) { model_.SetStatistics(statistics); }
 
+void AllEntriesWindow::SetLimits(const LimitsTable* limits)
+{
+    model_.SetLimits(limits);
+    table_->setColumnHidden(AllEntriesModel::Limit, limits == nullptr);
+}
+
 int AllEntriesWindow::EntryAt(const QModelIndex& proxyIndex) const
 {
     return proxyIndex.isValid() ? proxyIndex.data(AllEntriesModel::kEntryRole).toInt() : 0;
@@ -140,9 +150,11 @@ QString AllEntriesWindow::SelectedRowsText() const
 {
     QModelIndexList rows = table_->selectionModel()->selectedRows();
     std::ranges::sort(rows, {}, &QModelIndex::row);
-    const auto line = [](auto cell) {
+    const auto line = [this](auto cell) {
         QStringList cells;
-        for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) cells << cell(column);
+        for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) {
+            if (!table_->isColumnHidden(column)) cells << cell(column);
+        }
         return cells.join(u'\t') + u'\n';
     };
     QString text = line([this](int column) { return proxy_.headerData(column, Qt::Horizontal).toString(); });
