@@ -201,7 +201,7 @@ int StatusWithLimits(const CommandLine& command, int status, bool anyRed)
 // --follow: one capture, read as it grows, each record's line written as it comes.
 int FollowOne(const CommandLine& command, const LimitsTable* limits)
 {
-    TerminationSignals requests;
+    InterruptRequests requests;
     std::unique_ptr<LimitsTally> tally = limits ? std::make_unique<LimitsTally>(*limits) : nullptr;
     const FollowOptions options{.capturePath = command.captures.front(),
                                 .outputPath = *command.output,
