@@ -2,6 +2,7 @@
 
 #include "chart_context_menu.h"
 #include "chart_point.h"
+#include "limit_marks.h"
 #include "renderings.h"
 
 #include <QAction>
@@ -232,7 +233,32 @@ void EntryChart::Redraw()
         pieces_.push_back(piece);
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) pieces_[i]->replace(pieces[i]);
+    DrawLimitLines();
     drawnColumns_ = static_cast<int>(chart()->plotArea().width());
+}
+
+void EntryChart::DrawLimitLines()
+{
+    for (QLineSeries* line : limitLines_) {
+        chart()->removeSeries(line);
+        delete line;
+    }
+    limitLines_.clear();
+    for (const LimitClass c : kOutsideClasses) {
+        const std::optional<double> limit = rows_.limits.LimitOf(c);
+        if (!limit) continue;
+        auto* line = new QLineSeries;
+        line->setObjectName(QStringLiteral("Limit_%1").arg(QLatin1String(LimitClassName(c))));
+        // Amber is darkened a little to stand out on the white plot.
+        const QColor colour = IsRed(c) ? LookOf(c).background : LookOf(c).background.darker(120);
+        line->setPen(QPen(colour, IsRed(c) ? 2 : 1, Qt::DashLine));
+        line->append(view_.xMin, *limit);
+        line->append(view_.xMax, *limit);
+        chart()->addSeries(line);
+        line->attachAxis(HorizontalAxis(axis_));
+        line->attachAxis(valueAxis_);
+        limitLines_.push_back(line);
+    }
 }
 
 void EntryChart::SetAxisRanges()

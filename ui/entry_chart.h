@@ -3,6 +3,7 @@
 #include "axis_samples.h"
 #include "chart_picture.h"
 #include "chart_view_range.h"
+#include "entry_limits.h"
 #include "render_locale.h"
 
 #include <QChartView>
@@ -32,6 +33,7 @@ struct ChartRows {
     QString unit;                              // the entry's unit, trimmed
     std::vector<double> values;                // row r (1..n) is values[r - 1]
     std::vector<std::int32_t> satelliteTimes;  // row r's fcpu RTC seconds; missing ones count as 0
+    EntryLimits limits;                        // drawn as lines across the chart; none by default
 };
 
 // The chart of one chosen entry across all records: a grid of rows, one per
@@ -76,6 +78,9 @@ public:
     // alone between two gaps are drawn as dots of that colour.
     const std::vector<QLineSeries*>& Pieces() const { return pieces_; }
     QScatterSeries* Dots() const { return dots_; }
+    // The entry's limits, one dashed line each across the view in its class's colour, red
+    // lines thicker than yellow ones; none when the entry has no limits.
+    const std::vector<QLineSeries*>& LimitLines() const { return limitLines_; }
     QValueAxis* RowAxis() const { return rowAxis_; }
     QCategoryAxis* TimeAxis() const { return timeAxis_; }
     QValueAxis* ValueAxis() const { return valueAxis_; }
@@ -114,6 +119,7 @@ private:
     void BuildSamples();
     ViewRange WholeView();
     void Redraw();
+    void DrawLimitLines();
     void SetAxisRanges();
     void SetTimeTicks();
     void SetValueTicks();
@@ -134,6 +140,7 @@ private:
     int drawnColumns_ = 0;
 
     std::vector<QLineSeries*> pieces_;
+    std::vector<QLineSeries*> limitLines_;
     QValueAxis* rowAxis_;
     QCategoryAxis* timeAxis_;
     QValueAxis* valueAxis_;

@@ -13,6 +13,18 @@ const QStringList kFiltersWithPatterns = {
     QStringLiteral("Text Files (*.txt) (*.txt)"),
     QStringLiteral("All Files (*.*) (*)"),
 };
+const QStringList kLimitsFilters = {
+    QStringLiteral("Limits Files (*.csv) (*.csv)"),
+    QStringLiteral("All Files (*.*) (*)"),
+};
+
+QString ChosenFile(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
 }  // namespace
 
 void ConfigureCaptureDialog(QFileDialog& dialog)
@@ -25,14 +37,29 @@ void ConfigureCaptureDialog(QFileDialog& dialog)
     dialog.selectFile(QString());
 }
 
+void ConfigureLimitsDialog(QFileDialog& dialog, const QString& current)
+{
+    dialog.setWindowTitle(QStringLiteral("Limits"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setNameFilters(kLimitsFilters);
+    dialog.selectNameFilter(kLimitsFilters.first());
+    if (!current.isEmpty()) dialog.selectFile(current);
+}
+
 QString DialogFileChooser::ChooseCapture(QWidget* parent)
 {
     QFileDialog dialog(parent);
     ConfigureCaptureDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.first();
+    return ChosenFile(dialog);
+}
+
+QString DialogFileChooser::ChooseLimits(QWidget* parent, const QString& current)
+{
+    QFileDialog dialog(parent);
+    ConfigureLimitsDialog(dialog, current);
+    return ChosenFile(dialog);
 }
 
 }  // namespace qav1

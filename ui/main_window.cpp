@@ -3,6 +3,7 @@
 #include "entry_catalogue.h"
 #include "entry_chart.h"
 #include "fitted_font.h"
+#include "limit_marks.h"
 #include "record_navigator.h"
 #include "renderings.h"
 #include "value_box.h"
@@ -133,11 +134,13 @@ void MainWindow::CreateMenus()
     openAction_ = fileMenu_->addAction(QStringLiteral("&Open"));
     openAction_->setObjectName(QStringLiteral("OpenAction"));
     openAction_->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
-    // Off at start: the program remembers no settings from one start to the next.
+    // Off at start: following is never remembered from one start to the next.
     followAction_ = fileMenu_->addAction(QStringLiteral("&Follow Capture"));
     followAction_->setObjectName(QStringLiteral("FollowAction"));
     followAction_->setCheckable(true);
     followAction_->setChecked(false);
+    limitsAction_ = fileMenu_->addAction(QStringLiteral("&Limits\u2026"));
+    limitsAction_->setObjectName(QStringLiteral("LimitsAction"));
     exitAction_ = fileMenu_->addAction(QStringLiteral("E&xit"));
     exitAction_->setObjectName(QStringLiteral("ExitAction"));
     exitAction_->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
@@ -162,6 +165,24 @@ void MainWindow::CreateMenus()
     allEntriesAction_->setObjectName(QStringLiteral("AllEntriesAction"));
     rawFrameAction_ = viewMenu_->addAction(QStringLiteral("&Raw Frame"));
     rawFrameAction_->setObjectName(QStringLiteral("RawFrameAction"));
+
+    // The records with values outside their limits, one after another.
+    viewMenu_->addSeparator();
+    const auto addStep = [this](const QString& text, const QString& name, const QKeySequence& key) {
+        QAction* action = viewMenu_->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        action->setEnabled(false);
+        return action;
+    };
+    nextOutsideAction_ =
+        addStep(QStringLiteral("&Next Record Outside Limits"), QStringLiteral("NextOutsideAction"), QKeySequence(Qt::Key_F8));
+    previousOutsideAction_ = addStep(QStringLiteral("&Previous Record Outside Limits"),
+                                     QStringLiteral("PreviousOutsideAction"), QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    nextRedAction_ = addStep(QStringLiteral("N&ext Red Record"), QStringLiteral("NextRedAction"),
+                             QKeySequence(Qt::CTRL | Qt::Key_F8));
+    previousRedAction_ = addStep(QStringLiteral("Prev&ious Red Record"), QStringLiteral("PreviousRedAction"),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8));
 }
 
 void MainWindow::CreateEntryControls(QWidget* client)
@@ -401,6 +422,8 @@ void MainWindow::ApplyCatalogueCaptions()
 void MainWindow::ClearValueTexts()
 {
     for (const int i : Entries()) valueBoxes_.at(Index(i))->clear();
+    displayed_ = 0;
+    ApplyLimitMarks();
     emit ValueTextsCleared();
     emit DisplayedRecordChanged(0);
 }
@@ -409,7 +432,35 @@ void MainWindow::ShowRecord(int k)
 {
     const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
     for (const int i : Entries()) valueBoxes_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
-    emit DisplayedRecordChanged(record ? k : 0);
+    displayed_ = record ? k : 0;
+    ApplyLimitMarks();
+    emit DisplayedRecordChanged(displayed_);
+}
+
+void MainWindow::ApplyLimitMarks()
+{
+    const TelemetryRecord* record = displayed_ > 0 ? records_.Find(static_cast<std::uint32_t>(displayed_)) : nullptr;
+    for (const int i : Entries()) {
+        qav1::ValueBox& box = *valueBoxes_.at(Index(i));
+        if (limits_ == nullptr || record == nullptr || !limits_->Of(i).Any()) {
+            box.SetLimitMark(LimitClass::Inside, {});
+            continue;
+        }
+        const LimitClass c = limits_->Classify(*record, i);
+        const QString unit = Text(EntryCatalogue().at(Index(i)).unit).trimmed();
+        box.SetLimitMark(c, LimitNote(limits_->Of(i), c, unit));
+    }
+}
+
+void MainWindow::SetLimits(const LimitsTable* limits)
+{
+    limits_ = limits;
+    for (QAction* step : {nextOutsideAction_, previousOutsideAction_, nextRedAction_, previousRedAction_})
+        step->setEnabled(limits != nullptr);
+    ApplyLimitMarks();
+    // The chart draws the charted entry's new limits; the view starts over.
+    if (chart_->ChartedEntry() > 0) PlotEntry(chart_->ChartedEntry());
+    emit LimitsChanged();
 }
 
 void MainWindow::WriteCounter(int position)
@@ -452,6 +503,7 @@ void MainWindow::PlotEntry(int i)
     rows.entry = i;
     rows.label = Text(entry.label).trimmed();
     rows.unit = Text(entry.unit).trimmed();
+    if (limits_ != nullptr) rows.limits = limits_->Of(i);
     rows.values.reserve(count);
     rows.satelliteTimes.reserve(count);
     for (std::uint32_t r = 1; r <= count; ++r) {
@@ -522,7 +574,17 @@ void MainWindow::EndRunProgress() { runProgress_->hide(); }
 
 void MainWindow::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }
 
-void MainWindow::SetStatusText(const QString& text) { statusLine_->setText(text); }
+void MainWindow::SetStatusText(const QString& text)
+{
+    statusText_ = text;
+    statusLine_->setText(statusNote_.isEmpty() ? text : text + QStringLiteral("    (") + statusNote_ + u')');
+}
+
+void MainWindow::SetStatusNote(const QString& note)
+{
+    statusNote_ = note;
+    SetStatusText(statusText_);
+}
 
 qav1::ValueBox* MainWindow::TimeBox() const { return valueBoxes_.at(kSatelliteTimeEntry); }
 

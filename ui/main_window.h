@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entry_catalogue.h"
+#include "entry_limits.h"
 #include "record_model.h"
 #include "render_locale.h"
 #include "value_box.h"
@@ -105,8 +106,19 @@ public:
     // Esc: cancels a run in progress; enabled only while one is.
     QAction* CancelRun() const { return cancelRun_; }
 
-    // Writes text into the status line.
+    // Writes text into the status line, followed by the status note if there is one.
     void SetStatusText(const QString& text);
+    // A note that follows every text of the status line in brackets (how many records
+    // are outside their limits); empty for none.
+    void SetStatusNote(const QString& note);
+
+    // The limits the value boxes and the chart show values against; nullptr for none. The
+    // table must stay unchanged until it is replaced. The record on display and the chart
+    // are shown against the new limits at once.
+    void SetLimits(const LimitsTable* limits);
+    const LimitsTable* Limits() const { return limits_; }
+    // The record whose values the boxes show; 0 for none.
+    int DisplayedRecord() const { return displayed_; }
 
     // The capture whose records the window shows: the chart's saved picture is named after it.
     void SetCapturePath(const QString& path);
@@ -140,6 +152,7 @@ public:
     QMenu* FileMenu() const { return fileMenu_; }
     QAction* OpenAction() const { return openAction_; }
     QAction* FollowAction() const { return followAction_; }
+    QAction* LimitsAction() const { return limitsAction_; }
     QAction* ExitAction() const { return exitAction_; }
     QMenu* TlmFileMenu() const { return tlmFileMenu_; }
     QAction* WriteTlmAction() const { return writeTlmAction_; }
@@ -148,12 +161,20 @@ public:
     QMenu* ViewMenu() const { return viewMenu_; }
     QAction* AllEntriesAction() const { return allEntriesAction_; }
     QAction* RawFrameAction() const { return rawFrameAction_; }
+    // Step the navigator to the next or previous record with a value outside its limits,
+    // or with a red value; enabled while limits are in use.
+    QAction* NextOutsideAction() const { return nextOutsideAction_; }
+    QAction* PreviousOutsideAction() const { return previousOutsideAction_; }
+    QAction* NextRedAction() const { return nextRedAction_; }
+    QAction* PreviousRedAction() const { return previousRedAction_; }
 
 signals:
     // The value boxes now show record k; 0 when they were emptied and show no record.
     void DisplayedRecordChanged(int k);
     // The value boxes were emptied for a new capture.
     void ValueTextsCleared();
+    // SetLimits gave the window other limits.
+    void LimitsChanged();
 
 signals:
     // A single local file was dropped on the window: the capture to open.
@@ -173,9 +194,15 @@ private:
     void ConnectEvents();
     // The status line and the counter on the scheme's face colour, in readable text.
     void ApplyFaceColours();
+    // Marks each value box of the record on display that is outside its limits.
+    void ApplyLimitMarks();
 
     const RecordTable& records_;
     const RenderLocale locale_;
+    const LimitsTable* limits_ = nullptr;
+    int displayed_ = 0;
+    QString statusText_;
+    QString statusNote_;
 
     std::array<QLabel*, kLastControl + 1> captions_{};
     std::array<qav1::ValueBox*, kLastControl + 1> valueBoxes_{};
@@ -196,6 +223,7 @@ private:
     QMenu* fileMenu_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* followAction_ = nullptr;
+    QAction* limitsAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QMenu* tlmFileMenu_ = nullptr;
     QAction* writeTlmAction_ = nullptr;
@@ -204,6 +232,10 @@ private:
     QMenu* viewMenu_ = nullptr;
     QAction* allEntriesAction_ = nullptr;
     QAction* rawFrameAction_ = nullptr;
+    QAction* nextOutsideAction_ = nullptr;
+    QAction* previousOutsideAction_ = nullptr;
+    QAction* nextRedAction_ = nullptr;
+    QAction* previousRedAction_ = nullptr;
 };
 
 }  // namespace qav1

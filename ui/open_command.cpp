@@ -3,6 +3,7 @@
 #include "csv_export.h"
 #include "file_chooser.h"
 #include "follow_command.h"
+#include "limits_command.h"
 #include "main_window.h"
 #include "path_bytes.h"
 
@@ -78,6 +79,8 @@ void OpenCommand::Reread()
 
 void OpenCommand::DecodeChosen()
 {
+    if (limits_)
+        limits_->BeforeOpen();
     window_.SetCapturePath(chosenCapturePath_);
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
@@ -116,6 +119,8 @@ void OpenCommand::DecodeChosen()
     const QString status = StatusAfterRun(chosenCapturePath_, result);
     window_.SetStatusText(status);
     window_.ShowDecodedCapture(static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX)));
+    if (limits_)
+        limits_->AfterOpen();
     if (follow_ && follow_->IsFollowing())
         follow_->Begin(status);
 }

@@ -10,6 +10,7 @@ namespace qav1 {
 
 class FileChooser;
 class FollowCommand;
+class LimitsCommand;
 class MainWindow;
 
 // "File" > "Open": chooses a capture, decodes it into the record table while the window
@@ -33,6 +34,10 @@ public:
 
     // While "Follow Capture" is on, runs go through it, which keeps the capture open.
     void SetFollowCommand(FollowCommand* follow) { follow_ = follow; }
+
+    // Limits in use are read again before a run when their file changed, and the status
+    // line counts the records outside them after it.
+    void SetLimitsCommand(LimitsCommand* limits) { limits_ = limits; }
 
     // Ends a run in progress at its next yield, with no export and no presentation: the
     // program is closing. An export being written is dropped; the earlier one stays.
@@ -65,6 +70,7 @@ private:
     RenderLocale locale_;
     EventPacer pacer_;
     FollowCommand* follow_ = nullptr;
+    LimitsCommand* limits_ = nullptr;
     bool showsCapture_ = false;
     bool cancelRequested_ = false;
 };

@@ -11,13 +11,16 @@
 namespace qav1 {
 
 ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
-                                 FileChooser& chooser, RenderLocale locale)
+                                 FileChooser& chooser, RenderLocale locale, QSettings* settings)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath),
       open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
-      windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
+      windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale),
+      limits_(window, decoder.records, chooser, settings)
 {
     decoder_.rawFrames = &rawFrames_;
     open_.SetFollowCommand(&follow_);
+    open_.SetLimitsCommand(&limits_);
+    connect(&follow_, &FollowCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
     connect(window.FollowAction(), &QAction::toggled, this, [this](bool on) {
         if (on)
             open_.Reread();

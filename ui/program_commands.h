@@ -1,6 +1,7 @@
 #pragma once
 
 #include "follow_command.h"
+#include "limits_command.h"
 #include "open_command.h"
 #include "raw_frame_store.h"
 #include "secondary_windows.h"
@@ -9,24 +10,29 @@
 
 #include <QObject>
 
+class QSettings;
+
 namespace qav1 {
 
-// Connects the main window's menu commands to what they do: "Open", "Exit",
-// "Write TLM File", "Board Layout", "Info" and the "View" menu's windows. It keeps the
+// Connects the main window's menu commands to what they do: "Open", "Limits…", "Exit",
+// "Write TLM File", "Board Layout", "Info" and the "View" menu's windows and steps. It keeps the
 // raw frame of every record for the "Raw Frame" window. Closing the main window ends the program
 // as "Exit" does: a run in progress is abandoned and the secondary windows close.
 class ProgramCommands : public QObject {
     Q_OBJECT
 
 public:
+    // settings, when given, keep what the program remembers from one start to the next
+    // (the limits file); without them nothing is remembered.
     ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
-                    RenderLocale locale);
+                    RenderLocale locale, QSettings* settings = nullptr);
     ~ProgramCommands() override;
 
     OpenCommand& Open() { return open_; }
     FollowCommand& Follow() { return follow_; }
     SecondaryWindows& Windows() { return windows_; }
     ViewWindows& Views() { return views_; }
+    LimitsCommand& Limits() { return limits_; }
 
     // "Write TLM File": the report of the window's texts next to the chosen capture; the
     // outcome goes to the status line.
@@ -47,6 +53,7 @@ private:
     SecondaryWindows windows_;
     RawFrameStore rawFrames_;
     ViewWindows views_;
+    LimitsCommand limits_;
 };
 
 }  // namespace qav1

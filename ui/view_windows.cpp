@@ -42,6 +42,9 @@ ViewWindows::ViewWindows(MainWindow& window, const RecordTable& records, const R
 {
     connect(&window_, &MainWindow::DisplayedRecordChanged, this, &ViewWindows::FollowRecord);
     connect(&window_, &MainWindow::ValueTextsCleared, this, &ViewWindows::ForgetStatistics);
+    connect(&window_, &MainWindow::LimitsChanged, this, [this] {
+        if (!allEntries_.isNull()) allEntries_->SetLimits(window_.Limits());
+    });
     connect(window_.AllEntriesAction(), &QAction::triggered, this, &ViewWindows::ShowAllEntries);
     connect(window_.RawFrameAction(), &QAction::triggered, this, &ViewWindows::ShowRawFrame);
 }
@@ -54,6 +57,7 @@ AllEntriesWindow* ViewWindows::ShowAllEntries()
         allEntries_ = new AllEntriesWindow(locale_, &window_);
         allEntries_->setAttribute(Qt::WA_DeleteOnClose);
         connect(allEntries_, &AllEntriesWindow::ChartRequested, this, &ViewWindows::ChartEntry);
+        allEntries_->SetLimits(window_.Limits());
         connect(allEntries_, &AllEntriesWindow::EntrySelected, this, [this](int entry) {
             selectedEntry_ = entry;
             if (!rawFrame_.isNull()) rawFrame_->HighlightEntry(entry);

@@ -19,7 +19,8 @@ class RawFrameWindow;
 // The "View" menu's two windows, "All Entries" and "Raw Frame": modeless, one instance
 // each, children of the main window. They follow the record on display, and choosing an
 // entry in "All Entries" charts it in the main window and highlights its bytes in
-// "Raw Frame". The capture's statistics are computed once a capture has been read, the
+// "Raw Frame"; "All Entries" shows the values against the main window's limits. The
+// capture's statistics are computed once a capture has been read, the
 // first time "All Entries" needs them, and kept until the next "Open" empties the window.
 class ViewWindows : public QObject {
     Q_OBJECT

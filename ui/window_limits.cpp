@@ -33,7 +33,13 @@ std::optional<LimitsFileError> WindowLimits::ReloadIfChanged()
     if (!Active()) return std::nullopt;
     const QFileInfo file(path_);
     if (file.exists() && file.size() == fileSize_ && file.lastModified() == fileChanged_) return std::nullopt;
-    return Load(path_);
+    auto error = Load(path_);
+    if (error) {
+        // This version of the file has been judged: the limits stay as they were.
+        fileSize_ = file.size();
+        fileChanged_ = file.lastModified();
+    }
+    return error;
 }
 
 void WindowLimits::RecordsReplaced()

@@ -30,7 +30,8 @@ public:
     std::optional<LimitsFileError> Load(const QString& path);
 
     // Reads the file loaded last again if it changed since (its size or its time of last
-    // change), as Load does; nothing when it did not change or none was loaded.
+    // change), as Load does; nothing when it did not change or none was loaded. A changed
+    // file that is refused is not read again until it changes once more.
     std::optional<LimitsFileError> ReloadIfChanged();
 
     // Whether limits from a file are in use.

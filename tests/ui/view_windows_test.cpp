@@ -144,7 +144,9 @@ private slots:
         QCOMPARE(Window().ViewMenu()->title(), QStringLiteral("&View"));
         QStringList items;
         for (const QAction* action : Window().ViewMenu()->actions()) items << action->text();
-        QCOMPARE(items, Texts({"&All Entries", "&Raw Frame"}));
+        // After the windows, the steps through the records outside their limits.
+        QCOMPARE(items, Texts({"&All Entries", "&Raw Frame", "", "&Next Record Outside Limits",
+                               "&Previous Record Outside Limits", "N&ext Red Record", "Prev&ious Red Record"}));
     }
 
     void windowsAreSingleModelessAndCloseWithTheMainWindow()
