@@ -422,7 +422,7 @@ void MainWindow::ApplyCatalogueCaptions()
 void MainWindow::ClearValueTexts()
 {
     for (const int i : Entries()) valueBoxes_.at(Index(i))->clear();
-    displayed_ = 0;
+    displayedRecord_ = 0;
     ApplyLimitMarks();
     emit ValueTextsCleared();
     emit DisplayedRecordChanged(0);
@@ -432,14 +432,14 @@ void MainWindow::ShowRecord(int k)
 {
     const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
     for (const int i : Entries()) valueBoxes_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
-    displayed_ = record ? k : 0;
+    displayedRecord_ = record ? k : 0;
     ApplyLimitMarks();
-    emit DisplayedRecordChanged(displayed_);
+    emit DisplayedRecordChanged(displayedRecord_);
 }
 
 void MainWindow::ApplyLimitMarks()
 {
-    const TelemetryRecord* record = displayed_ > 0 ? records_.Find(static_cast<std::uint32_t>(displayed_)) : nullptr;
+    const TelemetryRecord* record = displayedRecord_ > 0 ? records_.Find(static_cast<std::uint32_t>(displayedRecord_)) : nullptr;
     for (const int i : Entries()) {
         qav1::ValueBox& box = *valueBoxes_.at(Index(i));
         if (limits_ == nullptr || record == nullptr || !limits_->Of(i).Any()) {

@@ -56,6 +56,9 @@ public:
     // Shows record slot k in the value boxes; a slot that does not exist yet empties them.
     void ShowRecord(int k);
 
+    // The record the value boxes show; 0 when they show none.
+    int DisplayedRecord() const { return displayedRecord_; }
+
     // The navigator's change: the counter for its position p, then ShowRecord(p) if p > 0.
     void NavigatorChanged();
 
@@ -117,8 +120,6 @@ public:
     // are shown against the new limits at once.
     void SetLimits(const LimitsTable* limits);
     const LimitsTable* Limits() const { return limits_; }
-    // The record whose values the boxes show; 0 for none.
-    int DisplayedRecord() const { return displayed_; }
 
     // The capture whose records the window shows: the chart's saved picture is named after it.
     void SetCapturePath(const QString& path);
@@ -197,10 +198,10 @@ private:
     // Marks each value box of the record on display that is outside its limits.
     void ApplyLimitMarks();
 
+    int displayedRecord_ = 0;
     const RecordTable& records_;
     const RenderLocale locale_;
     const LimitsTable* limits_ = nullptr;
-    int displayed_ = 0;
     QString statusText_;
     QString statusNote_;
 
