@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv_export.h"
 #include "decode_run.h"
 #include "decode_session.h"
 #include "entry_limits.h"
@@ -17,6 +18,7 @@ struct FollowOptions {
     std::string outputPath;                // "-" is standard output
     std::optional<double> idleExitSeconds;  // finish after so long without growth
     bool jsonLines = false;                 // JSON Lines instead of the CSV export's lines
+    CsvColumns csvColumns = CsvColumns::Standard;
     std::chrono::milliseconds pollInterval{200};
     // Given limits, JSON Lines records tell which values are outside them and every record
     // is counted in the tally as it comes (both must outlive the call).
@@ -30,7 +32,14 @@ struct FollowOptions {
 // capture cut short or replaced) reads what is left, judges a frame still open as the end
 // of the file judges it, and closes. The lines written are byte for byte the export of
 // the finished file.
-RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale, FollowStop& stop,
-                        const MessageSink& notify);
+struct FollowedCapture {
+    RunResult result;
+    // Why following ended before it was asked to (the capture cut short, written anew or
+    // replaced), in plain words; empty when it ended on request or idle time. The export
+    // then holds the records decoded up to there.
+    std::string endedEarly;
+};
+FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& locale, FollowStop& stop,
+                              const MessageSink& notify);
 
 }  // namespace qav1

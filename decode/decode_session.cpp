@@ -1,8 +1,10 @@
 #include "decode_session.h"
 
 #include "frame_layout.h"
+#include "timestamp_frame.h"
 
 #include <exception>
+#include <utility>
 
 namespace qav1 {
 
@@ -15,6 +17,7 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
 {
     result_ = RunResult{};
     tableFull_ = false;
+    pendingReceptionTime_.reset();
     atEnd_ = false;
     change_ = CaptureChange::None;
     capturePath_ = capturePath;
@@ -25,10 +28,14 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     return openError;
 }
 
-void DecodeSession::TakeFrame(const StepOutcome& step)
+void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
 {
     ++result_.framesRead;
-    if (!filter_.Accepts(step.byteCount, step.closed)) return;
+    if (!filter_.Accepts(step.byteCount, step.closed)) {
+        // The filter never accepts type byte 9, so a timestamp frame is never a beacon.
+        pendingReceptionTime_ = TimestampFrameTime(state_.frameBuffer, step.byteCount, step.closed);
+        return;
+    }
     TelemetryRecord* record = tableFull_ ? nullptr : sink_.NextRecord();
     if (record == nullptr) {
         tableFull_ = true;
@@ -37,6 +44,9 @@ void DecodeSession::TakeFrame(const StepOutcome& step)
     }
     // The count is raised before the frame is decoded.
     ++result_.recordCount;
+    // The record may hold an earlier record's time: it is always written.
+    SetReceptionTime(*record, heard);
+    if (heard) ++result_.receptionTimes;
     DecodeFrame(state_.frameBuffer, *record);
     sink_.RecordDecoded();
 }
@@ -58,7 +68,9 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
             return ReadStop::AwaitingBytes;
         }
         ++result_.steps;
-        if (step.kind == StepKind::FrameRead) TakeFrame(step);
+        // A timestamp applies to the very next step only, whatever that step reads.
+        const std::optional<std::uint64_t> heard = std::exchange(pendingReceptionTime_, std::nullopt);
+        if (step.kind == StepKind::FrameRead) TakeFrame(step, heard);
         state_.bytesConsumed = reader_.BytesConsumed();
         if (reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
             return ReadStop::Abandoned;
@@ -74,6 +86,10 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
 
 FollowState DecodeSession::Look(const YieldToWindow& yieldToWindow)
 {
+    // Before reading on: bytes read from a file that was written anew meanwhile would not
+    // belong to the capture decoded so far.
+    change_ = watch_ ? watch_->Check(reader_.BytesConsumed()) : CaptureChange::None;
+    if (change_ != CaptureChange::None) return FollowState::Changed;
     const ReadStop read = ReadAvailable(yieldToWindow);
     if (read == ReadStop::Abandoned) return FollowState::Abandoned;
     // Only a failed read ends a followed capture by itself.
@@ -108,6 +124,18 @@ RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow)
     return result;
 }
 
+RunResult DecodeSession::FinishWhereItStands(const YieldToWindow& yieldToWindow)
+{
+    StopFollowing();
+    result_.bytesRead = reader_.BytesConsumed();
+    result_.readError = reader_.ReadError();
+    Close();
+    RunResult result = result_;
+    result.exportOutcome = ExportSoFar(yieldToWindow);
+    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
+    return result;
+}
+
 void DecodeSession::Close()
 {
     reader_.CloseCapture();
@@ -121,9 +149,23 @@ RunResult FollowUntilStopped(DecodeSession& session, const YieldToWindow& yieldT
     auto lastGrowth = Clock::now();
     std::uint64_t bytesSeen = session.BytesConsumed();
     ended = FollowEnd{};
+    // A request that comes while a look reads (a device that never runs dry, a large
+    // file) ends the look at once, and the reading where it stands.
+    bool stoppedInALook = false;
+    const YieldToWindow looking = [&] {
+        if (stop.WaitForRequest(std::chrono::milliseconds(0))) {
+            stoppedInALook = true;
+            return YieldAnswer::Abandon;
+        }
+        return yieldToWindow ? yieldToWindow() : YieldAnswer::Continue;
+    };
     for (;;) {
-        ended.state = session.Look(yieldToWindow);
+        ended.state = session.Look(looking);
         ended.change = session.Change();
+        if (stoppedInALook) {
+            ended = FollowEnd{};
+            return session.FinishWhereItStands(yieldToWindow);
+        }
         if (ended.state != FollowState::Growing) break;
         if (session.BytesConsumed() != bytesSeen) {
             bytesSeen = session.BytesConsumed();
@@ -140,6 +182,12 @@ RunResult FollowUntilStopped(DecodeSession& session, const YieldToWindow& yieldT
         RunResult result = session.Result();
         result.outcome = RunOutcome::Abandoned;
         return result;
+    }
+    // What a file cut short or written anew holds after the bytes read is not the rest of
+    // the capture read so far (a replaced file is still read to its end, through the
+    // descriptor open on it).
+    if (ended.change == CaptureChange::Shrunk || ended.change == CaptureChange::Rewritten) {
+        return session.FinishWhereItStands(yieldToWindow);
     }
     return session.Finish(yieldToWindow);
 }

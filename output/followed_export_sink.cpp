@@ -2,8 +2,9 @@
 
 namespace qav1 {
 
-FollowedExportSink::FollowedExportSink(const RenderLocale& locale, Format format, const LimitsTable* limits)
-    : csv_(locale), json_(limits), format_(format)
+FollowedExportSink::FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns,
+                                       const LimitsTable* limits)
+    : csv_(locale, csvColumns), json_(limits), format_(format)
 {
 }
 

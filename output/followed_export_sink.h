@@ -23,7 +23,8 @@ public:
 
     // With limits (which must outlive the sink), JSON Lines records tell which values are
     // outside them.
-    FollowedExportSink(const RenderLocale& locale, Format format, const LimitsTable* limits = nullptr);
+    FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns = CsvColumns::Standard,
+                       const LimitsTable* limits = nullptr);
 
     // Opens the export and writes its header; false, with the reason in Failure(), when it
     // cannot. Without a request the export goes to standard output.

@@ -1,6 +1,7 @@
 #include "limits_file.h"
 
 #include "entry_keys.h"
+#include "quoted_name.h"
 #include "record_model.h"
 
 #include <algorithm>
@@ -142,7 +143,7 @@ std::string HeaderFault(std::string_view line)
 
 std::string LimitsFileError::Text() const
 {
-    return fileName + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + problem;
+    return QuotedName(fileName) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + problem;
 }
 
 std::variant<LimitsTable, LimitsFileError> ParseLimits(std::string_view text, const std::string& fileName)

@@ -17,7 +17,8 @@ struct LimitsFileError {
     int line = 0;  // 1, 2, ...; 0 when the file as a whole is at fault
     std::string problem;
 
-    // "limits.csv:4: unknown entry "batt_voltag"", or without a line "limits.csv: ...".
+    // "limits.csv:4: unknown entry "batt_voltag"", or without a line "limits.csv: ...". A
+    // name with control characters is quoted (QuotedName).
     std::string Text() const;
 };
 

@@ -95,7 +95,7 @@ TlmOutcome TlmReport(const QString& capturePath, const TlmReportTexts& texts)
     SaveRequest request;
     request.path = path;
     request.derivedName = true;
-    request.ownFirstLine = TlmBannerLine(texts.credit);
+    request.ownFirstLines = {TlmBannerLine(texts.credit)};
     request.what = "report";
     request.capturePath = capture;
     const SaveOutcome saved = SaveFile(

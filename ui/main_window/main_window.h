@@ -146,6 +146,8 @@ public:
     qav1::ValueBox* Counter() const { return counter_; }
     // The capture's path and the outcome of the last command.
     QLineEdit* StatusLine() const { return statusLine_; }
+    // At the right end of the status line: when the record on display was heard.
+    qav1::ValueBox* ReceptionTimeBox() const { return receptionTime_; }
     // The scroll bar that steps through the records.
     QScrollBar* Navigator() const { return navigator_; }
 
@@ -214,6 +216,7 @@ private:
     EntryChart* chart_ = nullptr;
     qav1::ValueBox* counter_ = nullptr;
     QLineEdit* statusLine_ = nullptr;
+    qav1::ValueBox* receptionTime_ = nullptr;
     QScrollBar* navigator_ = nullptr;
     QFrame* topRule_ = nullptr;
     QWidget* client_ = nullptr;
