@@ -159,7 +159,8 @@ private slots:
         LoadExampleLimits();
         const QString sample = OpenSample();
         QCOMPARE(Window().StatusLine()->text(),
-                 sample + QStringLiteral("    (limits: 6 records with a red value, 14 with a value outside)"));
+                 sample + QStringLiteral("    (limits: 14 records outside, 6 red)"));
+        QCOMPARE(Window().StatusLine()->toolTip(), Window().StatusLine()->text());
         QCOMPARE(Window().Navigator()->value(), 1);
         Window().NextOutsideAction()->trigger();
         QCOMPARE(Window().Navigator()->value(), 3);
@@ -192,8 +193,20 @@ private slots:
         QVERIFY(Window().NextOutsideAction()->isEnabled());
         QVERIFY(QTest::qWaitForWindowExposed(&Window()));
         Window().activateWindow();
-        QTest::keyClick(&Window(), Qt::Key_F8, Qt::ControlModifier);
-        QCOMPARE(Window().Navigator()->value(), 5);
+        // Red records 5, 6, 7, 11, ...; records outside 3, 5, 6, 7, 9, ...
+        const struct {
+            Qt::KeyboardModifiers modifiers;
+            int record;
+        } keys[] = {{Qt::ControlModifier, 5},
+                    {Qt::ControlModifier, 6},
+                    {Qt::NoModifier, 7},
+                    {Qt::ShiftModifier, 6},
+                    {Qt::ControlModifier | Qt::ShiftModifier, 5},
+                    {Qt::ShiftModifier, 3}};
+        for (const auto& key : keys) {
+            QTest::keyClick(&Window(), Qt::Key_F8, key.modifiers);
+            QCOMPARE(Window().Navigator()->value(), key.record);
+        }
     }
 
     void allEntriesShowsTheLimitColumnWhileLimitsAreInUse()
@@ -332,7 +345,7 @@ private slots:
         Open(capture);
         QVERIFY(commands_->Follow().IsFollowing());
         QVERIFY(Window().StatusLine()->text().endsWith(
-            QStringLiteral("(limits: 0 records with a red value, 0 with a value outside)")));
+            QStringLiteral("(limits: 0 records outside, 0 red)")));
 
         QFile file(capture);
         QVERIFY(file.open(QIODevice::Append));
@@ -342,7 +355,7 @@ private slots:
         commands_->Follow().Poll();
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 3"));
         QVERIFY(Window().StatusLine()->text().endsWith(
-            QStringLiteral("(limits: 1 record with a red value, 1 with a value outside)")));
+            QStringLiteral("(limits: 1 record outside, 1 red)")));
         Window().NextRedAction()->trigger();
         QCOMPARE(Window().Navigator()->value(), 3);
         QCOMPARE(Window().ValueBox(123)->LimitMark(), LimitClass::RedHigh);

@@ -93,7 +93,7 @@ private slots:
         window.SetLimits(&limits);
         // The path as a user who opened the shipped example would see it.
         window.SetStatusText(QStringLiteral("examples/sample.kss"));
-        window.SetStatusNote(QStringLiteral("limits: 6 records with a red value, 14 with a value outside"));
+        window.SetStatusNote(QStringLiteral("limits: 14 records outside, 6 red"));
         window.Navigator()->setEnabled(true);
         window.Navigator()->setMaximum(int(decoder.records.Count()));
         window.ChooseEntry(123);

@@ -93,10 +93,11 @@ void LimitsCommand::WriteStatusNote()
     if (!limits_.Active()) return;
     const std::uint32_t red = limits_.RecordsRed();
     const std::uint32_t outside = limits_.RecordsOutside();
-    window_.SetStatusNote(QStringLiteral("limits: %1 %2 with a red value, %3 with a value outside")
-                              .arg(red)
-                              .arg(red == 1 ? QStringLiteral("record") : QStringLiteral("records"))
-                              .arg(outside));
+    // Short, so that it leaves room for the capture's name beside the reception time.
+    window_.SetStatusNote(QStringLiteral("limits: %1 %2 outside, %3 red")
+                              .arg(outside)
+                              .arg(outside == 1 ? QStringLiteral("record") : QStringLiteral("records"))
+                              .arg(red));
 }
 
 }  // namespace qav1

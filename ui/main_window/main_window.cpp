@@ -597,6 +597,8 @@ void MainWindow::SetStatusText(const QString& text)
 {
     statusText_ = text;
     statusLine_->setText(statusNote_.isEmpty() ? text : text + QStringLiteral("    (") + statusNote_ + u')');
+    // A line longer than the status line shows its end; the whole of it is in the tooltip.
+    statusLine_->setToolTip(statusLine_->text());
 }
 
 void MainWindow::SetStatusNote(const QString& note)
