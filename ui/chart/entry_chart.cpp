@@ -300,6 +300,7 @@ void EntryChart::DrawLimitLines()
         chart()->addSeries(line);
         line->attachAxis(HorizontalAxis(axis_));
         line->attachAxis(valueAxis_);
+        KeepOutOfLegend(line);
         limitLines_.push_back(line);
     }
 }
