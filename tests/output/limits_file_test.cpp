@@ -182,6 +182,8 @@ TEST(LimitsFileTest, TheErrorTextNamesFileAndLine)
 {
     EXPECT_EQ((LimitsFileError{.fileName = "a/l.csv", .line = 4, .problem = "x"}).Text(), "a/l.csv:4: x");
     EXPECT_EQ((LimitsFileError{.fileName = "a/l.csv", .line = 0, .problem = "x"}).Text(), "a/l.csv: x");
+    // A line end in the name cannot break the message's line.
+    EXPECT_EQ((LimitsFileError{.fileName = "a\nl.csv", .line = 2, .problem = "x"}).Text(), "'a'$'\\n''l.csv':2: x");
 }
 
 class LimitsFileReadTest : public testing::Test {
