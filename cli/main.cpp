@@ -19,6 +19,7 @@
 #include "qav1_version.h"
 #include "render_locale.h"
 #include "summary_output.h"
+#include "user_message.h"
 
 #include <filesystem>
 #include <memory>
@@ -38,19 +39,10 @@ constexpr int kSomeNotExported = 1;
 constexpr int kWrongUsage = 2;
 constexpr int kRedValue = 3;  // with --fail-on-limits
 
-// The message box texts end lines with CR LF; a terminal wants LF.
-std::string TerminalText(std::string text)
-{
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-        text.erase(at, 1);
-    }
-    return text;
-}
-
 // Where the message names the capture, the name is shown as QuotedName shows it.
 void PrintMessage(const UserMessage& message, const std::string& capturePath = {})
 {
-    std::string text = TerminalText(message.text);
+    std::string text = message.text;
     if (const std::string quoted = QuotedName(capturePath); quoted != capturePath) {
         for (std::size_t at = text.find(capturePath); at != std::string::npos; at = text.find(capturePath, at + quoted.size())) {
             text.replace(at, capturePath.size(), quoted);
@@ -339,8 +331,9 @@ int DecodeAll(const CommandLine& command, const LimitsTable* limits)
         std::optional<LimitsCheckSink> checkSink;
         if (limits) checkSink.emplace(phaseSink, tally.emplace(*limits));
         RecordSink& sink = checkSink ? static_cast<RecordSink&>(*checkSink) : phaseSink;
-        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, MessagesAbout(ReadPath(capture)));
+        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink);
         if (progress) progress->Clear();
+        if (result.openError) PrintMessage(OpenErrorMessage(ReadPath(capture), *result.openError, "\n"), ReadPath(capture));
         if (result.outcome == RunOutcome::Abandoned) break;  // the export is dropped
         if (exportPath && result.exportOutcome.written) exports.Note(*exportPath, capture);
 

@@ -12,11 +12,10 @@ namespace qav1 {
 ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale, QSettings* settings)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
-      open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
-      windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale),
-      limits_(window, decoder.records, chooser, settings)
+      open_(window, decoder, rawFrames_, reading_, chosenCapturePath, chooser, locale),
+      follow_(window, decoder, rawFrames_, reading_, locale), windows_(&window),
+      views_(window, decoder.records, rawFrames_, reading_, locale), limits_(window, decoder.records, chooser, settings)
 {
-    decoder_.rawFrames = &rawFrames_;
     open_.SetFollowCommand(&follow_);
     open_.SetLimitsCommand(&limits_);
     connect(&follow_, &FollowCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
@@ -39,7 +38,7 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
     window.installEventFilter(this);
 }
 
-ProgramCommands::~ProgramCommands() { decoder_.rawFrames = nullptr; }
+ProgramCommands::~ProgramCommands() = default;
 
 TlmOutcome ProgramCommands::WriteTlmFile()
 {
