@@ -1,8 +1,6 @@
 #include "follow_capture.h"
 
-#include "csv_export.h"
 #include "followed_export_sink.h"
-#include "json_lines.h"
 
 #include <memory>
 
@@ -23,8 +21,7 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
                         const MessageSink& notify)
 {
     auto state = std::make_unique<DecoderState>();
-    FollowedExportSink lines(locale, options.jsonLines ? FollowedExportSink::Format::JsonLines
-                                                       : FollowedExportSink::Format::Csv);
+    FollowedExportSink lines(locale, options.format);
     DecodeSession session(*state, lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;
@@ -33,12 +30,8 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
         result.outcome = RunOutcome::OpenFailed;
         return result;
     }
-    std::optional<SaveRequest> request;
-    if (options.outputPath != "-") {
-        request = options.jsonLines ? JsonLinesExportRequest(options.capturePath, options.outputPath)
-                                    : CsvExportRequest(options.capturePath, options.outputPath);
-        request->growInPlace = true;
-    }
+    std::optional<SaveRequest> request = options.exportRequest;
+    if (request) request->growInPlace = true;
     if (!lines.Open(request)) {
         session.Close();
         result = session.Result();

@@ -2,12 +2,15 @@
 // without a window.
 
 #include "command_line.h"
+#include "connect_link.h"
 #include "csv_export.h"
 #include "decode_run.h"
 #include "derived_output_path.h"
 #include "entry_list.h"
+#include "export_format.h"
 #include "export_phase_sink.h"
 #include "follow_capture.h"
+#include "influx_lines.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
 #include "progress_bar.h"
@@ -61,18 +64,18 @@ std::string ReadPath(const std::string& capture)
 std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
                                           const RenderLocale& locale)
 {
-    const bool jsonLines = command.format == CommandLine::Format::JsonLines;
-    if (command.output == "-") {
-        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
-        return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads);
-    }
     // The paths' bytes go to the system as they were given, whatever their encoding.
-    if (jsonLines) {
-        return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(capturePath, command.output),
-                                                     command.renderThreads);
+    std::optional<SaveRequest> request;
+    if (command.output != "-") request = ExportRequestFor(command.format, capturePath, command.output);
+    switch (command.format) {
+    case CommandLine::Format::JsonLines:
+        return std::make_unique<JsonLinesStreamSink>(std::move(request), command.renderThreads);
+    case CommandLine::Format::Influx:
+        return std::make_unique<InfluxStreamSink>(std::move(request), command.renderThreads);
+    case CommandLine::Format::Csv:
+        break;
     }
-    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale,
-                                           command.renderThreads);
+    return std::make_unique<CsvStreamSink>(std::move(request), locale, command.renderThreads);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)
@@ -111,8 +114,7 @@ private:
 std::optional<std::string> ExportPathFor(const CommandLine& command, const std::string& capturePath)
 {
     if (command.output == "-") return std::nullopt;
-    if (command.format == CommandLine::Format::JsonLines) return JsonLinesExportRequest(capturePath, command.output).path;
-    return CsvExportRequest(capturePath, command.output).path;
+    return ExportRequestFor(command.format, capturePath, command.output).path;
 }
 
 // Decodes every record and writes no export: its path already holds the export of an
@@ -179,10 +181,14 @@ int PrintText(std::string text)
 int FollowOne(const CommandLine& command)
 {
     InterruptRequests requests;
-    const FollowOptions options{.capturePath = command.captures.front(),
+    const std::string& capture = command.captures.front();
+    const FollowOptions options{.capturePath = capture,
                                 .outputPath = *command.output,
+                                .exportRequest = command.output == "-" ? std::nullopt
+                                                                       : std::optional(ExportRequestFor(
+                                                                             command.format, capture, command.output)),
                                 .idleExitSeconds = command.idleExitSeconds,
-                                .jsonLines = command.format == CommandLine::Format::JsonLines,
+                                .format = FollowedFormat(command.format),
                                 .pollInterval = std::chrono::milliseconds(200)};
     const RunResult result = FollowCapture(options, RenderLocale::System(), requests, PrintMessage);
     if (result.readError) {
@@ -194,8 +200,46 @@ int FollowOne(const CommandLine& command)
     return FullySucceeded(result) && summaryWritten ? kAllExported : kSomeNotExported;
 }
 
+// --connect: a TNC's live stream, read until a signal, the idle time or (--once) its end.
+int ConnectOne(const CommandLine& command)
+{
+    InterruptRequests requests;
+    const ConnectOptions options{
+        .address = *command.connect,
+        .format = FollowedFormat(command.format),
+        .exportRequest = command.output == "-" ? std::nullopt
+                                               : std::optional(ExportRequestFor(command.format, {}, command.output)),
+        .outputPath = *command.output,
+        .recordPath = command.record,
+        .idleExitSeconds = command.idleExitSeconds,
+        .once = command.once,
+    };
+    const auto note = [&command](const LinkEvent& event) {
+        // The first attempt is told; later ones follow a message that says when they come.
+        if (event.phase == LinkPhase::Connecting && event.attempt > 1) return;
+        const bool error = event.phase == LinkPhase::Ended && !event.dropped && !event.reason.empty();
+        if (command.quiet && !error) return;
+        std::fflush(stdout);
+        std::fprintf(stderr, "qav1-decode: %s\n", LinkEventText(*command.connect, event).c_str());
+    };
+    const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note);
+    if (!result.recordingFailure.empty()) {
+        std::fprintf(stderr, "qav1-decode: recording not complete: %s: %s\n", result.recordingPath->c_str(),
+                     result.recordingFailure.c_str());
+    }
+    if (!result.exportOutcome.written) {
+        std::fprintf(stderr, "qav1-decode: export not complete: %s: %s\n", options.outputPath.c_str(),
+                     result.exportOutcome.reason.c_str());
+    }
+    SummaryOutput summaryOutput(options.outputPath == "-" ? stderr : stdout);
+    const bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
+    const bool complete = !result.neverConnected && result.exportOutcome.written && result.recordingFailure.empty();
+    return complete && summaryWritten ? kAllExported : kSomeNotExported;
+}
+
 int DecodeAll(const CommandLine& command)
 {
+    if (command.connect) return ConnectOne(command);
     if (command.follow) return FollowOne(command);
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.
