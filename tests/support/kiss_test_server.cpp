@@ -30,13 +30,15 @@ bool SendAll(int client, const std::uint8_t* bytes, std::size_t size)
 
 }  // namespace
 
-KissTestServer::KissTestServer(std::vector<ServedConnection> connections, std::uint32_t seed)
+KissTestServer::KissTestServer(std::vector<ServedConnection> connections, std::uint32_t seed, std::uint16_t port)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
     // sockaddr_in is one of the address kinds that sockaddr stands for.
     auto* generic = static_cast<sockaddr*>(static_cast<void*>(&address));

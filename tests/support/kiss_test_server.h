@@ -24,10 +24,11 @@ struct ServedConnection {
 // port the system chooses and serves the connections in order, one to each client that
 // connects, the bytes in seeded random chunks of 1 to 700 bytes with a short pause after
 // about one chunk in four, so that a client reads them in pieces that fall anywhere. It
-// reads nothing from its clients. Dropped, it stops at once and closes everything.
+// reads nothing from its clients. Dropped, it stops at once and closes everything. A port
+// may be named (one that a client has been refused at, say); 0 lets the system choose.
 class KissTestServer {
 public:
-    KissTestServer(std::vector<ServedConnection> connections, std::uint32_t seed);
+    KissTestServer(std::vector<ServedConnection> connections, std::uint32_t seed, std::uint16_t port = 0);
     ~KissTestServer();
     KissTestServer(const KissTestServer&) = delete;
     KissTestServer& operator=(const KissTestServer&) = delete;
