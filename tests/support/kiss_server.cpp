@@ -8,6 +8,10 @@
 // FILE:START:END:HOW, the bytes START up to END (exclusive, "end" for the file's end) of
 // FILE, ended by HOW: close, reset (the client reads "Connection reset by peer") or hold
 // (kept open until the client closes it).
+//
+//   qav1-kiss-server --free-port
+//
+// Prints a port of 127.0.0.1 that nothing listens at: bound, then let go.
 
 #include "kiss_test_server.h"
 
@@ -54,6 +58,10 @@ bool ParseConnection(const std::string& text, ServedConnection& connection)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--free-port") {
+        std::printf("%u\n", static_cast<unsigned>(qav1::testsupport::KissTestServer({}, 0).Port()));
+        return 0;
+    }
     if (argc < 4) {
         std::fputs("usage: qav1-kiss-server PORT-FILE SEED FILE:START:END:close|reset|hold...\n", stderr);
         return 2;
