@@ -146,6 +146,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             if (const auto* error = std::get_if<UsageError>(&*output)) return *error;
             if (command.output) return Usage("option --output given twice");
             command.output = std::string(std::get<std::string_view>(*output));
+        } else if (argument == "--reception-time") {
+            command.receptionTime = true;
         } else if (argument == "-f" || argument == "--follow") {
             command.follow = true;
         } else if (argument == "--once") {
@@ -202,6 +204,12 @@ std::string HelpText()
            "                     locale-independent; influx: InfluxDB line protocol, one\n"
            "                     point per record; a derived name then ends in \".jsonl\"\n"
            "                     or \".lp\"\n"
+           "      --reception-time\n"
+           "                     start each CSV line with the UTC time the beacon was\n"
+           "                     heard, from the timestamp frame written before it (as\n"
+           "                     gr-satellites does), in a column \"Reception Time (UTC)\";\n"
+           "                     empty where there is none, and a capture without any is\n"
+           "                     noted. JSON Lines always hold it as \"received\"\n"
            "      --list-entries show each entry's number, JSON key, label, unit and class\n"
            "  -f, --follow       keep reading a capture that is still being written and\n"
            "                     write each record's line to the --output as soon as it\n"

@@ -31,6 +31,9 @@ struct CommandLine {
     std::optional<LinkAddress> connect;
     std::optional<std::string> record;  // --record FILE: every received byte, into FILE
     bool once = false;                  // --once: one connection, no retries
+    // --reception-time: the CSV export gets the reception time as its first column, and a
+    // capture without any reception time is noted.
+    bool receptionTime = false;
     // --threads N: how many threads render the export's lines; 0 lets the machine decide.
     int renderThreads = 0;
     std::vector<std::string> captures;  // "-" is standard input

@@ -1,6 +1,7 @@
 #include "connect_link.h"
 
 #include "capture_recording.h"
+#include "quoted_name.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,7 +42,7 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
         request->growInPlace = true;
         if (options.recordPath) request->capturePath = *options.recordPath;
     }
-    FollowedExportSink lines(locale, options.format);
+    FollowedExportSink lines(locale, options.format, options.csvColumns);
     if (!lines.Open(request)) {
         if (options.recordPath) recording.Close();
         result.exportOutcome.reason = lines.Failure();
@@ -111,15 +112,16 @@ std::string ConnectSummary(const LinkAddress& address, const ConnectResult& resu
                        Counted(totals.framesCutOff, "frame", "frames") + " cut off by a drop";
     const ExportOutcome& exported = result.exportOutcome;
     if (exported.written) {
-        line += ", export written to " + exported.path;
+        line += ", export written to " + QuotedName(exported.path);
     } else {
-        line += ", export not written to " + exported.path + ": " + exported.reason;
+        line += ", export not written to " + QuotedName(exported.path) + ": " + exported.reason;
     }
     if (result.recordingPath) {
+        const std::string recording = QuotedName(*result.recordingPath);
         if (result.recordingFailure.empty()) {
-            line += ", recording written to " + *result.recordingPath;
+            line += ", recording written to " + recording;
         } else {
-            line += ", recording in " + *result.recordingPath + " stopped after " +
+            line += ", recording in " + recording + " stopped after " +
                     Counted(result.bytesRecorded, "byte", "bytes") + ": " + result.recordingFailure;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv_export.h"
 #include "decode_run.h"
 #include "followed_export_sink.h"
 #include "interrupt_requests.h"
@@ -16,6 +17,7 @@ namespace qav1 {
 struct ConnectOptions {
     LinkAddress address;
     FollowedExportSink::Format format = FollowedExportSink::Format::Csv;
+    CsvColumns csvColumns = CsvColumns::Standard;
     std::optional<SaveRequest> exportRequest;  // where the export goes; none for standard output
     std::string outputPath;                    // as the user gave it; "-" is standard output
     std::optional<std::string> recordPath;     // --record FILE

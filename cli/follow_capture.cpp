@@ -21,7 +21,7 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
                         const MessageSink& notify)
 {
     auto state = std::make_unique<DecoderState>();
-    FollowedExportSink lines(locale, options.format);
+    FollowedExportSink lines(locale, options.format, options.csvColumns);
     DecodeSession session(*state, lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv_export.h"
 #include "decode_run.h"
 #include "decode_session.h"
 #include "followed_export_sink.h"
@@ -18,6 +19,7 @@ struct FollowOptions {
     std::optional<SaveRequest> exportRequest;  // where the export goes; none for standard output
     std::optional<double> idleExitSeconds;  // finish after so long without growth
     FollowedExportSink::Format format = FollowedExportSink::Format::Csv;
+    CsvColumns csvColumns = CsvColumns::Standard;
     std::chrono::milliseconds pollInterval{200};
 };
 

@@ -99,6 +99,7 @@ LinkTotals LiveLink::Totals() const
         totals.framesRead += session_.Result().framesRead;
         totals.beaconsDecoded += session_.Result().recordCount;
         totals.beaconFramesLost += session_.Result().beaconFramesLost;
+        totals.receptionTimes += session_.Result().receptionTimes;
     }
     return totals;
 }
@@ -277,6 +278,7 @@ void LiveLink::TakeResult(const RunResult& result)
     totals_.framesRead += result.framesRead;
     totals_.beaconsDecoded += result.recordCount;
     totals_.beaconFramesLost += result.beaconFramesLost;
+    totals_.receptionTimes += result.receptionTimes;
 }
 
 void LiveLink::ReadConnection(const YieldToWindow& yieldToWindow)

@@ -43,6 +43,7 @@ struct LinkTotals {
     std::uint64_t framesRead = 0;
     std::uint64_t beaconsDecoded = 0;
     std::uint64_t beaconFramesLost = 0;  // no record to decode into (see RunResult)
+    std::uint64_t receptionTimes = 0;    // beacons with a reception time (see RunResult)
     std::uint32_t connections = 0;       // connections made
     std::uint64_t framesCutOff = 0;      // frames a drop cut off, dropped
 

@@ -2,6 +2,7 @@
 
 #include "entry_keys.h"
 #include "json_lines.h"
+#include "reception_time_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,8 @@ constexpr std::size_t kIntegerMaxChars = 24;
 // The longest shortest-form double, with room to spare (see WriteJsonNumber).
 constexpr std::size_t kFloatMaxChars = 32;
 constexpr std::string_view kNanosecondZeros = "000000000";
+// The reception time's field, under its JSON Lines key, a string of its JSON Lines text.
+constexpr std::string_view kReceivedStart = ",received=\"";
 
 char* WriteText(char* out, std::string_view text)
 {
@@ -48,6 +51,7 @@ InfluxLineRenderer::InfluxLineRenderer() : fieldStarts_(kLastEntry + 1)
         start = (k == kFirstEntry ? "" : ",") + keys[static_cast<std::size_t>(k)] + "=";
         maxRecordBytes_ += start.size() + std::max(kIntegerMaxChars + 1, kFloatMaxChars);
     }
+    maxRecordBytes_ += kReceivedStart.size() + kReceptionTimeMaxChars + 1;
     maxRecordBytes_ += 1 + kIntegerMaxChars + kNanosecondZeros.size() + 1;
 }
 
@@ -74,6 +78,11 @@ char* InfluxLineRenderer::WriteRecord(char* out, const TelemetryRecord& record) 
         if (!std::isfinite(value)) continue;  // no value, no field
         out = WriteText(out, fieldStarts_[static_cast<std::size_t>(k)]);
         out = WriteJsonNumber(out, value);
+    }
+    if (record.hasReceptionTime) {
+        out = WriteText(out, kReceivedStart);
+        out = WriteReceptionTime(out, record.receptionMs);
+        *out++ = '"';
     }
     *out++ = ' ';
     out = WriteNanoseconds(out, record.fcpuRtcSeconds);

@@ -33,7 +33,10 @@ inline constexpr std::string_view kInfluxResetTag = "reset";
 // The fields: one per entry under its JSON Lines key, entries 1..3 as integers ("i"),
 // entries 4..148 as floats in their shortest round-trip form, so a field's type never
 // changes from one point to the next; an entry that holds no number (not finite) has no
-// field. The same bytes in every locale; lines end with LF.
+// field. A beacon heard at a known time has the field "received", a string of the JSON
+// Lines text ("2023-05-03T07:38:56.077Z"); the time is not part of the point's identity,
+// since two stations hear one beacon at two times. The same bytes in every locale; lines
+// end with LF.
 class InfluxLineRenderer {
 public:
     InfluxLineRenderer();

@@ -55,6 +55,12 @@ TelemetryRecord WithValues(TelemetryRecord record, std::initializer_list<std::pa
     return record;
 }
 
+TelemetryRecord WithReceptionTime(TelemetryRecord record, std::uint64_t msSince1970)
+{
+    SetReceptionTime(record, msSince1970);
+    return record;
+}
+
 class InfluxLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(InfluxLineTest, WritesOnePointPerRecord)
@@ -77,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SmallAndLargeValuesWithAnExponent", WithValues(RecordWithoutValues(1, 0, 0), {{4, 1e-05}, {5, 2.5e+20}}),
                  "qav1,reset=0 fcpu_rtc_time=1i,ptb_rtc_time=0i,resetcount=0i,error_status=1e-05,"
                  "sd_error_status=2.5e+20 1000000000\n"},
+        // 1683099536077 ms: the timestamp C0 09 00 00 01 87 E0 8C CA CD C0 of gr-satellites.
+        LineCase{"HeardAtAKnownTime", WithReceptionTime(RecordWithoutValues(1, 2, 3), 1683099536077),
+                 "qav1,reset=3 fcpu_rtc_time=1i,ptb_rtc_time=2i,resetcount=3i,received=\"2023-05-03T07:38:56.077Z\" "
+                 "1000000000\n"},
         LineCase{"ClockAtZero", RecordWithoutValues(0, 5, 1),
                  "qav1,reset=1 fcpu_rtc_time=0i,ptb_rtc_time=5i,resetcount=1i 0\n"},
         LineCase{"ClockBefore1970", RecordWithoutValues(-1, 0, -3),
@@ -95,6 +105,7 @@ TEST(InfluxLineRendererTest, TheLongestLineFitsItsRoom)
 {
     TelemetryRecord record = RecordWithoutValues(kMin32, kMin32, kMin32);
     record.values.fill(-2.2250738585072014e-308);
+    SetReceptionTime(record, std::numeric_limits<std::uint64_t>::max());
     const InfluxLineRenderer renderer;
     EXPECT_LE(Line(record).size(), renderer.MaxRecordBytes());
     EXPECT_GT(Line(record).size(), renderer.MaxRecordBytes() / 2);
