@@ -124,7 +124,7 @@ std::unique_ptr<OrderedBatchWriter> MakeInfluxWriter(QIODevice& device, int rend
 
 SaveRequest InfluxExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    return ExportRequest(capturePath, namedPath, ".lp", InfluxLineRenderer::FirstBytes());
+    return ExportRequest(capturePath, namedPath, ".lp", {InfluxLineRenderer::FirstBytes()});
 }
 
 InfluxStreamSink::InfluxStreamSink(std::optional<SaveRequest> request, int renderThreads)

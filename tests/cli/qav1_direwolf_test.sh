@@ -87,7 +87,7 @@ cmp -s live.jsonl plain.jsonl || fail "the live lines differ from a plain run on
 # Beacon n was made with the satellite clock 2010-01-01T12:00:00Z plus 30 (n - 1) seconds.
 for n in $(seq "$beacons"); do
   time=$(date -u -d "@$((1262347200 + 30 * (n - 1)))" +%Y-%m-%dT%H:%M:%SZ)
-  sed -n "${n}p" live.jsonl | grep -qF "{\"fcpu_rtc_time\":\"$time\",\"ptb_rtc_time\":" \
+  sed -n "${n}p" live.jsonl | grep -qF "{\"received\":null,\"fcpu_rtc_time\":\"$time\",\"ptb_rtc_time\":" \
     || fail "line $n is not the beacon of $time: $(sed -n "${n}p" live.jsonl | head -c 80)"
 done
 has summary ": $(stat -c %s beacons.kss) bytes received, $beacons frames read, $beacons beacon frames decoded, 0 reconnections, 0 frames cut off by a drop" \

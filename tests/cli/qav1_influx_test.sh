@@ -38,6 +38,10 @@ bind-address = "127.0.0.1:$rpc_port"
   query-log-enabled = false
 [monitor]
   store-enabled = false
+# A write of a few thousand points may take more than the default 10 s on a busy machine;
+# a write that times out is only partly stored.
+[coordinator]
+  write-timeout = "300s"
 [http]
   bind-address = "127.0.0.1:$http_port"
   log-enabled = false
