@@ -2,6 +2,7 @@
 
 #include "csv_export.h"
 #include "entry_chart.h"
+#include "growing_table.h"
 #include "main_window.h"
 
 #include <QAction>
@@ -29,23 +30,6 @@ QString EndedBecause(CaptureChange change)
     }
     return QStringLiteral("    (following ended: the capture was replaced by another file)");
 }
-
-// Keeps the decoder marked as reading while a followed capture is read, so that an "Open"
-// that comes through the read's events starts nothing.
-class ReadingMark {
-public:
-    ReadingMark(DecoderState& decoder, bool& reading) : decoder_(decoder), reading_(reading)
-    {
-        decoder_.runInProgress = reading_ = true;
-    }
-    ~ReadingMark() { decoder_.runInProgress = reading_ = false; }
-    ReadingMark(const ReadingMark&) = delete;
-    ReadingMark& operator=(const ReadingMark&) = delete;
-
-private:
-    DecoderState& decoder_;
-    bool& reading_;
-};
 
 }  // namespace
 
@@ -122,9 +106,8 @@ void FollowCommand::Begin(const QString& statusAfterRun)
 void FollowCommand::Poll()
 {
     if (!session_ || reading_) return;
-    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
+    const bool wasOnLast = ShowsLastRecord(window_, before);
     FollowState state;
     {
         ReadingMark mark(decoder_, reading_);
@@ -164,17 +147,7 @@ QString FollowCommand::CapturePathText() const
 void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
 {
     emit RecordsAdded();
-    const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
-    QScrollBar& navigator = *window_.Navigator();
-    navigator.setEnabled(true);
-    if (before == 0) navigator.setMinimum(1);
-    navigator.setMaximum(count);
-    if (wasOnLast && navigator.value() != count) {
-        navigator.setValue(count);  // shows the record and writes the counter
-    } else {
-        window_.WriteCounter(navigator.value());
-    }
-    window_.PlotEntry(window_.Chart()->ChartedEntry());
+    ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
 }
 
 void FollowCommand::WriteExport()
@@ -203,9 +176,8 @@ void FollowCommand::Stop(const QString& status)
 {
     poll_.stop();
     if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
-    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
+    const bool wasOnLast = ShowsLastRecord(window_, before);
     session_->StopFollowing();
     {
         ReadingMark mark(decoder_, reading_);

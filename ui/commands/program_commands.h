@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connect_command.h"
 #include "follow_command.h"
 #include "open_command.h"
 #include "raw_frame_store.h"
@@ -11,8 +12,9 @@
 
 namespace qav1 {
 
-// Connects the main window's menu commands to what they do: "Open", "Exit",
-// "Write TLM File", "Board Layout", "Info" and the "View" menu's windows. It keeps the
+// Connects the main window's menu commands to what they do: "Open", "Follow Capture",
+// "Connect to TNC…", "Exit", "Write TLM File", "Board Layout", "Info" and the "View" menu's
+// windows. Only one of "Open", "Follow Capture" and "Connect to TNC…" reads at a time. It keeps the
 // raw frame of every record for the "Raw Frame" window. Closing the main window ends the program
 // as "Exit" does: a run in progress is abandoned and the secondary windows close.
 class ProgramCommands : public QObject {
@@ -25,6 +27,7 @@ public:
 
     OpenCommand& Open() { return open_; }
     FollowCommand& Follow() { return follow_; }
+    ConnectCommand& Connect() { return connect_; }
     SecondaryWindows& Windows() { return windows_; }
     ViewWindows& Views() { return views_; }
 
@@ -45,6 +48,7 @@ private:
     const RenderLocale locale_;
     OpenCommand open_;
     FollowCommand follow_;
+    ConnectCommand connect_;
     SecondaryWindows windows_;
     RawFrameStore rawFrames_;
     ViewWindows views_;
