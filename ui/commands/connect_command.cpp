@@ -4,6 +4,7 @@
 #include "growing_table.h"
 #include "main_window.h"
 #include "path_bytes.h"
+#include "reading_mark.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,9 +27,10 @@ QString Seconds(std::chrono::milliseconds wait)
 
 }  // namespace
 
-ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
-                               RenderLocale locale)
-    : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(std::move(locale))
+ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames,
+                               bool& windowReading, QString& chosenCapturePath, RenderLocale locale)
+    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+      chosenCapturePath_(chosenCapturePath), locale_(std::move(locale))
 {
     connectAction_ = new QAction(QStringLiteral("&Connect to TNC…"), &window_);
     connectAction_->setObjectName(QStringLiteral("ConnectAction"));
@@ -61,7 +63,7 @@ YieldAnswer ConnectCommand::Yield()
 
 void ConnectCommand::Run()
 {
-    if (decoder_.runInProgress || link_) return;
+    if (windowReading_ || link_) return;
     const std::optional<TncChoice> choice = chooser_->ChooseTnc(&window_, RememberedTnc());
     if (!choice) return;
     RememberTnc(*choice);
@@ -78,7 +80,7 @@ void ConnectCommand::Run()
         return;
     }
     recording_ = std::move(recording);
-    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), decoder_.rawFrames,
+    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &rawFrames_,
                                         &decoder_.frameBuffer);
     window_.ShowDecodedCapture(0);
     LiveLink::Hooks hooks;
@@ -153,7 +155,8 @@ void ConnectCommand::Poll()
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = ShowsLastRecord(window_, before);
     {
-        ReadingMark mark(decoder_, reading_);
+        ReadingMark mark(reading_);
+        ReadingMark windowMark(windowReading_);
         pacer_.Start();
         link_->Advance([this] { return Yield(); });
     }
@@ -208,7 +211,8 @@ void ConnectCommand::Finish(const QString& why)
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = ShowsLastRecord(window_, before);
     {
-        ReadingMark mark(decoder_, reading_);
+        ReadingMark mark(reading_);
+        ReadingMark windowMark(windowReading_);
         link_->Stop({});
     }
     if (decoder_.records.Count() > before) {

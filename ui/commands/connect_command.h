@@ -37,7 +37,9 @@ class ConnectCommand : public QObject {
 public:
     static constexpr std::chrono::milliseconds kExportInterval{5000};
 
-    ConnectCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath, RenderLocale locale);
+    // windowReading is the window's reading flag, set while this command reads.
+    ConnectCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+                   QString& chosenCapturePath, RenderLocale locale);
     ~ConnectCommand() override;
 
     // The two menu items, in "File" before "Exit".
@@ -82,6 +84,8 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
+    RawFrameStore& rawFrames_;
+    bool& windowReading_;
     QString& chosenCapturePath_;
     RenderLocale locale_;
     QAction* connectAction_ = nullptr;

@@ -3,7 +3,6 @@
 // What "Follow Capture" and "Connect to TNC" share: a record table that grows while the
 // window shows it.
 
-#include "decode_run.h"
 #include "record_model.h"
 
 #include <cstdint>
@@ -11,23 +10,6 @@
 namespace qav1 {
 
 class MainWindow;
-
-// Keeps the decoder marked as reading while records are added, so that an "Open" that
-// comes through the reading's events starts nothing.
-class ReadingMark {
-public:
-    ReadingMark(DecoderState& decoder, bool& reading) : decoder_(decoder), reading_(reading)
-    {
-        decoder_.runInProgress = reading_ = true;
-    }
-    ~ReadingMark() { decoder_.runInProgress = reading_ = false; }
-    ReadingMark(const ReadingMark&) = delete;
-    ReadingMark& operator=(const ReadingMark&) = delete;
-
-private:
-    DecoderState& decoder_;
-    bool& reading_;
-};
 
 // Whether the window shows the last of the table's `count` records, or none: taken before
 // records are added, it says whether the display moves on to the newest.
