@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <netinet/in.h>
+#include <optional>
 #include <ostream>
 #include <poll.h>
 #include <string>
@@ -280,6 +281,28 @@ TEST(LiveLinkTest, OnceEndsInsteadOfTryingAgain)
     EXPECT_TRUE(events.back().dropped);
     EXPECT_EQ(once.Totals().connections, 1u);
     EXPECT_EQ(Clocks(state.records), (std::vector<std::int32_t>{1, 2}));
+}
+
+// A timestamp frame, as gr-satellites writes before each frame it serves, gives its time
+// to the beacon right after it on the same connection; one that ends a connection gives
+// nothing to the first beacon of the next, which a fresh reader reads.
+TEST(LiveLinkTest, ATimestampReachesOnlyTheNextBeaconOfItsConnection)
+{
+    // 1683099536077 ms since 1970, eight bytes big-endian after the type byte 09.
+    const Bytes stamp{0xC0, 0x09, 0x00, 0x00, 0x01, 0x87, 0xE0, 0x8C, 0xCA, 0xCD, 0xC0};
+    KissTestServer server({ServedConnection{Join({stamp, BeaconAt(1), BeaconAt(2), stamp}), ConnectionEnd::Close},
+                           ServedConnection{BeaconAt(3), ConnectionEnd::HoldOpen}},
+                          6);
+    DecoderState state;
+    TableSink table(state.records, {});
+    LiveLink link(state, table, LinkAddress{"127.0.0.1", server.Port()}, LinkOptions{.firstRetryWait = 10ms}, {});
+    link.Start();
+    ASSERT_TRUE(DriveUntil(link, [&] { return state.records.Count() == 3; }));
+    link.Stop({});
+    EXPECT_EQ(ReceptionTime(state.records.Slot(1)), std::optional<std::uint64_t>(1683099536077));
+    EXPECT_EQ(ReceptionTime(state.records.Slot(2)), std::nullopt);
+    EXPECT_EQ(ReceptionTime(state.records.Slot(3)), std::nullopt);
+    EXPECT_EQ(link.Totals().receptionTimes, 1u);
 }
 
 // A recording that cannot take the bytes ends the link at once: nothing is decoded that
