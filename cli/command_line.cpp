@@ -22,6 +22,8 @@ constexpr ValuedOption kFormatOption{"--format", ""};
 constexpr ValuedOption kIdleExitOption{"--idle-exit", ""};
 constexpr ValuedOption kThreadsOption{"--threads", ""};
 constexpr ValuedOption kLimitsOption{"--limits", ""};
+constexpr ValuedOption kConnectOption{"--connect", ""};
+constexpr ValuedOption kRecordOption{"--record", ""};
 constexpr int kMostRenderThreads = 64;
 
 // A whole number of threads from 1 to kMostRenderThreads.
@@ -52,7 +54,8 @@ struct FormatName {
 };
 
 constexpr std::array kFormats{FormatName{"csv", CommandLine::Format::Csv},
-                              FormatName{"jsonl", CommandLine::Format::JsonLines}};
+                              FormatName{"jsonl", CommandLine::Format::JsonLines},
+                              FormatName{"influx", CommandLine::Format::Influx}};
 
 // Reads the value of option at arguments[i]: attached ("-oFILE", "--output=FILE") or the
 // next argument, which i then steps over. Nothing when this argument is another option.
@@ -79,9 +82,27 @@ std::optional<std::variant<std::string_view, UsageError>> TakeValue(const Valued
     return *attached;
 }
 
+// A live link reads no capture file: it needs an output, and follows no file.
+std::optional<UsageError> FinishLink(const CommandLine& command)
+{
+    if (!command.captures.empty()) {
+        return Usage("--connect reads the TNC's stream instead of a capture, but a capture was given: " +
+                     command.captures.front());
+    }
+    if (!command.output) {
+        return Usage("--connect writes each record as it is decoded and needs --output (\"-\" for standard output)");
+    }
+    if (command.follow) return Usage("--connect and --follow cannot be used together");
+    if (command.limitsPath) return Usage("--limits checks captures; it is not meant for --connect");
+    return std::nullopt;
+}
+
 std::optional<UsageError> Finish(const CommandLine& command)
 {
     if (command.action != CommandLine::Action::Decode) return std::nullopt;
+    if (command.connect) return FinishLink(command);
+    if (command.record) return Usage("--record is meant for --connect");
+    if (command.once) return Usage("--once is meant for --connect");
     if (command.captures.empty()) return Usage("no capture file given");
     if (command.output && command.captures.size() > 1) {
         return Usage("--output takes the export of a single capture, but " +
@@ -97,7 +118,7 @@ std::optional<UsageError> Finish(const CommandLine& command)
         return Usage("--follow writes each record as it is decoded and needs --output (\"-\" for standard output)");
     }
     if (command.follow && readsStandardInput) return Usage("--follow reads a capture file, not standard input");
-    if (command.idleExitSeconds && !command.follow) return Usage("--idle-exit is meant for --follow");
+    if (command.idleExitSeconds && !command.follow) return Usage("--idle-exit is meant for --follow or --connect");
     if (command.failOnLimits && !command.limitsPath) return Usage("--fail-on-limits needs --limits FILE");
     return std::nullopt;
 }
@@ -132,6 +153,19 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             command.receptionTime = true;
         } else if (argument == "-f" || argument == "--follow") {
             command.follow = true;
+        } else if (argument == "--once") {
+            command.once = true;
+        } else if (auto connect = TakeValue(kConnectOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*connect)) return *error;
+            if (command.connect) return Usage("option --connect given twice");
+            command.connect = ParseLinkAddress(std::get<std::string_view>(*connect));
+            if (!command.connect) {
+                return Usage("option --connect needs HOST:PORT, such as 127.0.0.1:8001 or [::1]:8001");
+            }
+        } else if (auto record = TakeValue(kRecordOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*record)) return *error;
+            if (command.record) return Usage("option --record given twice");
+            command.record = std::string(std::get<std::string_view>(*record));
         } else if (auto idle = TakeValue(kIdleExitOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*idle)) return *error;
             command.idleExitSeconds = Seconds(std::get<std::string_view>(*idle));
@@ -152,7 +186,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             const std::string_view name = std::get<std::string_view>(*format);
             const auto* known = std::ranges::find(kFormats, name, &FormatName::name);
             if (known == kFormats.end()) {
-                return Usage("unknown format " + std::string(name) + " (csv or jsonl)");
+                return Usage("unknown format " + std::string(name) + " (csv, jsonl or influx)");
             }
             command.format = known->format;
         } else {
@@ -166,6 +200,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
 std::string HelpText()
 {
     return "Usage: qav1-decode [OPTIONS] CAPTURE...\n"
+           "   or: qav1-decode --connect HOST:PORT --output FILE [OPTIONS]\n"
            "Decodes the QAV-1 beacon frames of each KISS capture file and writes their\n"
            "semicolon-separated export next to the capture (its path up to the first \".\"\n"
            "of the file name, followed by \".csv\"). Prints one line per capture.\n"
@@ -174,8 +209,10 @@ std::string HelpText()
            "Options:\n"
            "  -o, --output FILE  write the export of a single capture to FILE instead;\n"
            "                     \"-\" writes it to standard output\n"
-           "      --format FORMAT  csv (the default) or jsonl: one JSON object per record,\n"
-           "                     locale-independent; a derived name then ends in \".jsonl\"\n"
+           "      --format FORMAT  csv (the default); jsonl: one JSON object per record,\n"
+           "                     locale-independent; influx: InfluxDB line protocol, one\n"
+           "                     point per record; a derived name then ends in \".jsonl\"\n"
+           "                     or \".lp\"\n"
            "      --reception-time\n"
            "                     start each CSV line with the UTC time the beacon was\n"
            "                     heard, from the timestamp frame written before it (as\n"
@@ -188,7 +225,16 @@ std::string HelpText()
            "                     is decoded; SIGINT or SIGTERM finish the capture\n"
            "      --idle-exit SECONDS\n"
            "                     with --follow, finish once the capture has not grown\n"
-           "                     for SECONDS\n"
+           "                     for SECONDS; with --connect, once no byte has come\n"
+           "      --connect HOST:PORT\n"
+           "                     read a TNC's live KISS TCP stream (Dire Wolf: port\n"
+           "                     8001) instead of a capture, writing each record's line\n"
+           "                     to the --output as soon as it is decoded; reconnects\n"
+           "                     when the link drops; SIGINT or SIGTERM finish it\n"
+           "      --record FILE  with --connect, keep every received byte in FILE, a\n"
+           "                     capture that decodes again as the link did\n"
+           "      --once         with --connect, end when the connection cannot be made\n"
+           "                     or ends, instead of trying again\n"
            "      --threads N    render the export's lines on N threads (1 to 64); by\n"
            "                     default as many as the machine has cores, up to 4;\n"
            "                     the export is the same whatever N\n"

@@ -2,13 +2,16 @@
 // without a window.
 
 #include "command_line.h"
+#include "connect_link.h"
 #include "csv_export.h"
 #include "decode_run.h"
 #include "derived_output_path.h"
 #include "descriptor_device.h"
 #include "entry_list.h"
+#include "export_format.h"
 #include "export_phase_sink.h"
 #include "follow_capture.h"
+#include "influx_lines.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
 #include "limits_check_sink.h"
@@ -73,19 +76,19 @@ CsvColumns CsvColumnsFor(const CommandLine& command)
 std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
                                           const RenderLocale& locale, const LimitsTable* limits)
 {
-    const bool jsonLines = command.format == CommandLine::Format::JsonLines;
     const CsvColumns columns = CsvColumnsFor(command);
-    if (command.output == "-") {
-        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads, limits);
-        return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads, columns);
-    }
     // The paths' bytes go to the system as they were given, whatever their encoding.
-    if (jsonLines) {
-        return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(capturePath, command.output),
-                                                     command.renderThreads, limits);
+    std::optional<SaveRequest> request;
+    if (command.output != "-") request = ExportRequestFor(command.format, capturePath, command.output);
+    switch (command.format) {
+    case CommandLine::Format::JsonLines:
+        return std::make_unique<JsonLinesStreamSink>(std::move(request), command.renderThreads, limits);
+    case CommandLine::Format::Influx:
+        return std::make_unique<InfluxStreamSink>(std::move(request), command.renderThreads);
+    case CommandLine::Format::Csv:
+        break;
     }
-    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale,
-                                           command.renderThreads, columns);
+    return std::make_unique<CsvStreamSink>(std::move(request), locale, command.renderThreads, columns);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath, bool exportOnStandardOutput)
@@ -158,8 +161,7 @@ private:
 std::optional<std::string> ExportPathFor(const CommandLine& command, const std::string& capturePath)
 {
     if (command.output == "-") return std::nullopt;
-    if (command.format == CommandLine::Format::JsonLines) return JsonLinesExportRequest(capturePath, command.output).path;
-    return CsvExportRequest(capturePath, command.output).path;
+    return ExportRequestFor(command.format, capturePath, command.output).path;
 }
 
 // Decodes every record and writes no export: its path already holds the export of an
@@ -267,10 +269,14 @@ int FollowOne(const CommandLine& command, const LimitsTable* limits)
 {
     InterruptRequests requests(InterruptRequests::Mode::Following);
     std::unique_ptr<LimitsTally> tally = limits ? std::make_unique<LimitsTally>(*limits) : nullptr;
-    const FollowOptions options{.capturePath = command.captures.front(),
+    const std::string& capture = command.captures.front();
+    const FollowOptions options{.capturePath = capture,
                                 .outputPath = *command.output,
+                                .exportRequest = command.output == "-" ? std::nullopt
+                                                                       : std::optional(ExportRequestFor(
+                                                                             command.format, capture, command.output)),
                                 .idleExitSeconds = command.idleExitSeconds,
-                                .jsonLines = command.format == CommandLine::Format::JsonLines,
+                                .format = FollowedFormat(command.format),
                                 .csvColumns = CsvColumnsFor(command),
                                 .pollInterval = std::chrono::milliseconds(200),
                                 .limits = limits,
@@ -297,9 +303,49 @@ int FollowOne(const CommandLine& command, const LimitsTable* limits)
                             tally && tally->RecordsRed() > 0);
 }
 
+// --connect: a TNC's live stream, read until a signal, the idle time or (--once) its end.
+int ConnectOne(const CommandLine& command)
+{
+    InterruptRequests requests(InterruptRequests::Mode::Following);
+    const ConnectOptions options{
+        .address = *command.connect,
+        .format = FollowedFormat(command.format),
+        .csvColumns = CsvColumnsFor(command),
+        .exportRequest = command.output == "-" ? std::nullopt
+                                               : std::optional(ExportRequestFor(command.format, {}, command.output)),
+        .outputPath = *command.output,
+        .recordPath = command.record,
+        .idleExitSeconds = command.idleExitSeconds,
+        .once = command.once,
+    };
+    const auto note = [&command](const LinkEvent& event) {
+        // The first attempt is told; later ones follow a message that says when they come.
+        if (event.phase == LinkPhase::Connecting && event.attempt > 1) return;
+        const bool error = event.phase == LinkPhase::Ended && !event.dropped && !event.reason.empty();
+        if (command.quiet && !error) return;
+        PrintError(LinkEventText(*command.connect, event));
+    };
+    const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note);
+    if (!result.recordingFailure.empty()) {
+        PrintError("recording not complete: " + QuotedName(*result.recordingPath) + ": " + result.recordingFailure);
+    }
+    if (!result.exportOutcome.written) {
+        PrintError("export not complete: " + QuotedName(options.outputPath) + ": " + result.exportOutcome.reason);
+    }
+    if (command.receptionTime && !command.quiet && result.totals.beaconsDecoded > 0 &&
+        result.totals.receptionTimes == 0) {
+        PrintError(command.connect->Text() + ": " + kNoReceptionTimeNote);
+    }
+    SummaryOutput summaryOutput(options.outputPath == "-" ? STDERR_FILENO : STDOUT_FILENO);
+    const bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
+    const bool complete = !result.neverConnected && result.exportOutcome.written && result.recordingFailure.empty();
+    return complete && summaryWritten ? kAllExported : kSomeNotExported;
+}
+
 int DecodeAll(const CommandLine& command, const LimitsTable* limits)
 {
     if (RefusedForACaptureOnStandardStreams(command)) return kSomeNotExported;
+    if (command.connect) return ConnectOne(command);
     if (command.follow) return FollowOne(command, limits);
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.

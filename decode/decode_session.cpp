@@ -28,6 +28,21 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     return openError;
 }
 
+void DecodeSession::OpenStream(int descriptor, const std::string& name)
+{
+    result_ = RunResult{};
+    tableFull_ = false;
+    // A fresh reader for a fresh stream: no timestamp carries over from another one.
+    pendingReceptionTime_.reset();
+    atEnd_ = false;
+    change_ = CaptureChange::None;
+    capturePath_ = name;
+    state_.bytesConsumed = 0;
+    watch_.reset();
+    reader_.OpenStream(descriptor);
+    reader_.SetFollowing(true);
+}
+
 void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
 {
     ++result_.framesRead;
@@ -92,8 +107,8 @@ FollowState DecodeSession::Look(const YieldToWindow& yieldToWindow)
     if (change_ != CaptureChange::None) return FollowState::Changed;
     const ReadStop read = ReadAvailable(yieldToWindow);
     if (read == ReadStop::Abandoned) return FollowState::Abandoned;
-    // Only a failed read ends a followed capture by itself.
-    if (read == ReadStop::EndOfCapture) return FollowState::ReadEnded;
+    // Only a failed read, or a stream's end, ends a followed capture by itself.
+    if (read == ReadStop::EndOfCapture || reader_.StreamEnded()) return FollowState::ReadEnded;
     change_ = watch_ ? watch_->Check(reader_.BytesConsumed()) : CaptureChange::None;
     return change_ == CaptureChange::None ? FollowState::Growing : FollowState::Changed;
 }
@@ -109,16 +124,20 @@ ExportOutcome DecodeSession::ExportSoFar(const YieldToWindow& yieldToWindow)
     }
 }
 
-RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow)
+RunResult DecodeSession::EndReading(const YieldToWindow& yieldToWindow)
 {
     StopFollowing();
     const ReadStop read = ReadAvailable(yieldToWindow);
     Close();
     RunResult result = result_;
-    if (read == ReadStop::Abandoned) {
-        result.outcome = RunOutcome::Abandoned;
-        return result;
-    }
+    result.outcome = read == ReadStop::Abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
+    return result;
+}
+
+RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow)
+{
+    RunResult result = EndReading(yieldToWindow);
+    if (result.outcome == RunOutcome::Abandoned) return result;
     result.exportOutcome = ExportSoFar(yieldToWindow);
     result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     return result;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qav1 {
 
@@ -42,13 +43,32 @@ public:
     // here on, so that a file cut short or put in its place ends the following.
     std::optional<IoError> Open(const std::string& capturePath, bool following);
 
+    // Opens a live stream (a connected socket, which the session then owns), followed:
+    // each look reads the bytes that have arrived, and the stream's end is a look's
+    // ReadEnded. name stands for the stream where a capture's path would (messages).
+    void OpenStream(int descriptor, const std::string& name);
+    // The stream's descriptor, to wait on for its next bytes; -1 for a capture file.
+    int StreamDescriptor() const { return reader_.StreamDescriptor(); }
+    // Every block read, before it is decoded (see CaptureReader::SetBytesReceived).
+    void SetBytesReceived(CaptureReader::BytesReceived bytesReceived)
+    {
+        reader_.SetBytesReceived(std::move(bytesReceived));
+    }
+    // The bytes that, read next, would end the frame or skip in progress without a record
+    // and leave the reader as a fresh one starts (see CaptureReader::BytesToStartAfresh).
+    std::vector<std::uint8_t> BytesToStartAfresh() const
+    {
+        return reader_.BytesToStartAfresh(BeaconFilter::kBeaconByteCount);
+    }
+
     // Reads steps, decoding every accepted beacon frame into the sink's next record and yielding
     // after every step, until the end of the capture (not following) or of the bytes
     // written so far (following), or until the yield answers Abandon.
     ReadStop ReadAvailable(const YieldToWindow& yieldToWindow);
 
     // Following: reads what the capture gained since the last look, then checks that the
-    // path still names the file being read, as long as it was.
+    // path still names the file being read, as long as it was. A stream that has ended
+    // gives ReadEnded; its frame or skip in progress stays held until EndReading.
     FollowState Look(const YieldToWindow& yieldToWindow);
     // What the last look found at the path.
     CaptureChange Change() const { return change_; }
@@ -63,8 +83,12 @@ public:
     ExportOutcome ExportSoFar(const YieldToWindow& yieldToWindow);
 
     // Ends the reading: following stops, the rest of the capture is read and its end
-    // judged, the capture is closed and the sink finishes its export. The result's
+    // judged, and the capture is closed; the sink is not finished, so that another
+    // reading (the next connection of a live link) may go on into it. The result's
     // outcome is Completed, or Abandoned when the yield answered Abandon on the way.
+    RunResult EndReading(const YieldToWindow& yieldToWindow);
+
+    // EndReading, then the sink finishes its export (unless the reading was abandoned).
     RunResult Finish(const YieldToWindow& yieldToWindow);
 
     // Ends the reading where it stands, reading nothing more (a request to stop that came in

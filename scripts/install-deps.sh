@@ -11,6 +11,9 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev desktop-file-utils appstream shared-mime-info lintian
   time
+  # The live link's tests run against Dire Wolf and InfluxDB 1.x; they are skipped where
+  # these cannot be installed.
+  direwolf influxdb curl
 )
 
 missing=()

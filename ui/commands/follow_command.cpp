@@ -2,6 +2,7 @@
 
 #include "csv_export.h"
 #include "entry_chart.h"
+#include "growing_table.h"
 #include "main_window.h"
 #include "reading_mark.h"
 
@@ -109,9 +110,8 @@ void FollowCommand::Begin(const QString& statusAfterRun)
 void FollowCommand::Poll()
 {
     if (!session_ || reading_) return;
-    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
+    const bool wasOnLast = ShowsLastRecord(window_, before);
     FollowState state;
     {
         ReadingMark mark(reading_);
@@ -152,17 +152,7 @@ QString FollowCommand::CapturePathText() const
 void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
 {
     emit RecordsAdded();
-    const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
-    QScrollBar& navigator = *window_.Navigator();
-    navigator.setEnabled(true);
-    if (before == 0) navigator.setMinimum(1);
-    navigator.setMaximum(count);
-    if (wasOnLast && navigator.value() != count) {
-        navigator.setValue(count);  // shows the record and writes the counter
-    } else {
-        window_.WriteCounter(navigator.value());
-    }
-    window_.PlotEntry(window_.Chart()->ChartedEntry());
+    ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
 }
 
 void FollowCommand::WriteExport()
@@ -191,9 +181,8 @@ void FollowCommand::Stop(const QString& status)
 {
     poll_.stop();
     if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
-    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
+    const bool wasOnLast = ShowsLastRecord(window_, before);
     session_->StopFollowing();
     {
         ReadingMark mark(reading_);

@@ -13,23 +13,40 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
                                  FileChooser& chooser, RenderLocale locale, QSettings* settings)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
       open_(window, decoder, rawFrames_, reading_, chosenCapturePath, chooser, locale),
-      follow_(window, decoder, rawFrames_, reading_, locale), windows_(&window),
+      follow_(window, decoder, rawFrames_, reading_, locale),
+      connect_(window, decoder, rawFrames_, reading_, chosenCapturePath, locale), windows_(&window),
       views_(window, decoder.records, rawFrames_, reading_, locale), limits_(window, decoder.records, chooser, settings)
 {
     open_.SetFollowCommand(&follow_);
     open_.SetLimitsCommand(&limits_);
     connect(&follow_, &FollowCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
+    connect(&connect_, &ConnectCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
     connect(window.FollowAction(), &QAction::toggled, this, [this](bool on) {
-        if (on)
+        if (on) {
+            connect_.End();
             open_.Reread();
-        else
+        } else {
             follow_.End();
+        }
     });
     connect(&follow_, &FollowCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
-    connect(window.OpenAction(), &QAction::triggered, this, [this] { open_.Run(); });
+    connect(&connect_, &ConnectCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
+    connect(window.OpenAction(), &QAction::triggered, this, [this] {
+        if (open_.IsRunning()) return;
+        connect_.End();
+        open_.Run();
+    });
+    connect(connect_.ConnectAction(), &QAction::triggered, this, [this] {
+        if (open_.IsRunning()) return;
+        window_.FollowAction()->setChecked(false);  // ends following
+        connect_.Run();
+    });
     // The drop is answered first: the run starts once the drag has ended.
-    connect(&window, &MainWindow::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
-            Qt::QueuedConnection);
+    connect(&window, &MainWindow::CaptureDropped, this, [this](const QString& path) {
+        if (open_.IsRunning()) return;
+        connect_.End();
+        open_.OpenCapture(path);
+    }, Qt::QueuedConnection);
     connect(window.ExitAction(), &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.CancelRun(), &QAction::triggered, this, [this] { open_.Cancel(); });
     connect(window.WriteTlmAction(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
@@ -64,6 +81,7 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
     if (watched == &window_ && event->type() == QEvent::Close) {
         open_.Abandon();
         follow_.End();  // the export once more, with every record so far
+        connect_.End();  // the same, and the recording completed
         windows_.CloseAll();
         views_.CloseAll();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connect_command.h"
 #include "follow_command.h"
 #include "limits_command.h"
 #include "open_command.h"
@@ -14,8 +15,10 @@ class QSettings;
 
 namespace qav1 {
 
-// Connects the main window's menu commands to what they do: "Open", "Limits…", "Exit",
-// "Write TLM File", "Board Layout", "Info" and the "View" menu's windows and steps. It keeps the
+// Connects the main window's menu commands to what they do: "Open", "Follow Capture",
+// "Connect to TNC…", "Limits…", "Exit", "Write TLM File", "Board Layout", "Info" and the
+// "View" menu's windows and steps. Only one of "Open", "Follow Capture" and "Connect to
+// TNC…" reads at a time. It keeps the
 // raw frame of every record for the "Raw Frame" window. Closing the main window ends the program
 // as "Exit" does: a run in progress is abandoned and the secondary windows close.
 class ProgramCommands : public QObject {
@@ -30,6 +33,7 @@ public:
 
     OpenCommand& Open() { return open_; }
     FollowCommand& Follow() { return follow_; }
+    ConnectCommand& Connect() { return connect_; }
     SecondaryWindows& Windows() { return windows_; }
     ViewWindows& Views() { return views_; }
     LimitsCommand& Limits() { return limits_; }
@@ -54,6 +58,7 @@ private:
     bool reading_ = false;     // a capture is being read: see ReadingMark
     OpenCommand open_;
     FollowCommand follow_;
+    ConnectCommand connect_;
     SecondaryWindows windows_;
     ViewWindows views_;
     LimitsCommand limits_;
