@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UsageCase{"ConnectWithoutOutput", {"--connect", "h:1"}},
                     UsageCase{"ConnectWithACapture", {"--connect", "h:1", "-o", "-", "a.kss"}},
                     UsageCase{"ConnectAndFollow", {"--connect", "h:1", "-f", "-o", "-"}},
+                    UsageCase{"ConnectWithLimits", {"--connect", "h:1", "-o", "-", "--limits", "l.csv"}},
                     UsageCase{"ConnectWithoutPort", {"--connect", "h", "-o", "-"}},
                     UsageCase{"ConnectTwice", {"--connect", "h:1", "--connect", "h:2", "-o", "-"}},
                     UsageCase{"ConnectWithoutValue", {"-o", "-", "--connect"}},
