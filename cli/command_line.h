@@ -1,5 +1,7 @@
 #pragma once
 
+#include "option_values.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -27,11 +29,6 @@ struct CommandLine {
     // --threads N: how many threads render the export's lines; 0 lets the machine decide.
     int renderThreads = 0;
     std::vector<std::string> captures;  // "-" is standard input
-};
-
-// A command line that cannot be obeyed, in plain words.
-struct UsageError {
-    std::string message;
 };
 
 // Reads the arguments after the program name, as getopt_long would: "-oFILE", "-o FILE",

@@ -14,7 +14,7 @@ bool SummaryOutput::Write(const std::string& line)
     const int error = errno;
     std::clearerr(stream_);
     if (!failureReported_) {
-        std::fprintf(stderr, "qav1-decode: cannot write the summary: %s\n",
+        std::fprintf(stderr, "%s: cannot write the summary: %s\n", program_.c_str(),
                      error != 0 ? std::strerror(error) : "write error");
         failureReported_ = true;
     }
