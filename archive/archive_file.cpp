@@ -19,9 +19,11 @@ namespace {
 // The first bytes of every SQLite database file.
 constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 
-// Pages SQLite may keep in memory per connection: 64 MiB, so that an import's index pages
-// stay at hand. A negative cache_size counts KiB.
-constexpr const char* kConnectionSettings = "PRAGMA cache_size = -65536;";
+// Pages SQLite may keep in memory for an import: 64 MiB, so that the pages of the indexes
+// it adds to stay at hand. A negative cache_size counts KiB. Reading in archive order
+// walks one index from end to end and does best with SQLite's small default cache, whose
+// pages are reused rather than newly allocated for every page read.
+constexpr const char* kImportSettings = "PRAGMA cache_size = -65536;";
 
 // Reads the first bytes of the file; false, with errno, when it cannot be read.
 bool ReadFirstBytes(const std::string& path, std::string& bytes)
@@ -76,7 +78,7 @@ std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(con
                                                      : SqliteDb::Access::ReadWrite;
     try {
         auto db = std::make_unique<SqliteDb>(path, access);
-        db->Execute(kConnectionSettings);
+        if (use == Use::Write) db->Execute(kImportSettings);
         return std::unique_ptr<ArchiveFile>(new ArchiveFile(path, std::move(db)));
     } catch (const SqliteError& error) {
         return ArchiveRefusal{std::string("cannot be opened: ") + error.what()};

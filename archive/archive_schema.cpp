@@ -134,7 +134,9 @@ SchemaVerdict JudgeSchema(SqliteDb& db)
 void CreateSchema(SqliteDb& db)
 {
     db.Execute(CreateRecordsSql());
-    db.Execute(std::string("CREATE INDEX records_in_archive_order ON records(") + kArchiveOrder + ");\n" +
+    // The order's index also holds each frame, so that reading the archive in order reads
+    // the index alone, not the records' rows of every entry's column.
+    db.Execute(std::string("CREATE INDEX records_in_archive_order ON records(") + kArchiveOrder + ", frame);\n" +
                "CREATE TABLE sources (\n"
                "  name TEXT PRIMARY KEY,\n"
                "  kind TEXT NOT NULL,\n"

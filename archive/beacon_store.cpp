@@ -37,11 +37,14 @@ BeaconStore::BeaconStore(SqliteDb& db, std::string sourceName, SourceKind kind, 
     : db_(db),
       sourceName_(std::move(sourceName)),
       station_(std::move(station)),
-      findRecord_(db.Prepare("SELECT id, first_received FROM records WHERE frame = ?1")),
+      // The frame's index alone answers: the row itself is read only when it changes.
+      findRecord_(db.Prepare("SELECT id FROM records WHERE frame = ?1")),
       insertRecord_(db.Prepare(InsertRecordSql())),
       insertReception_(
           db.Prepare("INSERT OR IGNORE INTO receptions(record, source, station, received) VALUES (?1, ?2, ?3, ?4)")),
-      setFirstReceived_(db.Prepare("UPDATE records SET first_received = ?2 WHERE id = ?1"))
+      // The reception times are text that sorts in time order.
+      setFirstReceived_(db.Prepare(
+          "UPDATE records SET first_received = ?2 WHERE id = ?1 AND (first_received IS NULL OR first_received > ?2)"))
 {
     SqliteStatement noteSource =
         db.Prepare("INSERT OR IGNORE INTO sources(name, kind, first_imported) VALUES (?1, ?2, ?3)");
@@ -82,18 +85,10 @@ BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, s
     BeaconAdded added;
     std::int64_t id = 0;
     findRecord_.BindBlob(1, frame);
-    if (findRecord_.Step()) {
-        id = findRecord_.Int(0);
-        const std::optional<std::string> firstReceived = findRecord_.OptionalText(1);
-        findRecord_.Reset();
-        // The text sorts in time order.
-        if (received && (!firstReceived || *received < *firstReceived)) {
-            setFirstReceived_.BindInt(1, id);
-            setFirstReceived_.BindText(2, *received);
-            setFirstReceived_.Run();
-        }
-    } else {
-        findRecord_.Reset();
+    const bool found = findRecord_.Step();
+    if (found) id = findRecord_.Int(0);
+    findRecord_.Reset();
+    if (!found) {
         id = InsertRecord(frame, record, received);
         added.newRecord = true;
     }
@@ -101,6 +96,12 @@ BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, s
     insertReception_.BindOptionalText(4, received);
     insertReception_.Run();
     added.newReception = db_.Changes() > 0;
+    // Only a reception that is new can be earlier than the record's first one.
+    if (found && added.newReception && received) {
+        setFirstReceived_.BindInt(1, id);
+        setFirstReceived_.BindText(2, *received);
+        setFirstReceived_.Run();
+    }
     return added;
 }
 
