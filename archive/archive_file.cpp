@@ -73,9 +73,15 @@ std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(con
     if (use == Use::Write && !missing && ::access(path.c_str(), W_OK) != 0) {
         return ArchiveRefusal{std::string("cannot be written: ") + std::strerror(errno)};
     }
-    const SqliteDb::Access access = use == Use::Read ? SqliteDb::Access::ReadOnly
-                                    : missing        ? SqliteDb::Access::ReadWriteCreate
-                                                     : SqliteDb::Access::ReadWrite;
+    // Reading opens a file that may be written read-write all the same: after an import was
+    // killed, the first connection undoes its half-written pages from the journal, which a
+    // read-only connection cannot. A file that may not be written is opened read-only.
+    SqliteDb::Access access = SqliteDb::Access::ReadWrite;
+    if (missing) {
+        access = SqliteDb::Access::ReadWriteCreate;
+    } else if (use == Use::Read && ::access(path.c_str(), W_OK) != 0) {
+        access = SqliteDb::Access::ReadOnly;
+    }
     try {
         auto db = std::make_unique<SqliteDb>(path, access);
         if (use == Use::Write) db->Execute(kImportSettings);

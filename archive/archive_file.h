@@ -31,7 +31,7 @@ public:
 class ArchiveFile {
 public:
     enum class Use {
-        Read,   // an existing archive; works on a read-only file
+        Read,   // an existing archive; works on a file that may not be written
         Write,  // imports: created when missing, and an empty file becomes an archive
     };
 
