@@ -123,6 +123,8 @@ int ImportAll(const ArchiveCommand& command)
         case ImportReport::Outcome::ArchiveRefused:
         case ImportReport::Outcome::ArchiveFailed: break;
         }
+        // A signal while waiting for another import's lock ends the wait as a failure.
+        if (interrupts.Requested()) interrupts.EndByTheSignal();
         PrintError(source + ": not imported into " + command.archive + ": " + report.reason);
         if (i + 1 < command.sources.size()) {
             PrintError(std::to_string(command.sources.size() - i - 1) + " more sources not imported");
