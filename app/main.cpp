@@ -5,6 +5,7 @@
 #include "file_chooser.h"
 #include "main_window.h"
 #include "program_commands.h"
+#include "qav1_version.h"
 #include "render_locale.h"
 #include "start_options.h"
 
@@ -20,7 +21,7 @@ namespace {
 void NameTheProgram()
 {
     QCoreApplication::setApplicationName(QStringLiteral("qav1-telemetry-decoder"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QAV1_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(qav1::kVersionText));
 }
 
 }  // namespace
@@ -57,12 +58,12 @@ int main(int argc, char* argv[])
     qav1::DecoderState decoder;
     QString chosenCapturePath;
 
-    qav1::Form1 form1(decoder.records, qav1::RenderLocale::System());
-    form1.ApplyCatalogueCaptions();
+    qav1::MainWindow window(decoder.records, qav1::RenderLocale::System());
+    window.ApplyCatalogueCaptions();
     qav1::DialogFileChooser fileDialog;
-    qav1::ProgramCommands commands(form1, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System());
-    if (const QScreen* screen = form1.screen()) form1.FitInto(screen->availableGeometry());
-    form1.show();
+    qav1::ProgramCommands commands(window, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System());
+    if (const QScreen* screen = window.screen()) window.FitInto(screen->availableGeometry());
+    window.show();
     if (!start.path.isEmpty())
         QMetaObject::invokeMethod(&commands, [&commands, &start] { commands.Open().OpenCapture(start.path); },
                                   Qt::QueuedConnection);

@@ -41,15 +41,15 @@ void BM_PlotEntryAndPaint(benchmark::State& state)
 {
     qav1::RecordTable table;
     FillTable(table, static_cast<int>(state.range(0)));
-    qav1::Form1 form(table, FixedLocale());
-    form.ApplyCatalogueCaptions();
-    form.show();
-    form.MSChart1()->SetAxis(AxisOf(state));
+    qav1::MainWindow window(table, FixedLocale());
+    window.ApplyCatalogueCaptions();
+    window.show();
+    window.Chart()->SetAxis(AxisOf(state));
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        form.PlotEntry(kCharted);
+        window.PlotEntry(kCharted);
         QCoreApplication::processEvents();
-        QPixmap picture = form.MSChart1()->grab();
+        QPixmap picture = window.Chart()->grab();
         benchmark::DoNotOptimize(picture);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -65,11 +65,11 @@ void BM_PlotEntry(benchmark::State& state)
 {
     qav1::RecordTable table;
     FillTable(table, static_cast<int>(state.range(0)));
-    qav1::Form1 form(table, FixedLocale());
-    form.show();
-    form.MSChart1()->SetAxis(AxisOf(state));
+    qav1::MainWindow window(table, FixedLocale());
+    window.show();
+    window.Chart()->SetAxis(AxisOf(state));
     QCoreApplication::processEvents();
-    for (auto _ : state) form.PlotEntry(kCharted);
+    for (auto _ : state) window.PlotEntry(kCharted);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlotEntry)
@@ -84,11 +84,11 @@ void BM_WheelZoomAndPaint(benchmark::State& state)
 {
     qav1::RecordTable table;
     FillTable(table, 100000);
-    qav1::Form1 form(table, FixedLocale());
-    form.show();
-    qav1::EntryChart& chart = *form.MSChart1();
+    qav1::MainWindow window(table, FixedLocale());
+    window.show();
+    qav1::EntryChart& chart = *window.Chart();
     chart.SetAxis(AxisOf(state));
-    form.PlotEntry(kCharted);
+    window.PlotEntry(kCharted);
     QCoreApplication::processEvents();
     const QPoint middle = chart.viewport()->rect().center();
     int notch = 120;

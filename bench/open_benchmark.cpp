@@ -83,7 +83,7 @@ void BM_OpenInWindow(benchmark::State& state)
         state.PauseTiming();
         auto decoder = std::make_unique<qav1::DecoderState>();
         QString chosenPath;
-        auto window = std::make_unique<qav1::Form1>(decoder->records, locale);
+        auto window = std::make_unique<qav1::MainWindow>(decoder->records, locale);
         window->ApplyCatalogueCaptions();
         qav1::ProgramCommands commands(*window, *decoder, chosenPath, chooser, locale);
         window->show();
@@ -103,7 +103,7 @@ void BM_OpenInWindow(benchmark::State& state)
         probe.start();
         state.ResumeTiming();
 
-        window->MenuFileOpen()->trigger();
+        window->OpenAction()->trigger();
 
         state.PauseTiming();
         longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());

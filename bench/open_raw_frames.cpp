@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
     qav1::DecoderState decoder;
     QString chosenPath;
     GivenCapture chooser(QFile::decodeName(argv[1]));
-    qav1::Form1 window(decoder.records, locale);
+    qav1::MainWindow window(decoder.records, locale);
     window.ApplyCatalogueCaptions();
     qav1::ProgramCommands commands(window, decoder, chosenPath, chooser, locale);
     // The commands keep the raw frames; without them the run keeps none.
@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
 
     QElapsedTimer open;
     open.start();
-    window.MenuFileOpen()->trigger();
+    window.OpenAction()->trigger();
     const double ms = static_cast<double>(open.nsecsElapsed()) / 1e6;
 
     std::printf("records %u open_ms %.1f peak_kib %ld resident_kib %ld raw_frame_bytes %zu\n",

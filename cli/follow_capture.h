@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode_run.h"
+#include "decode_session.h"
 #include "render_locale.h"
 #include "user_message.h"
 
@@ -9,30 +10,6 @@
 #include <string>
 
 namespace qav1 {
-
-// What ends the following of a capture besides its own changes.
-class FollowStop {
-public:
-    virtual ~FollowStop() = default;
-    // Waits at most the given time for a request to finish; true when one came.
-    virtual bool WaitForRequest(std::chrono::milliseconds atMost) = 0;
-};
-
-// SIGINT and SIGTERM as requests to finish: both are blocked for the life of the object
-// and taken with sigtimedwait, so no handler and no global flag is needed.
-class TerminationSignals final : public FollowStop {
-public:
-    TerminationSignals();
-    ~TerminationSignals() override;
-    TerminationSignals(const TerminationSignals&) = delete;
-    TerminationSignals& operator=(const TerminationSignals&) = delete;
-
-    bool WaitForRequest(std::chrono::milliseconds atMost) override;
-
-private:
-    struct Masks;
-    Masks* masks_;
-};
 
 struct FollowOptions {
     std::string capturePath;
@@ -44,9 +21,10 @@ struct FollowOptions {
 
 // Decodes a capture that is still being written: to its current end, then again each
 // time it grows, writing the export's header first and each record's line as soon as the
-// record is decoded (JSON Lines have no header). Finishing (a request, idle time, or the capture cut short or
-// replaced) reads what is left, judges a frame still open as the end of the file judges
-// it, and closes. The lines written are byte for byte the export of the finished file.
+// record is decoded (JSON Lines have no header). Finishing (a request, idle time, or the
+// capture cut short or replaced) reads what is left, judges a frame still open as the end
+// of the file judges it, and closes. The lines written are byte for byte the export of
+// the finished file.
 RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale, FollowStop& stop,
                         const MessageSink& notify);
 

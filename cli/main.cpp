@@ -178,7 +178,7 @@ int PrintText(std::string text)
 // --follow: one capture, read as it grows, each record's line written as it comes.
 int FollowOne(const CommandLine& command)
 {
-    TerminationSignals requests;
+    InterruptRequests requests;
     const FollowOptions options{.capturePath = command.captures.front(),
                                 .outputPath = *command.output,
                                 .idleExitSeconds = command.idleExitSeconds,

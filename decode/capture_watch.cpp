@@ -25,10 +25,4 @@ CaptureChange CaptureWatch::Check(std::uint64_t bytesRead) const
     return CaptureChange::None;
 }
 
-std::uint64_t CaptureWatch::CurrentSize() const
-{
-    struct stat status {};
-    return ::stat(path_.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-}
-
 }  // namespace qav1

@@ -22,9 +22,6 @@ public:
 
     CaptureChange Check(std::uint64_t bytesRead) const;
 
-    // The current size of the file at the path, or 0 when it cannot be read.
-    std::uint64_t CurrentSize() const;
-
 private:
     std::string path_;
     std::uint64_t device_ = 0;

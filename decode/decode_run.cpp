@@ -2,7 +2,6 @@
 
 #include "decode_session.h"
 
-#include <exception>
 #include <string>
 
 namespace qav1 {
@@ -23,29 +22,25 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The message's words, kept letter for letter as users and their scripts know them. They
+// stay in the program's data whatever the optimiser does with short texts, so that the
+// package's checks find the known spelling in every build.
+[[gnu::used]] constexpr char kOpenErrorLead[] = "The following error with ";
+[[gnu::used]] constexpr char kOpenErrorOccured[] = " occured: ";
+
+}  // namespace
+
 UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error)
 {
     return UserMessage{
         .icon = UserMessage::Icon::Critical,
         .caption = "Open Error",
-        .text = "The following error with " + capturePath + " occured: " + "\r\n" + "Error # " +
+        .text = kOpenErrorLead + capturePath + kOpenErrorOccured + "\r\n" + "Error # " +
                 std::to_string(error.number) + "\r\n" + error.description,
     };
 }
-
-namespace {
-
-ExportOutcome RunExport(RecordSink& sink, const std::string& capturePath, const ExportContext& context)
-{
-    try {
-        return sink.Finish(capturePath, context);
-    } catch (const std::exception& failure) {
-        // The records stay decoded; the failure is reported, never taken for success.
-        return ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
-    }
-}
-
-}  // namespace
 
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
                     const YieldToWindow& yieldToWindow, RecordSink& sink, const MessageSink& notify)
@@ -58,17 +53,7 @@ RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
         result.outcome = RunOutcome::OpenFailed;
         return result;
     }
-    const ReadStop stop = session.ReadAvailable(yieldToWindow);
-    session.Close();
-    RunResult result = session.Result();
-    if (stop == ReadStop::Abandoned) {
-        result.outcome = RunOutcome::Abandoned;
-        return result;
-    }
-    const ExportContext context{.readStoppedEarly = result.readError.has_value(), .yieldToWindow = yieldToWindow};
-    result.exportOutcome = RunExport(sink, capturePath, context);
-    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
-    return result;
+    return session.Finish(yieldToWindow);
 }
 
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,

@@ -32,7 +32,6 @@ enum class RunOutcome { Completed, OpenFailed, Abandoned };
 struct RunResult {
     RunOutcome outcome = RunOutcome::Completed;
     std::uint32_t recordCount = 0;
-    bool continueOnFailure = false;   // on once a frame was accepted
     std::uint64_t framesRead = 0;     // reader steps that read a frame
     std::uint64_t steps = 0;          // reader steps (one yield after each)
     std::optional<IoError> readError; // a read failed before the end of the file

@@ -2,6 +2,8 @@
 
 #include "frame_layout.h"
 
+#include <exception>
+
 namespace qav1 {
 
 DecodeSession::DecodeSession(DecoderState& state, RecordSink& sink)
@@ -13,9 +15,13 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
 {
     result_ = RunResult{};
     tableFull_ = false;
+    atEnd_ = false;
+    change_ = CaptureChange::None;
+    capturePath_ = capturePath;
     state_.bytesConsumed = 0;
     auto openError = reader_.OpenCapture(capturePath);
     reader_.SetFollowing(following && !openError);
+    if (following && !openError) watch_.emplace(capturePath);
     return openError;
 }
 
@@ -29,15 +35,15 @@ void DecodeSession::TakeFrame(const StepOutcome& step)
         ++result_.beaconFramesLost;
         return;
     }
-    // The count is raised and the mode armed before the frame is decoded.
+    // The count is raised before the frame is decoded.
     ++result_.recordCount;
-    result_.continueOnFailure = true;
     DecodeFrame(state_.frameBuffer, *record);
     sink_.RecordDecoded();
 }
 
 ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
 {
+    if (atEnd_) return ReadStop::EndOfCapture;
     // A long step (a stretch without FEND, a pipe that is slow to write) lets the window in
     // as well; a "stop" there ends the reading as the yield after a step does.
     reader_.SetKeepReading(yieldToWindow ? CaptureReader::KeepReading([this, &yieldToWindow] {
@@ -58,6 +64,7 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
             return ReadStop::Abandoned;
         }
         if (reader_.AtEnd()) {
+            atEnd_ = true;
             result_.bytesRead = reader_.BytesConsumed();
             result_.readError = reader_.ReadError();
             return ReadStop::EndOfCapture;
@@ -65,9 +72,76 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
     }
 }
 
+FollowState DecodeSession::Look(const YieldToWindow& yieldToWindow)
+{
+    const ReadStop read = ReadAvailable(yieldToWindow);
+    if (read == ReadStop::Abandoned) return FollowState::Abandoned;
+    // Only a failed read ends a followed capture by itself.
+    if (read == ReadStop::EndOfCapture) return FollowState::ReadEnded;
+    change_ = watch_ ? watch_->Check(reader_.BytesConsumed()) : CaptureChange::None;
+    return change_ == CaptureChange::None ? FollowState::Growing : FollowState::Changed;
+}
+
+ExportOutcome DecodeSession::ExportSoFar(const YieldToWindow& yieldToWindow)
+{
+    const ExportContext context{.readStoppedEarly = result_.readError.has_value(), .yieldToWindow = yieldToWindow};
+    try {
+        return sink_.Finish(capturePath_, context);
+    } catch (const std::exception& failure) {
+        // The records stay decoded; the failure is reported, never taken for success.
+        return ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
+    }
+}
+
+RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow)
+{
+    StopFollowing();
+    const ReadStop read = ReadAvailable(yieldToWindow);
+    Close();
+    RunResult result = result_;
+    if (read == ReadStop::Abandoned) {
+        result.outcome = RunOutcome::Abandoned;
+        return result;
+    }
+    result.exportOutcome = ExportSoFar(yieldToWindow);
+    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
+    return result;
+}
+
 void DecodeSession::Close()
 {
     reader_.CloseCapture();
+    watch_.reset();
+}
+
+RunResult FollowUntilStopped(DecodeSession& session, const YieldToWindow& yieldToWindow, FollowStop& stop,
+                             const FollowPace& pace, FollowEnd& ended)
+{
+    using Clock = std::chrono::steady_clock;
+    auto lastGrowth = Clock::now();
+    std::uint64_t bytesSeen = session.BytesConsumed();
+    ended = FollowEnd{};
+    for (;;) {
+        ended.state = session.Look(yieldToWindow);
+        ended.change = session.Change();
+        if (ended.state != FollowState::Growing) break;
+        if (session.BytesConsumed() != bytesSeen) {
+            bytesSeen = session.BytesConsumed();
+            lastGrowth = Clock::now();
+        }
+        if (pace.idleExitSeconds &&
+            Clock::now() - lastGrowth >= std::chrono::duration<double>(*pace.idleExitSeconds)) {
+            break;
+        }
+        if (stop.WaitForRequest(pace.pollInterval)) break;
+    }
+    if (ended.state == FollowState::Abandoned) {
+        session.Close();
+        RunResult result = session.Result();
+        result.outcome = RunOutcome::Abandoned;
+        return result;
+    }
+    return session.Finish(yieldToWindow);
 }
 
 }  // namespace qav1

@@ -2,9 +2,11 @@
 
 #include "beacon_filter.h"
 #include "capture_reader.h"
+#include "capture_watch.h"
 #include "decode_run.h"
 #include "record_sink.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,17 +16,28 @@ namespace qav1 {
 // How reading up to the current end of a capture ended.
 enum class ReadStop { EndOfCapture, AwaitingBytes, Abandoned };
 
-// One reading of one capture into a record sink, step by step: the work of a decode run
-// between opening the capture and closing it. A plain run reads to the end of the file in
-// one go; a followed capture is read up to the end of the bytes written so far, again
-// and again as the file grows, and judged at its end only when following stops. Both
-// decode the same frames into the same records, because the reader holds its state
-// across the reads.
+// What a look at a followed capture found.
+enum class FollowState {
+    Growing,    // read to the end of the bytes written so far; more may come
+    ReadEnded,  // a read failed: the capture gives nothing more
+    Changed,    // the file at the path was cut short or replaced: following must end
+    Abandoned,  // the yield answered Abandon
+};
+
+// The one reading loop of the program: one reading of one capture into a record sink,
+// step by step, between opening the capture and finishing its export. A plain run reads
+// to the end of the file in one go; a followed capture is read up to the end of the
+// bytes written so far, again and again as the file grows, and judged at its end only
+// when following stops. Both decode the same frames into the same records, because the
+// reader holds its state across the reads. A front-end gives it a sink, a yield and, to
+// follow, something that waits for its stop (FollowUntilStopped) or looks on a timer of
+// its own (Look).
 class DecodeSession {
 public:
     DecodeSession(DecoderState& state, RecordSink& sink);
 
-    // Opens the capture, following it or not.
+    // Opens the capture, following it or not. A followed capture's path is watched from
+    // here on, so that a file cut short or put in its place ends the following.
     std::optional<IoError> Open(const std::string& capturePath, bool following);
 
     // Reads steps, decoding every accepted beacon frame into the sink's next record and yielding
@@ -32,17 +45,34 @@ public:
     // written so far (following), or until the yield answers Abandon.
     ReadStop ReadAvailable(const YieldToWindow& yieldToWindow);
 
+    // Following: reads what the capture gained since the last look, then checks that the
+    // path still names the file being read, as long as it was.
+    FollowState Look(const YieldToWindow& yieldToWindow);
+    // What the last look found at the path.
+    CaptureChange Change() const { return change_; }
+
     // Following off: the next end of the file ends the capture.
     void StopFollowing() { reader_.SetFollowing(false); }
     bool Following() const { return reader_.Following(); }
     bool HoldsOpenFrame() const { return reader_.HoldsOpenFrame(); }
 
+    // Lets the sink write the export of the records so far, the capture staying open.
+    // An exception from the sink is reported as the reason the export was not written.
+    ExportOutcome ExportSoFar(const YieldToWindow& yieldToWindow);
+
+    // Ends the reading: following stops, the rest of the capture is read and its end
+    // judged, the capture is closed and the sink finishes its export. The result's
+    // outcome is Completed, or Abandoned when the yield answered Abandon on the way.
+    RunResult Finish(const YieldToWindow& yieldToWindow);
+
+    // Closes the capture without reading or writing anything more.
     void Close();
 
     // The result so far: steps, frames, records, losses and read error; outcome and
     // export are the caller's.
     const RunResult& Result() const { return result_; }
     std::uint64_t BytesConsumed() const { return reader_.BytesConsumed(); }
+    const std::string& CapturePath() const { return capturePath_; }
 
 private:
     void TakeFrame(const StepOutcome& step);
@@ -52,7 +82,37 @@ private:
     CaptureReader reader_;
     BeaconFilter filter_;
     RunResult result_;
+    std::string capturePath_;
+    std::optional<CaptureWatch> watch_;
+    CaptureChange change_ = CaptureChange::None;
+    bool atEnd_ = false;  // the end of the capture was reached (a failed read, or not following)
     bool tableFull_ = false;
 };
+
+// What ends a followed capture besides its own changes, for a front-end that can block
+// between the looks (the command line).
+class FollowStop {
+public:
+    virtual ~FollowStop() = default;
+    // Waits at most the given time for a request to finish; true when one came.
+    virtual bool WaitForRequest(std::chrono::milliseconds atMost) = 0;
+};
+
+struct FollowPace {
+    std::chrono::milliseconds pollInterval{200};
+    std::optional<double> idleExitSeconds;  // finish after so long without growth
+};
+
+// Why a followed capture stopped being followed.
+struct FollowEnd {
+    FollowState state = FollowState::Growing;  // Growing: stopped by request or idle time
+    CaptureChange change = CaptureChange::None;
+};
+
+// Looks at an opened, followed capture again and again, waiting for the stop between the
+// looks, until a stop request, the idle time, a change at the path, a failed read or an
+// abandoning yield; then finishes it (Finish). `ended` says why it stopped.
+RunResult FollowUntilStopped(DecodeSession& session, const YieldToWindow& yieldToWindow, FollowStop& stop,
+                             const FollowPace& pace, FollowEnd& ended);
 
 }  // namespace qav1

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "frame_buffer.h"
-#include "user_message.h"
 
 #include <bit>
 #include <cstdint>
@@ -10,20 +9,11 @@
 
 namespace qav1 {
 
-// Assembles a little-endian integer from bytes[first..last] of an array whose first
-// index is lowestIndex (the least significant byte at first). A last of 0 or less means
-// the array's last index. Only the byte at last counts as signed, and only when
-// isUnsigned is false and more than one byte is assembled. Bounds with last < first or
-// first < 0 show the bounds message through notify and give -1; any other failure (an
-// index outside the array) gives 0 without a message.
-double AssembleLittleEndian(std::span<const std::uint8_t> bytes, int lowestIndex, int first,
-                            int last, bool isUnsigned, const MessageSink& notify);
-
 // The field readers: little-endian fields of the frame buffer, given the slot of the
 // field's first byte. The integer readers deliver no value when a slot lies outside
 // 1..512; ReadU32 delivers the whole unsigned range (the fields it reads are byte
-// counters). They give the same whole numbers as assembling the field's bytes with
-// AssembleLittleEndian, which the tests check on every slot.
+// counters). They give the same whole numbers as assembling the field's bytes one at a
+// time, which the tests check on every slot against a plain model.
 namespace detail {
 
 // True when slots position .. position + width - 1 all lie inside the buffer.

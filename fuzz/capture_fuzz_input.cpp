@@ -94,7 +94,11 @@ std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, 
     const ExportStep exportInMemory = [&](const std::string&, const RecordTable& table, const ExportContext&) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        if (!WriteCsvExport(buffer, table, locale)) exportFailure = "the export into memory failed";
+        // One rendering thread, the caller's own: the fuzzer runs many thousand small
+        // captures a second, and starting render threads for each would dominate its time.
+        if (WriteCsvExport(buffer, table, locale, {}, 1) != WriteEnd::Finished) {
+            exportFailure = "the export into memory failed";
+        }
         exportLines = buffer.data().count("\r\n");
         // 146 fields a line, each followed by ";": no value may bring a ";" of its own.
         if (buffer.data().count(';') != 146 * exportLines) exportFailure = "an export line without 146 fields";
@@ -110,7 +114,6 @@ std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, 
     if (result.recordCount != state.records.Count()) return "the run's count differs from the table's";
     if (state.records.Count() > state.records.SlotsCreated()) return "the count exceeds the slots created";
     if (exportLines != static_cast<qint64>(result.recordCount) + 1) return "the export has not one line per record";
-    if (result.continueOnFailure != (result.recordCount > 0)) return "the failure mode disagrees with the count";
     if (state.runInProgress) return "the run is still marked in progress";
     return {};
 }

@@ -157,12 +157,13 @@ std::uint64_t ExactCents(double magnitude)
     const int exponent = (biasedExponent == 0 ? 1 : biasedExponent) - 1075;
     if (exponent >= 0) return (mantissa << exponent) * 100;  // whole numbers below 2^63 / 100
     const int shift = -exponent;
-    if (shift >= 120) return 0;  // far below a hundredth
-    const unsigned __int128 one = 1;
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 100u;
-    const unsigned __int128 remainder = scaled & ((one << shift) - 1);
-    const unsigned __int128 half = one << (shift - 1);
-    auto cents = static_cast<std::uint64_t>(scaled >> shift);
+    // The mantissa is below 2^53, so its hundredfold fits 64 bits with room to spare;
+    // shifted by more than 60 bits it lies below half a hundredth.
+    if (shift > 60) return 0;
+    const std::uint64_t scaled = mantissa * 100u;
+    const std::uint64_t remainder = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    std::uint64_t cents = scaled >> shift;
     if (remainder > half || (remainder == half && (cents & 1) != 0)) ++cents;
     return cents;
 }

@@ -164,6 +164,13 @@ SaveOutcome PendingSave::Commit(bool keepExistingFile)
     if (parts.done) return Failed("the file was already completed");
     if (parts.temporary.empty()) {
         parts.done = true;
+        // A regular file grown in place is made durable as a replaced one is; a device
+        // or a pipe cannot be, and says so with EINVAL.
+        if (::fsync(parts.fd.Get()) != 0 && errno != EINVAL && errno != EROFS) {
+            const int syncError = errno;
+            parts.fd.Close();
+            return Failed(SystemWords(syncError));
+        }
         if (const int closeError = parts.fd.Close(); closeError != 0) return Failed(SystemWords(closeError));
         return Saved();
     }
@@ -270,10 +277,12 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
         return refuse(Refused("reading stopped early, so the earlier " + request.what + " is kept"));
     }
 
-    if (inPlace) {
-        // A device or a pipe is written where it stands. The open does not wait for a
-        // reader: a pipe that no process reads would otherwise block the program for ever.
-        parts->fd.Reset(::open(parts->target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (inPlace || request.growInPlace) {
+        // A device or a pipe is written where it stands, and so is a file that grows in
+        // place, emptied first. The open does not wait for a reader: a pipe that no
+        // process reads would otherwise block the program for ever.
+        const int emptied = inPlace ? 0 : O_TRUNC | O_NOFOLLOW;
+        parts->fd.Reset(::open(parts->target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | emptied, 0666));
         if (parts->fd.Get() < 0)
             return refuse(Failed(errno == ENXIO ? "no process reads the pipe" : SystemWords(errno)));
         ::fcntl(parts->fd.Get(), F_SETFL, ::fcntl(parts->fd.Get(), F_GETFL) & ~O_NONBLOCK);

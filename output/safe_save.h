@@ -28,6 +28,10 @@ struct SaveRequest {
     std::string capturePath;    // never replaced, whatever the name
     // A run that stopped early writes only where no file with content stands yet.
     bool keepExistingFile = false;
+    // The file grows in place as the content comes (a followed export, read by others
+    // while it is written) instead of appearing whole: the same names are refused, but the
+    // file is emptied and written where it stands, and what was written stays written.
+    bool growInPlace = false;
 };
 
 // How writing the content ended. Failed takes its reason from `whyNot`, or from the
@@ -62,7 +66,8 @@ public:
     // stopped early) a file with content that stands at the name by now is kept instead.
     SaveOutcome Commit(bool keepExistingFile = false);
 
-    // Drops the content: the name keeps what it held.
+    // Drops the content: the name keeps what it held (a file grown in place keeps what
+    // was written to it).
     void Discard();
 
 private:

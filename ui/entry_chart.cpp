@@ -60,7 +60,7 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
       valueAxis_(new QValueAxis), dots_(new QScatterSeries), menu_(new ChartContextMenu(this)),
       rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
 {
-    setObjectName(QStringLiteral("MSChart1"));
+    setObjectName(QStringLiteral("Chart"));
     setToolTip(kToolTip);
     QChart* plot = chart();
     plot->legend()->hide();

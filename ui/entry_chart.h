@@ -34,7 +34,7 @@ struct ChartRows {
     std::vector<std::int32_t> satelliteTimes;  // row r's fcpu RTC seconds; missing ones count as 0
 };
 
-// The chart of one chosen entry across all records (MSChart1): a grid of rows, one per
+// The chart of one chosen entry across all records: a grid of rows, one per
 // record, holding the entry's stored double, each row labelled with its record number.
 // Every row's value stays available here; the drawing reduces the rows on view to at most
 // two points per pixel column, so that large tables draw quickly and zooming in shows more

@@ -34,7 +34,7 @@ private:
 
 }  // namespace
 
-FollowCommand::FollowCommand(Form1& window, DecoderState& decoder, RenderLocale locale)
+FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RenderLocale locale)
     : window_(window), decoder_(decoder), locale_(std::move(locale))
 {
     poll_.setInterval(kPollInterval);
@@ -46,7 +46,7 @@ FollowCommand::~FollowCommand() = default;
 
 bool FollowCommand::Wanted() const
 {
-    return window_.MenuFileFollow()->isChecked();
+    return window_.FollowAction()->isChecked();
 }
 
 YieldAnswer FollowCommand::Yield()
@@ -72,23 +72,16 @@ RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToW
         result.outcome = RunOutcome::OpenFailed;
         return result;
     }
-    watch_.emplace(capturePath);
     const ReadStop stop = session->ReadAvailable(yieldToWindow);
     result = session->Result();
     if (stop == ReadStop::Abandoned) {
         session->Close();
-        watch_.reset();
         result.outcome = RunOutcome::Abandoned;
         return result;
     }
-    capturePath_ = capturePath;
     sink_ = std::move(sink);
     session_ = std::move(session);
-    try {
-        result.exportOutcome = sink_->Finish(capturePath, ExportContext{.readStoppedEarly = false, .yieldToWindow = yieldToWindow});
-    } catch (const std::exception& failure) {
-        result.exportOutcome = ExportOutcome{.written = false, .path = {}, .reason = failure.what()};
-    }
+    result.exportOutcome = session_->ExportSoFar(yieldToWindow);
     result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     if (result.outcome == RunOutcome::Abandoned) Abandon();
     return result;
@@ -106,7 +99,7 @@ void FollowCommand::Begin(const QString& statusAfterRun)
     }
     exportPending_ = false;
     sinceExport_.start();
-    fileWatch_.addPath(QFile::decodeName(QByteArray::fromStdString(capturePath_)));
+    fileWatch_.addPath(CapturePathText());
     poll_.start();
     window_.SetStatusText(statusAfterRun + QStringLiteral("    (following)"));
 }
@@ -114,48 +107,52 @@ void FollowCommand::Begin(const QString& statusAfterRun)
 void FollowCommand::Poll()
 {
     if (!session_ || reading_) return;
-    if (const CaptureChange change = watch_->Check(session_->BytesConsumed()); change != CaptureChange::None) {
-        const QString path = QFile::decodeName(QByteArray::fromStdString(capturePath_));
-        Stop(change == CaptureChange::Shrunk
-                 ? path + QStringLiteral("    (following ended: the capture became shorter)")
-                 : path + QStringLiteral("    (following ended: the capture was replaced by another file)"));
-        window_.MenuFileFollow()->setChecked(false);
-        return;
-    }
-    const QScrollBar& navigator = *window_.HScroll1();
+    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
-    ReadStop stop;
+    FollowState state;
     {
         ReadingMark mark(decoder_, reading_);
         pacer_.Start();
-        stop = session_->ReadAvailable([this] { return Yield(); });
+        state = session_->Look([this] { return Yield(); });
     }
     if (decoder_.records.Count() > before) {
         ShowNewRecords(before, wasOnLast);
         exportPending_ = true;
     }
-    if (stop == ReadStop::Abandoned) {
+    switch (state) {
+    case FollowState::Abandoned:
         if (stopRequested_) End();
         return;
-    }
-    if (stop == ReadStop::EndOfCapture) {
-        // Only a failed read ends a followed capture by itself.
+    case FollowState::Changed:
+        Stop(CapturePathText() + (session_->Change() == CaptureChange::Shrunk
+                                      ? QStringLiteral("    (following ended: the capture became shorter)")
+                                      : QStringLiteral("    (following ended: the capture was replaced by another file)")));
+        window_.FollowAction()->setChecked(false);
+        return;
+    case FollowState::ReadEnded: {
         const auto& error = session_->Result().readError;
-        Stop(QFile::decodeName(QByteArray::fromStdString(capturePath_)) +
-             QStringLiteral("    (following ended: reading failed: ") +
+        Stop(CapturePathText() + QStringLiteral("    (following ended: reading failed: ") +
              QString::fromLocal8Bit(error ? error->description.c_str() : "") + QStringLiteral(")"));
-        window_.MenuFileFollow()->setChecked(false);
+        window_.FollowAction()->setChecked(false);
         return;
     }
+    case FollowState::Growing:
+        break;
+    }
     if (exportPending_ && std::chrono::milliseconds(sinceExport_.elapsed()) >= exportInterval_) WriteExport();
+}
+
+QString FollowCommand::CapturePathText() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(session_->CapturePath()));
 }
 
 void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
 {
     emit RecordsAdded();
     const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
-    QScrollBar& navigator = *window_.HScroll1();
+    QScrollBar& navigator = *window_.Navigator();
     navigator.setEnabled(true);
     if (before == 0) navigator.setMinimum(1);
     navigator.setMaximum(count);
@@ -164,18 +161,17 @@ void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
     } else {
         window_.WriteCounter(navigator.value());
     }
-    window_.PlotEntry(window_.MSChart1()->ChartedEntry());
+    window_.PlotEntry(window_.Chart()->ChartedEntry());
 }
 
 void FollowCommand::WriteExport()
 {
-    const ExportOutcome outcome = CsvExport(capturePath_, decoder_.records, locale_);
+    const ExportOutcome outcome = CsvExport(session_->CapturePath(), decoder_.records, locale_);
     ++exportsWritten_;
     exportPending_ = false;
     sinceExport_.start();
     if (!outcome.written) {
-        window_.SetStatusText(QFile::decodeName(QByteArray::fromStdString(capturePath_)) +
-                              QStringLiteral("    (CSV export not written: ") + QString::fromStdString(outcome.reason) +
+        window_.SetStatusText(CapturePathText() + QStringLiteral("    (CSV export not written: ") + QString::fromStdString(outcome.reason) +
                               QStringLiteral(")"));
     }
 }
@@ -187,14 +183,14 @@ void FollowCommand::End()
         stopRequested_ = true;  // the read in progress stops at its next step and ends it
         return;
     }
-    Stop(QFile::decodeName(QByteArray::fromStdString(capturePath_)) + QStringLiteral("    (following ended)"));
+    Stop(CapturePathText() + QStringLiteral("    (following ended)"));
 }
 
 void FollowCommand::Stop(const QString& status)
 {
     poll_.stop();
     if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
-    const QScrollBar& navigator = *window_.HScroll1();
+    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     session_->StopFollowing();
@@ -208,7 +204,6 @@ void FollowCommand::Stop(const QString& status)
     WriteExport();
     session_.reset();
     sink_.reset();
-    watch_.reset();
     stopRequested_ = false;
 }
 
@@ -219,7 +214,6 @@ void FollowCommand::Abandon()
     if (session_) session_->Close();
     session_.reset();
     sink_.reset();
-    watch_.reset();
 }
 
 }  // namespace qav1

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "capture_watch.h"
 #include "decode_run.h"
 #include "decode_session.h"
 #include "event_pacer.h"
@@ -19,7 +18,7 @@
 
 namespace qav1 {
 
-class Form1;
+class MainWindow;
 
 // "File" > "Follow Capture": while the item is on, the capture that "Open" decodes is
 // kept open after its current end and read again as it grows (a file-system watch, and
@@ -35,7 +34,7 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{500};
     static constexpr std::chrono::milliseconds kExportInterval{5000};
 
-    FollowCommand(Form1& window, DecoderState& decoder, RenderLocale locale);
+    FollowCommand(MainWindow& window, DecoderState& decoder, RenderLocale locale);
     ~FollowCommand() override;
 
     // The check item's state: whether the next "Open" follows its capture.
@@ -77,15 +76,14 @@ private:
     void ShowNewRecords(std::uint32_t before, bool wasOnLast);
     void WriteExport();
     void Stop(const QString& status);
+    QString CapturePathText() const;
 
-    Form1& window_;
+    MainWindow& window_;
     DecoderState& decoder_;
     RenderLocale locale_;
     EventPacer pacer_;  // lets the window in while a large growth is read
     std::unique_ptr<TableSink> sink_;  // the session's, so made before it
     std::unique_ptr<DecodeSession> session_;
-    std::optional<CaptureWatch> watch_;
-    std::string capturePath_;
     QFileSystemWatcher fileWatch_;
     QTimer poll_;
     QElapsedTimer sinceExport_;

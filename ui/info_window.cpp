@@ -59,7 +59,7 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     CreatePicture();
 
     // The window's load: its only behaviour.
-    label2_->setText(VersionText());
+    versionLine_->setText(VersionText());
 
     // A text that the window's font would cut is set narrower.
     for (QLabel* label : findChildren<QLabel*>()) FitLabel(*label, label->font());
@@ -73,36 +73,36 @@ QString InfoWindow::VersionText()
 
 void InfoWindow::CreateTexts()
 {
-    AddLabel(this, "Label1", QStringLiteral("QAV-1 Telemetry Decoder"), TwipsRect(120, 120, 4695, 375))
+    AddLabel(this, "Title", QStringLiteral("QAV-1 Telemetry Decoder"), TwipsRect(120, 120, 4695, 375))
         ->setFont(FormFont(13.5));
-    AddLabel(this, "Label3", QStringLiteral("QAV-1 ground-station tools"), TwipsRect(120, 600, 3015, 255));
+    AddLabel(this, "Suite", QStringLiteral("QAV-1 ground-station tools"), TwipsRect(120, 600, 3015, 255));
 
-    QLabel* shortLine = AddLabel(this, "Label8", QStringLiteral("Freeware"), TwipsRect(120, 960, 735, 255));
+    QLabel* shortLine = AddLabel(this, "Licence", QStringLiteral("Freeware"), TwipsRect(120, 960, 735, 255));
     shortLine->setFont(FormFont(8.25, true));
     QPalette black = shortLine->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     shortLine->setPalette(black);
 
-    AddLabel(this, "Label6", QStringLiteral("Homepage:"), TwipsRect(120, 2160, 855, 255));
-    StyleAsLink(AddLabel(this, "Label4", QStringLiteral("see the README"), TwipsRect(1080, 2160, 1815, 255)));
-    AddLabel(this, "Label7", QStringLiteral("e-mail:"), TwipsRect(120, 2400, 615, 255));
-    StyleAsLink(AddLabel(this, "Label5", QStringLiteral("qav1@example.org"), TwipsRect(1080, 2400, 1815, 255)));
+    AddLabel(this, "HomepageCaption", QStringLiteral("Homepage:"), TwipsRect(120, 2160, 855, 255));
+    StyleAsLink(AddLabel(this, "Homepage", QStringLiteral("see the README"), TwipsRect(1080, 2160, 1815, 255)));
+    AddLabel(this, "EmailCaption", QStringLiteral("e-mail:"), TwipsRect(120, 2400, 615, 255));
+    StyleAsLink(AddLabel(this, "Email", QStringLiteral("qav1@example.org"), TwipsRect(1080, 2400, 1815, 255)));
 }
 
 void InfoWindow::CreateVersionBox()
 {
-    frame1_ = new QGroupBox(this);
-    frame1_->setObjectName(QStringLiteral("Frame1"));
-    frame1_->setGeometry(TwipsRect(120, 1320, 3375, 615));
-    label2_ = AddLabel(frame1_, "Label2", QString(), TwipsRect(120, 240, 3135, 255));
-    label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    versionBox_ = new QGroupBox(this);
+    versionBox_->setObjectName(QStringLiteral("VersionBox"));
+    versionBox_->setGeometry(TwipsRect(120, 1320, 3375, 615));
+    versionLine_ = AddLabel(versionBox_, "VersionLine", QString(), TwipsRect(120, 240, 3135, 255));
+    versionLine_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
 void InfoWindow::CreatePicture()
 {
     // The renderer fills the widget, so the picture is stretched to the element.
     auto* picture = new SvgPicture(QStringLiteral(":/qav1/secondary/satellite.svg"), this);
-    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setObjectName(QStringLiteral("Picture"));
     picture->setGeometry(TwipsRect(3480, 120, 1905, 2490));
 }
 

@@ -18,16 +18,16 @@ public:
     // The version line of the version box, as written when the window loads.
     static QString VersionText();
 
-    QLabel* VersionLine() const { return label2_; }
-    QGroupBox* VersionBox() const { return frame1_; }
+    QLabel* VersionLine() const { return versionLine_; }
+    QGroupBox* VersionBox() const { return versionBox_; }
 
 private:
     void CreateTexts();
     void CreateVersionBox();
     void CreatePicture();
 
-    QGroupBox* frame1_ = nullptr;
-    QLabel* label2_ = nullptr;
+    QGroupBox* versionBox_ = nullptr;
+    QLabel* versionLine_ = nullptr;
 };
 
 }  // namespace qav1

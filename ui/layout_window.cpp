@@ -34,7 +34,7 @@ LayoutWindow::LayoutWindow(QWidget* parent)
 
     // Shown at its natural size: the element is exactly as large as the drawing.
     auto* picture = new SvgPicture(QStringLiteral(":/qav1/secondary/board-layout.svg"), this);
-    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setObjectName(QStringLiteral("Picture"));
     picture->setGeometry(QRect(QPoint(Px(120), Px(120)), picture->sizeHint()));
 }
 

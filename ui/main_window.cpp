@@ -46,6 +46,12 @@ constexpr double kChartCaptionPoints = 9.75;
 constexpr int kSatelliteTimeEntry = 1;
 // The entry every completed "Open" chooses, shows highlighted and charts.
 constexpr int kPresentedEntry = 38;
+// Until the first choice of an entry, the value boxes of entries 1 to 77 keep the
+// toolkit's default background and text for text boxes, and the others (0 and 78 to 149)
+// are white with black text; from the first choice on, SelectEntry keeps boxes 0 to 148
+// white but the chosen one.
+constexpr int kFirstDefaultColouredBox = 1;
+constexpr int kLastDefaultColouredBox = 77;
 
 const QColor kWhite(255, 255, 255);
 const QColor kLightYellow(255, 255, 192);
@@ -61,9 +67,9 @@ QList<QKeySequence> StandardKeys(QKeySequence::StandardKey command, const QKeySe
     return keys;
 }
 
-QString ControlName(const char* array, int index)
+QString ControlName(const char* kind, int index)
 {
-    return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(index);
+    return QStringLiteral("%1_%2").arg(QLatin1String(kind)).arg(index);
 }
 
 QString Text(std::string_view utf8)
@@ -89,13 +95,13 @@ bool ShowsUnit(int entry)
 
 }  // namespace
 
-Form1::Form1(const RecordTable& records, RenderLocale locale, QWidget* parent)
+MainWindow::MainWindow(const RecordTable& records, RenderLocale locale, QWidget* parent)
     : QMainWindow(parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                       Qt::MSWindowsFixedSizeDialogHint),
       records_(records), locale_(std::move(locale))
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/qav1/qav1-icon.svg")));
 
@@ -116,57 +122,57 @@ Form1::Form1(const RecordTable& records, RenderLocale locale, QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void Form1::CreateMenus()
+void MainWindow::CreateMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
 
     // The captions read as before; the underlined letters reach them with Alt.
-    mnuFile_ = bar->addMenu(QStringLiteral("&File"));
-    mnuFile_->setObjectName(QStringLiteral("MnuFile"));
-    menuFileOpen_ = mnuFile_->addAction(QStringLiteral("&Open"));
-    menuFileOpen_->setObjectName(QStringLiteral("MenuFileOpen"));
-    menuFileOpen_->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    fileMenu_ = bar->addMenu(QStringLiteral("&File"));
+    fileMenu_->setObjectName(QStringLiteral("FileMenu"));
+    openAction_ = fileMenu_->addAction(QStringLiteral("&Open"));
+    openAction_->setObjectName(QStringLiteral("OpenAction"));
+    openAction_->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
     // Off at start: the program remembers no settings from one start to the next.
-    menuFileFollow_ = mnuFile_->addAction(QStringLiteral("&Follow Capture"));
-    menuFileFollow_->setObjectName(QStringLiteral("MenuFileFollow"));
-    menuFileFollow_->setCheckable(true);
-    menuFileFollow_->setChecked(false);
-    menuFileExit_ = mnuFile_->addAction(QStringLiteral("E&xit"));
-    menuFileExit_->setObjectName(QStringLiteral("MenuFileExit"));
-    menuFileExit_->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    followAction_ = fileMenu_->addAction(QStringLiteral("&Follow Capture"));
+    followAction_->setObjectName(QStringLiteral("FollowAction"));
+    followAction_->setCheckable(true);
+    followAction_->setChecked(false);
+    exitAction_ = fileMenu_->addAction(QStringLiteral("E&xit"));
+    exitAction_->setObjectName(QStringLiteral("ExitAction"));
+    exitAction_->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
-    mnuSettings_ = bar->addMenu(QStringLiteral("&TLM File"));
-    mnuSettings_->setObjectName(QStringLiteral("MnuSettings"));
-    writeTlmFile_ = mnuSettings_->addAction(QStringLiteral("&Write TLM File"));
-    writeTlmFile_->setObjectName(QStringLiteral("WriteTLMFile"));
+    tlmFileMenu_ = bar->addMenu(QStringLiteral("&TLM File"));
+    tlmFileMenu_->setObjectName(QStringLiteral("TlmFileMenu"));
+    writeTlmAction_ = tlmFileMenu_->addAction(QStringLiteral("&Write TLM File"));
+    writeTlmAction_->setObjectName(QStringLiteral("WriteTlmAction"));
     // Writing the report is the window's one way of saving what it shows.
-    writeTlmFile_->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    writeTlmAction_->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
 
     // These two act directly from the menu bar, without a drop-down menu.
-    mnuLayout_ = bar->addAction(QStringLiteral("&Board Layout"));
-    mnuLayout_->setObjectName(QStringLiteral("MnuLayout"));
-    mnuInfo_ = bar->addAction(QStringLiteral("&Info"));
-    mnuInfo_->setObjectName(QStringLiteral("MnuInfo"));
+    boardLayoutAction_ = bar->addAction(QStringLiteral("&Board Layout"));
+    boardLayoutAction_->setObjectName(QStringLiteral("BoardLayoutAction"));
+    infoAction_ = bar->addAction(QStringLiteral("&Info"));
+    infoAction_->setObjectName(QStringLiteral("InfoAction"));
 
     // Every entry and the raw frame of the record on display, after the menus above.
-    mnuView_ = bar->addMenu(QStringLiteral("&View"));
-    mnuView_->setObjectName(QStringLiteral("MnuView"));
-    menuViewAllEntries_ = mnuView_->addAction(QStringLiteral("&All Entries"));
-    menuViewAllEntries_->setObjectName(QStringLiteral("MenuViewAllEntries"));
-    menuViewRawFrame_ = mnuView_->addAction(QStringLiteral("&Raw Frame"));
-    menuViewRawFrame_->setObjectName(QStringLiteral("MenuViewRawFrame"));
+    viewMenu_ = bar->addMenu(QStringLiteral("&View"));
+    viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
+    allEntriesAction_ = viewMenu_->addAction(QStringLiteral("&All Entries"));
+    allEntriesAction_->setObjectName(QStringLiteral("AllEntriesAction"));
+    rawFrameAction_ = viewMenu_->addAction(QStringLiteral("&Raw Frame"));
+    rawFrameAction_->setObjectName(QStringLiteral("RawFrameAction"));
 }
 
-void Form1::CreateEntryControls(QWidget* client)
+void MainWindow::CreateEntryControls(QWidget* client)
 {
-    line1_ = new QFrame(client);
-    line1_->setObjectName(QStringLiteral("Line1"));
-    line1_->setFrameShape(QFrame::HLine);
-    line1_->setFrameShadow(QFrame::Plain);
-    line1_->setLineWidth(1);
+    topRule_ = new QFrame(client);
+    topRule_->setObjectName(QStringLiteral("TopRule"));
+    topRule_->setFrameShape(QFrame::HLine);
+    topRule_->setFrameShadow(QFrame::Plain);
+    topRule_->setLineWidth(1);
     // From (0, 120) to (13560, 120): it runs on past the right edge of the client area.
-    line1_->setGeometry(0, Px(120), Px(13560), 1);
+    topRule_->setGeometry(0, Px(120), Px(13560), 1);
 
     std::map<WindowGroup, QGroupBox*> boxes;
     std::map<WindowGroup, QButtonGroup*> choiceGroups;
@@ -184,7 +190,7 @@ void Form1::CreateEntryControls(QWidget* client)
         choiceGroups[layout.group] = choices;
     }
 
-    std::array<const WindowRow*, kLastIndex + 1> rowOf{};
+    std::array<const WindowRow*, kLastControl + 1> rowOf{};
     for (const WindowRow& row : WindowRows()) rowOf.at(Index(row.entry)) = &row;
 
     // The entries without a row keep their texts in controls that are never shown.
@@ -193,33 +199,31 @@ void Form1::CreateEntryControls(QWidget* client)
     held->hide();
 
     const QFont regular = FormFont(kFontPoints);
-    for (int i = kFirstIndex; i <= kLastIndex; ++i) {
+    for (int i = kFirstControl; i <= kLastControl; ++i) {
         const WindowRow* row = rowOf.at(Index(i));
         QWidget* parent = row ? static_cast<QWidget*>(boxes.at(row->group)) : held;
 
         auto* option = new QRadioButton(parent);
         auto* label = new QLabel(parent);
         // Entry 1 shows only as the large satellite-time box.
-        auto* value = new ValueBox(i == kSatelliteTimeEntry ? boxes.at(kSatelliteTimeGroup) : parent);
+        auto* value = new qav1::ValueBox(i == kSatelliteTimeEntry ? boxes.at(kSatelliteTimeGroup) : parent);
         auto* unit = new QLabel(parent);
-        option->setObjectName(ControlName("Option1", i));
-        label->setObjectName(ControlName("Label1", i));
-        value->setObjectName(ControlName("Text1", i));
-        unit->setObjectName(ControlName("Label2", i));
+        option->setObjectName(ControlName("EntryButton", i));
+        label->setObjectName(ControlName("Caption", i));
+        value->setObjectName(ControlName("ValueBox", i));
+        unit->setObjectName(ControlName("UnitLabel", i));
         for (QWidget* control : {static_cast<QWidget*>(option), static_cast<QWidget*>(label),
                                  static_cast<QWidget*>(unit)})
             control->setFont(regular);
         value->SetBaseFont(regular);
         label->setTextFormat(Qt::PlainText);
         unit->setTextFormat(Qt::PlainText);
-        // Boxes 1..77 start with the toolkit's default background and text, the others
-        // white with black text.
-        if (i == 0 || i >= 78) SetBoxColours(*value, kWhite, kBlack);
+        if (i < kFirstDefaultColouredBox || i > kLastDefaultColouredBox) SetBoxColours(*value, kWhite, kBlack);
 
-        option1_.at(Index(i)) = option;
-        label1_.at(Index(i)) = label;
-        text1_.at(Index(i)) = value;
-        label2_.at(Index(i)) = unit;
+        entryButtons_.at(Index(i)) = option;
+        captions_.at(Index(i)) = label;
+        valueBoxes_.at(Index(i)) = value;
+        unitLabels_.at(Index(i)) = unit;
 
         if (row == nullptr) {
             option->setAutoExclusive(false);
@@ -234,33 +238,33 @@ void Form1::CreateEntryControls(QWidget* client)
         choiceGroups.at(row->group)->addButton(option, i);
     }
 
-    ValueBox* satelliteTime = text1_.at(kSatelliteTimeEntry);
+    qav1::ValueBox* satelliteTime = TimeBox();
     satelliteTime->SetBaseFont(FormFont(kSatelliteTimePoints, true));
     satelliteTime->setGeometry(
         TwipsRect(kSatelliteTimeLeft, kSatelliteTimeTop, kSatelliteTimeWidth, kSatelliteTimeHeight));
 }
 
-void Form1::CreateChartAndStatus(QWidget* client)
+void MainWindow::CreateChartAndStatus(QWidget* client)
 {
-    frame1_ = new QGroupBox(client);
-    frame1_->setObjectName(QStringLiteral("Frame1"));
-    frame1_->setFont(FormFont(kChartCaptionPoints, true));
-    frame1_->setGeometry(TwipsRect(120, 6840, 11775, 4455));
+    chartFrame_ = new QGroupBox(client);
+    chartFrame_->setObjectName(QStringLiteral("ChartFrame"));
+    chartFrame_->setFont(FormFont(kChartCaptionPoints, true));
+    chartFrame_->setGeometry(TwipsRect(120, 6840, 11775, 4455));
 
-    chart_ = new EntryChart(locale_, frame1_);
+    chart_ = new EntryChart(locale_, chartFrame_);
     chart_->setFont(FormFont(kFontPoints));
     chart_->setGeometry(TwipsRect(120, 240, 11535, 4095));
 
-    text4_ = new QLineEdit(client);
-    text4_->setObjectName(QStringLiteral("Text4"));
-    text4_->setReadOnly(true);
-    text4_->setFrame(false);
-    text4_->setGeometry(TwipsRect(120, 11400, 9255, 285));
+    statusLine_ = new QLineEdit(client);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusLine_->setReadOnly(true);
+    statusLine_->setFrame(false);
+    statusLine_->setGeometry(TwipsRect(120, 11400, 9255, 285));
 
-    text2_ = CreateBorderlessBox(client, QStringLiteral("Text2"));
-    text2_->SetBaseFont(FormFont(kFontPoints));
-    text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    text2_->setGeometry(TwipsRect(9480, 11400, 975, 285));
+    counter_ = CreateBorderlessBox(client, QStringLiteral("Counter"));
+    counter_->SetBaseFont(FormFont(kFontPoints));
+    counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    counter_->setGeometry(TwipsRect(9480, 11400, 975, 285));
     ApplyFaceColours();
 
     // How far a run has read its capture, at the right end of the status line while it
@@ -277,19 +281,19 @@ void Form1::CreateChartAndStatus(QWidget* client)
     cancelRun_->setEnabled(false);
     addAction(cancelRun_);
 
-    hScroll1_ = new RecordNavigator(client);
-    hScroll1_->setObjectName(QStringLiteral("HScroll1"));
-    hScroll1_->setGeometry(TwipsRect(10560, 11400, 1335, 375));
-    hScroll1_->setRange(1, 1);
-    hScroll1_->setValue(1);
-    hScroll1_->setSingleStep(1);
-    hScroll1_->setPageStep(1);
+    navigator_ = new RecordNavigator(client);
+    navigator_->setObjectName(QStringLiteral("Navigator"));
+    navigator_->setGeometry(TwipsRect(10560, 11400, 1335, 375));
+    navigator_->setRange(1, 1);
+    navigator_->setValue(1);
+    navigator_->setSingleStep(1);
+    navigator_->setPageStep(1);
     // A drag counts when the thumb is released, not while it moves.
-    hScroll1_->setTracking(false);
-    hScroll1_->setEnabled(false);
+    navigator_->setTracking(false);
+    navigator_->setEnabled(false);
 }
 
-void Form1::FitInto(const QRect& available)
+void MainWindow::FitInto(const QRect& available)
 {
     // Before the window is first shown the window manager's frame is not known yet: a
     // title bar of the style's height and a few pixels of border stand in for it.
@@ -327,20 +331,20 @@ void Form1::FitInto(const QRect& available)
     move(CentredWithin(fitted + decoration, available));
 }
 
-void Form1::ApplyFaceColours()
+void MainWindow::ApplyFaceColours()
 {
     const QPalette scheme = palette();
     const QColor face = scheme.color(QPalette::Window);
     const QColor text = scheme.color(QPalette::WindowText);
     // The status line keeps its grey where the scheme's face colour leaves it readable.
-    SetBoxColours(*text4_, face, ReadableOn(kStatusGrey, face, text));
-    SetBoxColours(*text2_, face, text);
+    SetBoxColours(*statusLine_, face, ReadableOn(kStatusGrey, face, text));
+    SetBoxColours(*counter_, face, text);
 }
 
-void Form1::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && text2_ != nullptr)
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && counter_ != nullptr)
         ApplyFaceColours();
 }
 
@@ -357,12 +361,12 @@ QString DroppedCapture(const QMimeData* data)
 
 }  // namespace
 
-void Form1::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!DroppedCapture(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void Form1::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString path = DroppedCapture(event->mimeData());
     if (path.isEmpty()) return;
@@ -370,76 +374,76 @@ void Form1::dropEvent(QDropEvent* event)
     emit CaptureDropped(path);
 }
 
-void Form1::ConnectEvents()
+void MainWindow::ConnectEvents()
 {
-    for (int i = kFirstIndex; i <= kLastIndex; ++i)
-        connect(option1_.at(Index(i)), &QRadioButton::clicked, this, [this, i] { SelectEntry(i); });
-    connect(hScroll1_, &QScrollBar::valueChanged, this, &Form1::NavigatorChanged);
+    for (int i = kFirstControl; i <= kLastControl; ++i)
+        connect(entryButtons_.at(Index(i)), &QRadioButton::clicked, this, [this, i] { SelectEntry(i); });
+    connect(navigator_, &QScrollBar::valueChanged, this, &MainWindow::NavigatorChanged);
 }
 
-void Form1::ApplyCatalogueCaptions()
+void MainWindow::ApplyCatalogueCaptions()
 {
     const auto& catalogue = EntryCatalogue();
-    for (const int i : Entries()) label1_.at(Index(i))->setText(Text(catalogue.at(Index(i)).label));
+    for (const int i : Entries()) captions_.at(Index(i))->setText(Text(catalogue.at(Index(i)).label));
     for (const int i : Entries()) {
         const QString unit = Text(catalogue.at(Index(i)).unit);
-        label2_.at(Index(i))->setText(unit);
-        text1_.at(Index(i))->SetUnit(ShowsUnit(i) ? unit.trimmed() : QString());
+        unitLabels_.at(Index(i))->setText(unit);
+        valueBoxes_.at(Index(i))->SetUnit(ShowsUnit(i) ? unit.trimmed() : QString());
     }
     // A caption that the window's font would cut is set narrower.
     const QFont regular = FormFont(kFontPoints);
     for (const int i : Entries()) {
-        FitLabel(*label1_.at(Index(i)), regular);
-        FitLabel(*label2_.at(Index(i)), regular);
+        FitLabel(*captions_.at(Index(i)), regular);
+        FitLabel(*unitLabels_.at(Index(i)), regular);
     }
 }
 
-void Form1::ClearValueTexts()
+void MainWindow::ClearValueTexts()
 {
-    for (const int i : Entries()) text1_.at(Index(i))->clear();
+    for (const int i : Entries()) valueBoxes_.at(Index(i))->clear();
     emit ValueTextsCleared();
     emit DisplayedRecordChanged(0);
 }
 
-void Form1::ShowRecord(int k)
+void MainWindow::ShowRecord(int k)
 {
     const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
-    for (const int i : Entries()) text1_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
+    for (const int i : Entries()) valueBoxes_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
     emit DisplayedRecordChanged(record ? k : 0);
 }
 
-void Form1::WriteCounter(int position)
+void MainWindow::WriteCounter(int position)
 {
-    text2_->setText(QStringLiteral("#%1 / %2").arg(position).arg(records_.Count()));
+    counter_->setText(QStringLiteral("#%1 / %2").arg(position).arg(records_.Count()));
 }
 
-void Form1::NavigatorChanged()
+void MainWindow::NavigatorChanged()
 {
-    const int position = hScroll1_->value();
+    const int position = navigator_->value();
     WriteCounter(position);
     if (position > 0) ShowRecord(position);
 }
 
-void Form1::SelectEntry(int i)
+void MainWindow::SelectEntry(int i)
 {
-    if (i < kFirstIndex || i > kLastIndex) return;
-    frame1_->setTitle(LabelText(i));
+    if (i < kFirstControl || i > kLastControl) return;
+    chartFrame_->setTitle(CaptionText(i));
     // Boxes 0..148 turn white; the placeholder 149 is never touched.
-    for (int j = kFirstIndex; j <= kLastEntry; ++j)
-        if (j != i) SetBoxColours(*text1_.at(Index(j)), kWhite, kBlack);
+    for (int j = kFirstControl; j <= kLastEntry; ++j)
+        if (j != i) SetBoxColours(*valueBoxes_.at(Index(j)), kWhite, kBlack);
     if (i > kLastEntry) return;
-    SetBoxColours(*text1_.at(Index(i)), kLightYellow, kBlack);
+    SetBoxColours(*valueBoxes_.at(Index(i)), kLightYellow, kBlack);
     PlotEntry(i);
 }
 
-void Form1::ChooseEntry(int i)
+void MainWindow::ChooseEntry(int i)
 {
-    if (i < kFirstIndex || i > kLastIndex) return;
-    option1_.at(Index(i))->setChecked(true);
+    if (i < kFirstControl || i > kLastControl) return;
+    entryButtons_.at(Index(i))->setChecked(true);
     SelectEntry(i);
 }
 
-void Form1::PlotEntry(int i)
+void MainWindow::PlotEntry(int i)
 {
     if (!IsValueEntry(i)) return;
     const std::uint32_t count = records_.Count();
@@ -459,47 +463,47 @@ void Form1::PlotEntry(int i)
     chart_->SetRows(std::move(rows));
 }
 
-void Form1::ChartEntry(int i)
+void MainWindow::ChartEntry(int i)
 {
     if (!IsValueEntry(i)) return;
-    frame1_->setTitle(LabelText(i));
+    chartFrame_->setTitle(CaptionText(i));
     PlotEntry(i);
 }
 
-bool Form1::HasChoiceButton(int i) const
+bool MainWindow::HasChoiceButton(int i) const
 {
-    return i >= kFirstIndex && i <= kLastIndex && option1_.at(Index(i))->group() != nullptr;
+    return i >= kFirstControl && i <= kLastControl && entryButtons_.at(Index(i))->group() != nullptr;
 }
 
-void Form1::ShowDecodedCapture(int count)
+void MainWindow::ShowDecodedCapture(int count)
 {
     // The navigator goes back to record 1 first, so the counter names the record shown.
-    hScroll1_->setEnabled(count > 0);
+    navigator_->setEnabled(count > 0);
     if (count > 0) {
-        hScroll1_->setMinimum(1);
-        hScroll1_->setValue(1);
-        hScroll1_->setMaximum(count);
+        navigator_->setMinimum(1);
+        navigator_->setValue(1);
+        navigator_->setMaximum(count);
     } else {
-        hScroll1_->setRange(0, 0);
+        navigator_->setRange(0, 0);
     }
-    WriteCounter(count > 0 ? hScroll1_->value() : 0);
+    WriteCounter(count > 0 ? navigator_->value() : 0);
     // Choosing the entry charts it; charting it once more would change nothing.
     ChooseEntry(kPresentedEntry);
     if (count > 0) ShowRecord(1);
     // The records can be browsed from the keyboard at once.
-    if (count > 0) hScroll1_->setFocus(Qt::OtherFocusReason);
+    if (count > 0) navigator_->setFocus(Qt::OtherFocusReason);
 }
 
-void Form1::ShowNoCapture()
+void MainWindow::ShowNoCapture()
 {
-    hScroll1_->setEnabled(false);
-    hScroll1_->setRange(0, 0);
+    navigator_->setEnabled(false);
+    navigator_->setRange(0, 0);
     WriteCounter(0);
     ClearValueTexts();
     chart_->SetRows(ChartRows{});
 }
 
-void Form1::ShowRunProgress(std::uint64_t bytesRead, std::uint64_t size)
+void MainWindow::ShowRunProgress(std::uint64_t bytesRead, std::uint64_t size)
 {
     // The bar counts in thousandths: byte counts do not fit its int range.
     constexpr int kSteps = 1000;
@@ -514,14 +518,16 @@ void Form1::ShowRunProgress(std::uint64_t bytesRead, std::uint64_t size)
     runProgress_->show();
 }
 
-void Form1::EndRunProgress() { runProgress_->hide(); }
+void MainWindow::EndRunProgress() { runProgress_->hide(); }
 
-void Form1::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }
+void MainWindow::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }
 
-void Form1::SetStatusText(const QString& text) { text4_->setText(text); }
+void MainWindow::SetStatusText(const QString& text) { statusLine_->setText(text); }
 
-QString Form1::LabelText(int i) const { return Label1(i)->text(); }
-QString Form1::ValueText(int i) const { return Text1(i)->text(); }
-QString Form1::UnitText(int i) const { return Label2(i)->text(); }
+qav1::ValueBox* MainWindow::TimeBox() const { return valueBoxes_.at(kSatelliteTimeEntry); }
+
+QString MainWindow::CaptionText(int i) const { return Caption(i)->text(); }
+QString MainWindow::ValueText(int i) const { return ValueBox(i)->text(); }
+QString MainWindow::UnitText(int i) const { return UnitLabel(i)->text(); }
 
 }  // namespace qav1

@@ -27,51 +27,55 @@ namespace qav1 {
 
 class EntryChart;
 
-// Form1, the main window: one record of the table at a time in four group boxes, the
-// chart of one chosen entry across all records, the status line, the record counter, the
-// navigator and the menu bar. The window holds a label, value and unit text for every
-// entry index 0..149; the entries without a row on screen keep theirs in hidden controls.
-// It reads the record table by reference and never copies records.
-class Form1 : public QMainWindow {
+// The main window: one record of the table at a time in four group boxes, the chart of
+// one chosen entry across all records, the status line, the record counter, the navigator
+// and the menu bar. For every control index kFirstControl..kLastControl it holds a
+// caption, a value box, a unit label and an entry button; the entries without a row on
+// screen, and the two placeholders, keep theirs in hidden controls. It reads the record
+// table by reference and never copies records.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The control arrays' indexes: the catalogue's rows.
-    static constexpr int kFirstIndex = kFirstCatalogueRow;
-    static constexpr int kLastIndex = kLastCatalogueRow;
+    // The window's control indexes: one per entry, with an empty placeholder on either
+    // side that no entry fills. Index 0's texts are the TLM report's first, blank line;
+    // neither placeholder is ever charted.
+    static constexpr int kFirstControl = kFirstEntry - 1;
+    static constexpr int kLastControl = kLastEntry + 1;
 
-    Form1(const RecordTable& records, RenderLocale locale, QWidget* parent = nullptr);
+    MainWindow(const RecordTable& records, RenderLocale locale, QWidget* parent = nullptr);
 
-    // Label1(i) := catalogue label, then Label2(i) := catalogue unit, for i = 1..148.
+    // Writes every entry's catalogue label into its caption and its unit into its unit
+    // label and its value box's tooltip.
     void ApplyCatalogueCaptions();
 
-    // Text1(i) := the empty text for i = 1..148.
+    // Empties every entry's value box.
     void ClearValueTexts();
 
-    // Text1(i) := the rendering of entry i of record slot k, i = 1..148; a slot that does
-    // not exist yet gives empty texts.
+    // Shows record slot k in the value boxes; a slot that does not exist yet empties them.
     void ShowRecord(int k);
 
     // The navigator's change: the counter for its position p, then ShowRecord(p) if p > 0.
     void NavigatorChanged();
 
-    // Text2 := "#<position> / <record count>".
+    // Writes "#<position> / <record count>" into the counter.
     void WriteCounter(int position);
 
-    // Chart caption := Label1(i); every value box 0..148 white but i; for i <= 148 box i
-    // light yellow and PlotEntry(i).
+    // The chart frame's caption becomes entry i's caption; every value box 0..148 but i's
+    // turns white; for i <= 148, i's box turns light yellow and PlotEntry(i) charts it.
     void SelectEntry(int i);
 
-    // Chooses entry i as the user would: Option1(i) becomes its group's chosen button and
-    // SelectEntry(i) runs.
+    // Chooses entry i as the user would: its entry button becomes its group's chosen
+    // button and SelectEntry(i) runs.
     void ChooseEntry(int i);
 
     // Charts value i of records 1..count; only the value entries are charted.
     void PlotEntry(int i);
 
     // Charts entry i without choosing it, for an entry chosen outside the group boxes:
-    // chart caption := Label1(i) and PlotEntry(i); the highlighted box and the chosen
-    // buttons stay as they are. Entries below 4 are never charted: nothing changes.
+    // the chart frame's caption becomes entry i's caption and PlotEntry(i) charts it; the
+    // highlighted box and the chosen buttons stay as they are. Entries below 4 are never
+    // charted: nothing changes.
     void ChartEntry(int i);
 
     // Whether entry i has a choice button in one of the group boxes.
@@ -101,39 +105,49 @@ public:
     // Esc: cancels a run in progress; enabled only while one is.
     QAction* CancelRun() const { return cancelRun_; }
 
-    // Text4 := text.
+    // Writes text into the status line.
     void SetStatusText(const QString& text);
 
     // The capture whose records the window shows: the chart's saved picture is named after it.
     void SetCapturePath(const QString& path);
 
-    QString LabelText(int i) const;
+    // The texts of control index i: its caption, its value box and its unit label.
+    QString CaptionText(int i) const;
     QString ValueText(int i) const;
     QString UnitText(int i) const;
 
-    // The controls, by the names the window gives them.
-    QLabel* Label1(int i) const { return label1_.at(Index(i)); }
-    ValueBox* Text1(int i) const { return text1_.at(Index(i)); }
-    QLabel* Label2(int i) const { return label2_.at(Index(i)); }
-    QRadioButton* Option1(int i) const { return option1_.at(Index(i)); }
-    QGroupBox* Frame1() const { return frame1_; }
-    EntryChart* MSChart1() const { return chart_; }
-    ValueBox* Text2() const { return text2_; }
-    QLineEdit* Text4() const { return text4_; }
-    QScrollBar* HScroll1() const { return hScroll1_; }
+    // The controls of control index i.
+    QLabel* Caption(int i) const { return captions_.at(Index(i)); }
+    qav1::ValueBox* ValueBox(int i) const { return valueBoxes_.at(Index(i)); }
+    QLabel* UnitLabel(int i) const { return unitLabels_.at(Index(i)); }
+    QRadioButton* EntryButton(int i) const { return entryButtons_.at(Index(i)); }
+
+    // The large box of the "FCPU / IDPU / PIM" group that shows the satellite time: entry
+    // 1's value box.
+    qav1::ValueBox* TimeBox() const;
+
+    // The group box around the chart, captioned with the charted entry's caption.
+    QGroupBox* ChartFrame() const { return chartFrame_; }
+    EntryChart* Chart() const { return chart_; }
+    // "#<position> / <record count>" beside the status line.
+    qav1::ValueBox* Counter() const { return counter_; }
+    // The capture's path and the outcome of the last command.
+    QLineEdit* StatusLine() const { return statusLine_; }
+    // The scroll bar that steps through the records.
+    QScrollBar* Navigator() const { return navigator_; }
 
     // The menus and commands; the handlers are connected by the commands that own them.
-    QMenu* MnuFile() const { return mnuFile_; }
-    QMenu* MnuSettings() const { return mnuSettings_; }
-    QAction* MenuFileOpen() const { return menuFileOpen_; }
-    QAction* MenuFileExit() const { return menuFileExit_; }
-    QAction* MenuFileFollow() const { return menuFileFollow_; }
-    QAction* WriteTLMFile() const { return writeTlmFile_; }
-    QAction* MnuLayout() const { return mnuLayout_; }
-    QAction* MnuInfo() const { return mnuInfo_; }
-    QMenu* MnuView() const { return mnuView_; }
-    QAction* MenuViewAllEntries() const { return menuViewAllEntries_; }
-    QAction* MenuViewRawFrame() const { return menuViewRawFrame_; }
+    QMenu* FileMenu() const { return fileMenu_; }
+    QAction* OpenAction() const { return openAction_; }
+    QAction* FollowAction() const { return followAction_; }
+    QAction* ExitAction() const { return exitAction_; }
+    QMenu* TlmFileMenu() const { return tlmFileMenu_; }
+    QAction* WriteTlmAction() const { return writeTlmAction_; }
+    QAction* BoardLayoutAction() const { return boardLayoutAction_; }
+    QAction* InfoAction() const { return infoAction_; }
+    QMenu* ViewMenu() const { return viewMenu_; }
+    QAction* AllEntriesAction() const { return allEntriesAction_; }
+    QAction* RawFrameAction() const { return rawFrameAction_; }
 
 signals:
     // The value boxes now show record k; 0 when they were emptied and show no record.
@@ -163,33 +177,33 @@ private:
     const RecordTable& records_;
     const RenderLocale locale_;
 
-    std::array<QLabel*, kLastIndex + 1> label1_{};
-    std::array<ValueBox*, kLastIndex + 1> text1_{};
-    std::array<QLabel*, kLastIndex + 1> label2_{};
-    std::array<QRadioButton*, kLastIndex + 1> option1_{};
+    std::array<QLabel*, kLastControl + 1> captions_{};
+    std::array<qav1::ValueBox*, kLastControl + 1> valueBoxes_{};
+    std::array<QLabel*, kLastControl + 1> unitLabels_{};
+    std::array<QRadioButton*, kLastControl + 1> entryButtons_{};
 
-    QGroupBox* frame1_ = nullptr;
+    QGroupBox* chartFrame_ = nullptr;
     EntryChart* chart_ = nullptr;
-    ValueBox* text2_ = nullptr;
-    QLineEdit* text4_ = nullptr;
-    QScrollBar* hScroll1_ = nullptr;
-    QFrame* line1_ = nullptr;
+    qav1::ValueBox* counter_ = nullptr;
+    QLineEdit* statusLine_ = nullptr;
+    QScrollBar* navigator_ = nullptr;
+    QFrame* topRule_ = nullptr;
     QWidget* client_ = nullptr;
 
     QProgressBar* runProgress_ = nullptr;
     QAction* cancelRun_ = nullptr;
 
-    QMenu* mnuFile_ = nullptr;
-    QMenu* mnuSettings_ = nullptr;
-    QAction* menuFileOpen_ = nullptr;
-    QAction* menuFileExit_ = nullptr;
-    QAction* menuFileFollow_ = nullptr;
-    QAction* writeTlmFile_ = nullptr;
-    QAction* mnuLayout_ = nullptr;
-    QAction* mnuInfo_ = nullptr;
-    QMenu* mnuView_ = nullptr;
-    QAction* menuViewAllEntries_ = nullptr;
-    QAction* menuViewRawFrame_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* followAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QMenu* tlmFileMenu_ = nullptr;
+    QAction* writeTlmAction_ = nullptr;
+    QAction* boardLayoutAction_ = nullptr;
+    QAction* infoAction_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QAction* allEntriesAction_ = nullptr;
+    QAction* rawFrameAction_ = nullptr;
 };
 
 }  // namespace qav1

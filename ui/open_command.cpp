@@ -34,7 +34,7 @@ void ShowUserMessage(QWidget* parent, const UserMessage& message)
 
 }  // namespace
 
-OpenCommand::OpenCommand(Form1& window, DecoderState& decoder, QString& chosenCapturePath,
+OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                          FileChooser& chooser, RenderLocale locale)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), chooser_(chooser),
       locale_(std::move(locale))
@@ -81,17 +81,17 @@ void OpenCommand::DecodeChosen()
     window_.SetCapturePath(chosenCapturePath_);
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
-    window_.MenuFileOpen()->setEnabled(false);
+    window_.OpenAction()->setEnabled(false);
     // Whether this run follows its capture is settled when it starts; the item is
     // switched again once the run is over.
-    window_.MenuFileFollow()->setEnabled(false);
+    window_.FollowAction()->setEnabled(false);
     window_.CancelRun()->setEnabled(true);
     cancelRequested_ = false;
     const RunResult result = DecodeCapture();
     window_.CancelRun()->setEnabled(false);
     window_.EndRunProgress();
-    window_.MenuFileOpen()->setEnabled(true);
-    window_.MenuFileFollow()->setEnabled(true);
+    window_.OpenAction()->setEnabled(true);
+    window_.FollowAction()->setEnabled(true);
     window_.unsetCursor();
 
     switch (result.outcome) {

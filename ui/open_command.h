@@ -10,13 +10,13 @@ namespace qav1 {
 
 class FileChooser;
 class FollowCommand;
-class Form1;
+class MainWindow;
 
 // "File" > "Open": chooses a capture, decodes it into the record table while the window
 // keeps answering, writes its export and has the window show the decoded capture.
 class OpenCommand {
 public:
-    OpenCommand(Form1& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
+    OpenCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
                 RenderLocale locale);
 
     // The command: dialog, chosen capture path, captions, status line, then the run and
@@ -58,7 +58,7 @@ private:
     void DecodeChosen();
     RunResult DecodeCapture();
 
-    Form1& window_;
+    MainWindow& window_;
     DecoderState& decoder_;
     QString& chosenCapturePath_;
     FileChooser& chooser_;

@@ -10,7 +10,7 @@
 
 namespace qav1 {
 
-ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& chosenCapturePath,
+ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath),
       open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
@@ -18,22 +18,22 @@ ProgramCommands::ProgramCommands(Form1& window, DecoderState& decoder, QString& 
 {
     decoder_.rawFrames = &rawFrames_;
     open_.SetFollowCommand(&follow_);
-    connect(window.MenuFileFollow(), &QAction::toggled, this, [this](bool on) {
+    connect(window.FollowAction(), &QAction::toggled, this, [this](bool on) {
         if (on)
             open_.Reread();
         else
             follow_.End();
     });
     connect(&follow_, &FollowCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
-    connect(window.MenuFileOpen(), &QAction::triggered, this, [this] { open_.Run(); });
+    connect(window.OpenAction(), &QAction::triggered, this, [this] { open_.Run(); });
     // The drop is answered first: the run starts once the drag has ended.
-    connect(&window, &Form1::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
+    connect(&window, &MainWindow::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
             Qt::QueuedConnection);
-    connect(window.MenuFileExit(), &QAction::triggered, this, &ProgramCommands::Exit);
+    connect(window.ExitAction(), &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.CancelRun(), &QAction::triggered, this, [this] { open_.Cancel(); });
-    connect(window.WriteTLMFile(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
-    connect(window.MnuLayout(), &QAction::triggered, this, [this] { windows_.ShowLayout(); });
-    connect(window.MnuInfo(), &QAction::triggered, this, [this] { windows_.ShowInfo(); });
+    connect(window.WriteTlmAction(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
+    connect(window.BoardLayoutAction(), &QAction::triggered, this, [this] { windows_.ShowLayout(); });
+    connect(window.InfoAction(), &QAction::triggered, this, [this] { windows_.ShowInfo(); });
     window.installEventFilter(this);
 }
 
@@ -54,7 +54,7 @@ TlmOutcome ProgramCommands::WriteTlmFile()
     std::array<QString, kIndexes> values;
     std::array<QString, kIndexes> units;
     for (int i = 0; i < kIndexes; ++i) {
-        labels.at(static_cast<std::size_t>(i)) = window_.LabelText(i);
+        labels.at(static_cast<std::size_t>(i)) = window_.CaptionText(i);
         values.at(static_cast<std::size_t>(i)) = window_.ValueText(i);
         units.at(static_cast<std::size_t>(i)) = window_.UnitText(i);
     }

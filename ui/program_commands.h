@@ -19,7 +19,7 @@ class ProgramCommands : public QObject {
     Q_OBJECT
 
 public:
-    ProgramCommands(Form1& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
+    ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
                     RenderLocale locale);
     ~ProgramCommands() override;
 
@@ -39,7 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Form1& window_;
+    MainWindow& window_;
     DecoderState& decoder_;
     const QString& chosenCapturePath_;
     OpenCommand open_;

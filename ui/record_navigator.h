@@ -4,7 +4,7 @@
 
 namespace qav1 {
 
-// HScroll1, the record navigator: a horizontal scroll bar that also takes the keyboard.
+// The record navigator: a horizontal scroll bar that also takes the keyboard.
 // Left and Right step one record, Page Up and Page Down ten, Home and End go to the first
 // and the last record; a click in the track still steps one record.
 class RecordNavigator : public QScrollBar {

@@ -36,14 +36,14 @@ Window* Bring(QPointer<Window>& slot)
 
 }  // namespace
 
-ViewWindows::ViewWindows(Form1& window, const RecordTable& records, const RawFrameStore& frames,
+ViewWindows::ViewWindows(MainWindow& window, const RecordTable& records, const RawFrameStore& frames,
                          const bool& isReading, RenderLocale locale)
     : window_(window), records_(records), frames_(frames), isReading_(isReading), locale_(std::move(locale))
 {
-    connect(&window_, &Form1::DisplayedRecordChanged, this, &ViewWindows::FollowRecord);
-    connect(&window_, &Form1::ValueTextsCleared, this, &ViewWindows::ForgetStatistics);
-    connect(window_.MenuViewAllEntries(), &QAction::triggered, this, &ViewWindows::ShowAllEntries);
-    connect(window_.MenuViewRawFrame(), &QAction::triggered, this, &ViewWindows::ShowRawFrame);
+    connect(&window_, &MainWindow::DisplayedRecordChanged, this, &ViewWindows::FollowRecord);
+    connect(&window_, &MainWindow::ValueTextsCleared, this, &ViewWindows::ForgetStatistics);
+    connect(window_.AllEntriesAction(), &QAction::triggered, this, &ViewWindows::ShowAllEntries);
+    connect(window_.RawFrameAction(), &QAction::triggered, this, &ViewWindows::ShowRawFrame);
 }
 
 ViewWindows::~ViewWindows() = default;

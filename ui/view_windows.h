@@ -13,7 +13,7 @@
 namespace qav1 {
 
 class AllEntriesWindow;
-class Form1;
+class MainWindow;
 class RawFrameWindow;
 
 // The "View" menu's two windows, "All Entries" and "Raw Frame": modeless, one instance
@@ -26,7 +26,7 @@ class ViewWindows : public QObject {
 
 public:
     // isReading tells whether a decode run is filling the table at the moment.
-    ViewWindows(Form1& window, const RecordTable& records, const RawFrameStore& frames, const bool& isReading,
+    ViewWindows(MainWindow& window, const RecordTable& records, const RawFrameStore& frames, const bool& isReading,
                 RenderLocale locale);
     ~ViewWindows() override;
 
@@ -55,7 +55,7 @@ private:
     // has been read since they were last computed.
     void OfferStatistics();
 
-    Form1& window_;
+    MainWindow& window_;
     const RecordTable& records_;
     const RawFrameStore& frames_;
     const bool& isReading_;

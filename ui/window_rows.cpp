@@ -10,13 +10,13 @@ constexpr RowColumn kLeftColumn{120, 480, 2040, 2880};
 constexpr RowColumn kEpsColumn{240, 600, 2160, 3000};
 
 constexpr std::array kGroupBoxes{
-    GroupBoxLayout{WindowGroup::Adb, "Frame2", "ADB", 120, 240, 11775, 2175,
+    GroupBoxLayout{WindowGroup::Adb, "AdbBox", "ADB", 120, 240, 11775, 2175,
                    {kLeftColumn, RowColumn{4080, 4440, 6000, 6840}, RowColumn{8040, 8400, 9960, 10800}},
                    3},
-    GroupBoxLayout{WindowGroup::Communication, "Frame3", "Communication", 120, 2520, 3735, 4215,
+    GroupBoxLayout{WindowGroup::Communication, "CommunicationBox", "Communication", 120, 2520, 3735, 4215,
                    {kLeftColumn}, 1},
-    GroupBoxLayout{WindowGroup::Eps, "Frame4", "EPS", 3960, 2520, 3975, 4215, {kEpsColumn}, 1},
-    GroupBoxLayout{WindowGroup::FcpuIdpuPim, "Frame5", "FCPU / IDPU / PIM", 8040, 2520, 3855, 4215,
+    GroupBoxLayout{WindowGroup::Eps, "EpsBox", "EPS", 3960, 2520, 3975, 4215, {kEpsColumn}, 1},
+    GroupBoxLayout{WindowGroup::FcpuIdpuPim, "FcpuIdpuPimBox", "FCPU / IDPU / PIM", 8040, 2520, 3855, 4215,
                    {kLeftColumn}, 1},
 };
 

@@ -23,7 +23,7 @@ struct RowColumn {
 
 struct GroupBoxLayout {
     WindowGroup group;
-    std::string_view name;     // object name of the group box, "Frame2".."Frame5"
+    std::string_view name;     // object name of the group box
     std::string_view caption;
     int left, top, width, height;  // within the window's client area
     std::array<RowColumn, 3> columns;

@@ -95,7 +95,6 @@ TEST_P(DecodeRunStepTest, YieldsOnceAfterEveryReaderStep)
     EXPECT_EQ(probe_.yieldsInProgress, probe_.yields);
     EXPECT_EQ(result.framesRead, c.framesRead);
     EXPECT_EQ(result.recordCount, c.records);
-    EXPECT_EQ(result.continueOnFailure, c.records > 0);
     EXPECT_FALSE(state_.runInProgress);
     // The export is written once, whatever the count, after the last yield.
     EXPECT_EQ(probe_.exportedCaptures.size(), 1u);
@@ -181,7 +180,6 @@ TEST_F(DecodeRunTest, MissingCaptureShowsTheOpenErrorAndExportsNothing)
     EXPECT_EQ(result.outcome, RunOutcome::OpenFailed);
     EXPECT_EQ(result.recordCount, 0u);
     EXPECT_EQ(state_.records.Count(), 0u);
-    EXPECT_FALSE(result.continueOnFailure);
     EXPECT_EQ(probe_.yields, 0);
     EXPECT_TRUE(probe_.exportedCaptures.empty());
     ASSERT_EQ(probe_.messages.size(), 1u);
@@ -318,7 +316,6 @@ TEST_P(DecodeRunSinkTest, HandsEachAcceptedFrameToTheSinkInFileOrder)
     EXPECT_EQ(sink.calls, c.calls);
     EXPECT_EQ(result.recordCount, c.records);
     EXPECT_EQ(result.beaconFramesLost, c.lost);
-    EXPECT_EQ(result.continueOnFailure, c.records > 0);
     EXPECT_EQ(state_.records.SlotsCreated(), 0u);  // the table is not the sink
 }
 

@@ -1,4 +1,5 @@
 #include "field_readers.h"
+#include "little_endian_model.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,11 @@ protected:
         Append({});
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
+
+public:
+    void AppendPiece(const Bytes& bytes) const { Append(bytes); }
+
+protected:
 
     void Append(const Bytes& bytes) const
     {
@@ -127,6 +133,95 @@ TEST_F(FollowedRunTest, HeldFrameBecomesARecordOnlyWhenClosed)
     EXPECT_FALSE(session.HoldsOpenFrame());
     EXPECT_EQ(state.records.Count(), 1u);
     EXPECT_EQ(session.Result().framesRead, 2u);
+}
+
+// A stop that appends one piece of the capture at each wait, as a writer between two
+// looks would, and asks to finish once every piece is written.
+class AppendingStop final : public FollowStop {
+public:
+    AppendingStop(FollowedRunTest& test, std::vector<Bytes> pieces, bool askToStop)
+        : test_(test), pieces_(std::move(pieces)), askToStop_(askToStop)
+    {
+    }
+    bool WaitForRequest(std::chrono::milliseconds /*atMost*/) override
+    {
+        ++waits;
+        if (next_ < pieces_.size()) {
+            test_.AppendPiece(pieces_[next_++]);
+            return false;
+        }
+        return askToStop_;
+    }
+    int waits = 0;
+
+private:
+    FollowedRunTest& test_;
+    std::vector<Bytes> pieces_;
+    std::size_t next_ = 0;
+    bool askToStop_;
+};
+
+// The loop of a front-end that waits between looks: every piece appended while it waits
+// is decoded, a request ends it, and a frame still open then is judged as the end of the
+// file judges it; the sink's export comes last.
+TEST_F(FollowedRunTest, FollowUntilStoppedReadsEveryPieceThenFinishes)
+{
+    const Bytes beacon = BeaconFrameBuilder().S32(29, 1).Kiss();
+    const Bytes second = BeaconFrameBuilder().S32(29, 2).Kiss();
+    AppendingStop stop(*this,
+                       {Bytes(beacon.begin(), beacon.begin() + 100), Bytes(beacon.begin() + 100, beacon.end()), second,
+                        Bytes(beacon.begin(), beacon.end() - 1)},  // the last one never closed
+                       true);
+    DecoderState state;
+    int exports = 0;
+    TableSink table(state.records, [&exports](const std::string&, const RecordTable& records, const ExportContext&) {
+        ++exports;
+        return ExportOutcome{.written = records.Count() == 2, .path = "x", .reason = {}};
+    });
+    DecodeSession session(state, table);
+    ASSERT_FALSE(session.Open(path_, true).has_value());
+    FollowEnd ended;
+    const RunResult result = FollowUntilStopped(session, {}, stop, FollowPace{}, ended);
+    EXPECT_EQ(stop.waits, 5);  // four pieces, then the request
+    EXPECT_EQ(ended.state, FollowState::Growing);
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(result.recordCount, 2u);
+    EXPECT_EQ(result.framesRead, 3u);  // the open one is read, and rejected, at the end
+    ASSERT_EQ(state.records.Count(), 2u);
+    EXPECT_EQ(state.records.Slot(2).fcpuRtcSeconds, 2);
+    EXPECT_EQ(exports, 1);
+    EXPECT_TRUE(result.exportOutcome.written);
+}
+
+// Without a request, the idle time ends the following; a capture cut short ends it at
+// the next look, and says so.
+TEST_F(FollowedRunTest, FollowUntilStoppedEndsOnIdleTimeAndOnAChangedCapture)
+{
+    DecoderState state;
+    TableSink table(state.records, {});
+    {
+        AppendingStop never(*this, {BeaconFrameBuilder().Kiss()}, false);
+        DecodeSession session(state, table);
+        ASSERT_FALSE(session.Open(path_, true).has_value());
+        FollowEnd ended;
+        const RunResult result =
+            FollowUntilStopped(session, {}, never, FollowPace{.pollInterval{}, .idleExitSeconds = 0.0}, ended);
+        EXPECT_EQ(ended.state, FollowState::Growing);
+        EXPECT_EQ(never.waits, 0);  // idle at once: no wait at all
+        EXPECT_EQ(result.recordCount, 0u);
+    }
+    AppendingStop cutter(*this, {}, false);
+    DecodeSession session(state, table);
+    Append(BeaconFrameBuilder().Kiss());
+    ASSERT_FALSE(session.Open(path_, true).has_value());
+    ASSERT_EQ(session.Look({}), FollowState::Growing);
+    std::filesystem::resize_file(path_, 10);
+    FollowEnd ended;
+    const RunResult result = FollowUntilStopped(session, {}, cutter, FollowPace{}, ended);
+    EXPECT_EQ(ended.state, FollowState::Changed);
+    EXPECT_EQ(ended.change, CaptureChange::Shrunk);
+    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(result.recordCount, 1u);
 }
 
 struct ChangeCase {

@@ -121,7 +121,6 @@ TEST_P(ReadOnlyFolderTest, ExportIsReportedNotWrittenAndNothingChanges)
 
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(result.recordCount, static_cast<std::uint32_t>(c.beaconFrames));
-    EXPECT_EQ(result.continueOnFailure, c.beaconFrames > 0);
     EXPECT_FALSE(result.exportOutcome.written);
     EXPECT_EQ(result.exportOutcome.path, scene.Path("pass1.csv"));
     EXPECT_FALSE(result.exportOutcome.reason.empty());

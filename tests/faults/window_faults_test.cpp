@@ -59,7 +59,7 @@ private slots:
     {
         QTest::addColumn<int>("layoutNumber");
         QTest::addColumn<int>("openError");     // 0: the run completes
-        QTest::addColumn<QString>("counter");   // Text2 afterwards
+        QTest::addColumn<QString>("counter");   // the counter afterwards
         QTest::addColumn<int>("exportLines");   // of pass1.csv; -1: none may exist
         QTest::addColumn<bool>("statusNamesExportFailure");
 
@@ -111,7 +111,7 @@ private slots:
             }
         });
         boxWatcher.start(10);
-        window_->MenuFileOpen()->trigger();
+        window_->OpenAction()->trigger();
         boxWatcher.stop();
 
         if (openError != 0) {
@@ -122,11 +122,11 @@ private slots:
         } else {
             QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral(", "))));
         }
-        QCOMPARE(window_->Text2()->text(), counter);
-        QCOMPARE(window_->Text4()->text().startsWith(capture + QStringLiteral("    (CSV export not written: ")),
+        QCOMPARE(window_->Counter()->text(), counter);
+        QCOMPARE(window_->StatusLine()->text().startsWith(capture + QStringLiteral("    (CSV export not written: ")),
                  statusNamesExportFailure);
-        if (!statusNamesExportFailure) QCOMPARE(window_->Text4()->text(), capture);
-        QVERIFY(window_->MenuFileOpen()->isEnabled());
+        if (!statusNamesExportFailure) QCOMPARE(window_->StatusLine()->text(), capture);
+        QVERIFY(window_->OpenAction()->isEnabled());
         QVERIFY(!window_->testAttribute(Qt::WA_SetCursor) || window_->cursor().shape() != Qt::WaitCursor);
         if (exportLines < 0) {
             QVERIFY(!QFileInfo(exportPath).isFile());
@@ -200,11 +200,11 @@ private slots:
             }
             if (now) {
                 exitGiven = true;
-                window_->MenuFileExit()->trigger();
+                window_->ExitAction()->trigger();
             }
         });
         atEvents.start();
-        window_->MenuFileOpen()->trigger();
+        window_->OpenAction()->trigger();
         atEvents.stop();
 
         QVERIFY(exitGiven);
@@ -224,9 +224,9 @@ private slots:
         const QString missing = dir_->filePath(QStringLiteral("missing.kss"));
 
         chooser_.answers << good;
-        window_->MenuFileOpen()->trigger();
-        window_->HScroll1()->setValue(5);
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#5 / 5"));
+        window_->OpenAction()->trigger();
+        window_->Navigator()->setValue(5);
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#5 / 5"));
 
         chosenPath_.clear();
         ScriptedChooser chooseMissing({missing});
@@ -239,16 +239,16 @@ private slots:
         afterwards.Open().Run();
         boxAnswer.stop();
 
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#0 / 0"));
-        QVERIFY(!window_->HScroll1()->isEnabled());
-        window_->HScroll1()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#0 / 0"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#0 / 0"));
+        QVERIFY(!window_->Navigator()->isEnabled());
+        window_->Navigator()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#0 / 0"));
         for (int i = 1; i <= 148; ++i) QVERIFY(window_->ValueText(i).isEmpty());
-        QCOMPARE(window_->MSChart1()->RowCount(), 0);
+        QCOMPARE(window_->Chart()->RowCount(), 0);
 
         const TlmOutcome report = afterwards.WriteTlmFile();
         QCOMPARE(report.kind, TlmOutcome::Kind::NotWritten);
-        QCOMPARE(window_->Text4()->text(),
+        QCOMPARE(window_->StatusLine()->text(),
                  dir_->filePath(QStringLiteral("missing.tlm")) + QStringLiteral(" not written: the capture could not be opened"));
         QCOMPARE(Listing(dir_->path()), (QStringList{QStringLiteral("good.csv"), QStringLiteral("good.kss")}));
     }
@@ -297,8 +297,8 @@ private slots:
         const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), capture));
         chooser_.answers << capture;
-        window_->MenuFileOpen()->trigger();
-        QCOMPARE(window_->Text4()->text(),
+        window_->OpenAction()->trigger();
+        QCOMPARE(window_->StatusLine()->text(),
                  capture + QStringLiteral("    (reading stopped early at byte 0: %1; 0 records decoded)")
                                .arg(QString::fromLocal8Bit(std::strerror(EIO))));
         QCOMPARE(Contents(dir_->filePath(QStringLiteral("pass1.csv"))), QByteArray::fromStdString(CsvHeaderLine()));
@@ -333,11 +333,11 @@ private slots:
             }
         });
         boxWatcher.start(10);
-        window_->MenuFileOpen()->trigger();
+        window_->OpenAction()->trigger();
         boxWatcher.stop();
         QCOMPARE(boxes, QStringList());
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / 3"));
-        QCOMPARE(window_->Text4()->text(), shown);
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(window_->StatusLine()->text(), shown);
         QCOMPARE(commands_->WriteTlmFile().kind, TlmOutcome::Kind::Written);
 
         QStringList names;  // the folder's names, each byte above 0x7f as \xNN

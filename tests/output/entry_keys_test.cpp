@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(Labels, KeyOfLabelTest,
                                          LabelCase{"3.3V Current(EPS)  ", "3_3v_current_eps"},
                                          LabelCase{"UHF #RX            ", "uhf_rx"},
                                          LabelCase{"ANT_DEP            ", "ant_dep"},
-                                         LabelCase{"  +X  ", "x"}));
+                                         LabelCase{"  +X  ", "x"}),
+                         [](const auto& info) { return "To_" + info.param.key; });
 
 TEST(EntryKeysTest, EveryEntryHasItsOwnPlainKey)
 {
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, EntryKeyTest,
                                          KeyCase{14, "current_x_14"}, KeyCase{17, "current_x_17"},
                                          KeyCase{53, "mag_a_x_53"}, KeyCase{57, "mag_a_x_57"},
                                          KeyCase{34, "uhf_rssi"}, KeyCase{36, "uhf_rx"},
-                                         KeyCase{49, "accel_z"}, KeyCase{148, "command_queue"}));
+                                         KeyCase{49, "accel_z"}, KeyCase{148, "command_queue"}),
+                         [](const auto& info) { return "Entry" + std::to_string(info.param.entry); });
 
 }  // namespace
 }  // namespace qav1

@@ -33,6 +33,12 @@ struct TimeCase {
     std::string text;
 };
 
+// A row's name from its count of seconds: "Seconds90061", "MinusSeconds1".
+std::string SecondsName(long long seconds)
+{
+    return (seconds < 0 ? "MinusSeconds" : "Seconds") + std::to_string(seconds < 0 ? -(seconds + 1) + 1ULL : static_cast<unsigned long long>(seconds));
+}
+
 class IsoUtcTimeTest : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(IsoUtcTimeTest, WritesTheCalendarTimeInUtc)
@@ -49,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Clock, IsoUtcTimeTest,
                                          TimeCase{0, "1970-01-01T00:00:00Z"}, TimeCase{-1, "1969-12-31T23:59:59Z"},
                                          TimeCase{86399, "1970-01-01T23:59:59Z"},
                                          TimeCase{951782400, "2000-02-29T00:00:00Z"},
-                                         TimeCase{1292769192, "2010-12-19T14:33:12Z"}));
+                                         TimeCase{1292769192, "2010-12-19T14:33:12Z"}),
+                         [](const auto& info) { return SecondsName(info.param.seconds); });
 
 // One JSON Lines object split into its members, in order. The keys hold no quote and
 // the values no comma, so splitting at "," and the first ":" is exact here.

@@ -74,6 +74,12 @@ struct ElapsedCase {
     const char* text;
 };
 
+// A row's name from its count of seconds: "Seconds90061", "MinusSeconds1".
+std::string SecondsName(long long seconds)
+{
+    return (seconds < 0 ? "MinusSeconds" : "Seconds") + std::to_string(seconds < 0 ? -(seconds + 1) + 1ULL : static_cast<unsigned long long>(seconds));
+}
+
 class ElapsedTextTest : public testing::TestWithParam<ElapsedCase> {};
 
 TEST_P(ElapsedTextTest, SplitsIntoFlooredDaysAndAClock)
@@ -87,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, ElapsedTextTest,
                                          ElapsedCase{-86400, "-1d 00:00:00"}, ElapsedCase{-86401, "-2d 23:59:59"},
                                          ElapsedCase{8640000, "100d 00:00:00"},
                                          ElapsedCase{2147483647, "24855d 03:14:07"},
-                                         ElapsedCase{std::numeric_limits<std::int32_t>::min(), "-24856d 20:45:52"}));
+                                         ElapsedCase{std::numeric_limits<std::int32_t>::min(), "-24856d 20:45:52"}),
+                         [](const auto& info) { return SecondsName(info.param.seconds); });
 
 struct NumberCase {
     const char* name;

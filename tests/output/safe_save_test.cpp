@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -304,6 +305,76 @@ INSTANTIATE_TEST_SUITE_P(
                     WriterCase{"Abandoned", WriteEnd::Abandoned, "", SaveOutcome::Kind::Abandoned,
                                "the program was closed before the file was complete"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qav1
+
+namespace qav1 {
+namespace {
+
+struct GrowCase {
+    const char* name;
+    Standing standing;
+    bool derivedName;
+    Expect expect;  // Replaced here means: the name is a regular file holding the new content
+    const char* reasonPart;
+};
+
+class GrowInPlaceTest : public SaveFileTest {};
+
+// A file that grows in place (a followed export) is refused at the same names as a
+// replaced one; where it is written, each piece is at the name as soon as it is written,
+// before the save is completed, and no temporary is ever made.
+TEST_F(GrowInPlaceTest, RefusesTheSameNamesAndShowsEachPieceAtOnce)
+{
+    const GrowCase cases[] = {
+        {"DerivedNothing", Standing::Nothing, true, Expect::Replaced, ""},
+        {"DerivedEarlierOutput", Standing::EarlierOutput, true, Expect::Replaced, ""},
+        {"DerivedForeignFile", Standing::ForeignFile, true, Expect::LeftAlone, "not an earlier export"},
+        {"DerivedLink", Standing::LinkToForeignFile, true, Expect::LeftAlone, "is a symbolic link"},
+        {"NamedLinkToAFile", Standing::LinkToForeignFile, false, Expect::TargetReplaced, ""},
+        {"NamedCapture", Standing::TheCapture, false, Expect::LeftAlone, "would replace the capture itself"},
+    };
+    for (const GrowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(dir_ / "pass1.csv", ignored);
+        fs::remove_all(dir_ / "victim" / "precious.txt", ignored);
+        const fs::path name = Lay(c.standing);
+        const std::string before = Snapshot();
+        SaveRequest request;
+        request.path = name.string();
+        request.derivedName = c.derivedName;
+        request.ownFirstLine = kOwnLine;
+        request.what = "export";
+        request.capturePath = (dir_ / "pass1.kss").string();
+        request.growInPlace = true;
+        SaveOutcome notOpened;
+        std::unique_ptr<PendingSave> save = PendingSave::Open(request, notOpened);
+        if (c.expect == Expect::LeftAlone) {
+            EXPECT_EQ(save, nullptr);
+            EXPECT_NE(notOpened.reason.find(c.reasonPart), std::string::npos) << notOpened.reason;
+            EXPECT_EQ(Snapshot(), before);
+            continue;
+        }
+        ASSERT_NE(save, nullptr) << notOpened.reason;
+        const fs::path written = c.expect == Expect::TargetReplaced ? dir_ / "victim" / "precious.txt" : name;
+        ASSERT_EQ(save->Device().write(kOwnLine.data(), static_cast<qint64>(kOwnLine.size())),
+                  static_cast<qint64>(kOwnLine.size()));
+        EXPECT_EQ(ReadAll(written), kOwnLine);  // the earlier content is gone, the first piece there
+        const std::string rest = kNewContent.substr(kOwnLine.size());
+        ASSERT_EQ(save->Device().write(rest.data(), static_cast<qint64>(rest.size())), static_cast<qint64>(rest.size()));
+        EXPECT_EQ(ReadAll(written), kNewContent);
+        EXPECT_TRUE(save->Commit().Saved());
+        EXPECT_EQ(ReadAll(written), kNewContent);
+        if (c.expect == Expect::TargetReplaced) {
+            EXPECT_EQ(fs::symlink_status(name).type(), fs::file_type::symlink);
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+            EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+        }
+    }
+}
 
 }  // namespace
 }  // namespace qav1

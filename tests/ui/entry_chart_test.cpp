@@ -76,10 +76,10 @@ private:
 
     EntryChart& ShownChart()
     {
-        form_->show();
-        if (!QTest::qWaitForWindowExposed(form_.get())) qFatal("the window is not shown");
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("the window is not shown");
         QCoreApplication::processEvents();
-        return *form_->MSChart1();
+        return *window_->Chart();
     }
 
 private slots:
@@ -90,8 +90,8 @@ private slots:
     {
         // Entry 27 is a Count entry: the box rounds, the chart does not.
         AddRecords(27, {12.5, 40.6, -0.5, 1e-9});
-        form_->PlotEntry(27);
-        const EntryChart& chart = *form_->MSChart1();
+        window_->PlotEntry(27);
+        const EntryChart& chart = *window_->Chart();
         QCOMPARE(chart.RowCount(), 4);
         QCOMPARE(chart.RowValue(1), 12.5);
         QCOMPARE(chart.RowValue(2), 40.6);
@@ -101,8 +101,8 @@ private slots:
         QCOMPARE(chart.RowLabel(4), QStringLiteral("4"));
         QCOMPARE(Points(chart, 0),
                  (QList<QPointF>{{1, 12.5}, {2, 40.6}, {3, -0.5}, {4, 1e-9}}));
-        form_->ShowRecord(1);
-        QCOMPARE(form_->ValueText(27), QStringLiteral("12"));
+        window_->ShowRecord(1);
+        QCOMPARE(window_->ValueText(27), QStringLiteral("12"));
     }
 
     void plotEntryStopsAtTheRecordCount()
@@ -111,23 +111,23 @@ private slots:
         records_.Reset();
         *records_.NextSlot() = TelemetryRecord{};
         records_.Slot(1).values[38] = 5.0;
-        form_->PlotEntry(38);
-        QCOMPARE(form_->MSChart1()->RowCount(), 1);
-        QCOMPARE(form_->MSChart1()->RowValue(1), 5.0);
+        window_->PlotEntry(38);
+        QCOMPARE(window_->Chart()->RowCount(), 1);
+        QCOMPARE(window_->Chart()->RowValue(1), 5.0);
     }
 
     void flagsAreChartedAsZeroOrOne()
     {
         AddRecords(80, {1.0, 0.0, 1.0});
-        form_->PlotEntry(80);
-        QCOMPARE(Points(*form_->MSChart1(), 0), (QList<QPointF>{{1, 1.0}, {2, 0.0}, {3, 1.0}}));
+        window_->PlotEntry(80);
+        QCOMPARE(Points(*window_->Chart(), 0), (QList<QPointF>{{1, 1.0}, {2, 0.0}, {3, 1.0}}));
     }
 
     void aValueThatIsNoNumberIsAGapNotAZero()
     {
         AddRecords(34, {-90.0, -85.5, kNaN, -70.0, -72.25});
-        form_->PlotEntry(34);
-        const EntryChart& chart = *form_->MSChart1();
+        window_->PlotEntry(34);
+        const EntryChart& chart = *window_->Chart();
         QCOMPARE(chart.RowCount(), 5);
         QVERIFY(std::isnan(chart.RowValue(3)));
         QCOMPARE(chart.Pieces().size(), std::size_t(2));
@@ -141,18 +141,18 @@ private slots:
     void everyPieceIsDrawnInTheSameColour()
     {
         AddRecords(34, {1.0, 1.5, kNaN, 2.0, 2.5, kNaN, 3.0, 3.5});
-        form_->PlotEntry(34);
-        const auto& pieces = form_->MSChart1()->Pieces();
+        window_->PlotEntry(34);
+        const auto& pieces = window_->Chart()->Pieces();
         QCOMPARE(pieces.size(), std::size_t(3));
         for (const QLineSeries* piece : pieces) QCOMPARE(piece->pen(), pieces.front()->pen());
-        QCOMPARE(form_->MSChart1()->Dots()->brush().color(), pieces.front()->pen().color());
+        QCOMPARE(window_->Chart()->Dots()->brush().color(), pieces.front()->pen().color());
     }
 
     void aValueBetweenTwoGapsIsADot()
     {
         AddRecords(34, {1.0, kNaN, 2.0, kNaN, 3.0, 4.0});
-        form_->PlotEntry(34);
-        const EntryChart& chart = *form_->MSChart1();
+        window_->PlotEntry(34);
+        const EntryChart& chart = *window_->Chart();
         QCOMPARE(chart.Pieces().size(), std::size_t(1));
         QCOMPARE(Points(chart, 0), (QList<QPointF>{{5, 3.0}, {6, 4.0}}));
         QCOMPARE(chart.Dots()->points(), (QList<QPointF>{{1, 1.0}, {3, 2.0}}));
@@ -162,30 +162,30 @@ private slots:
     void entriesBelowFourAreNeverCharted()
     {
         AddRecords(38, {7.0, 8.0});
-        form_->PlotEntry(38);
+        window_->PlotEntry(38);
         for (int entry : {3, 2, 1, 0, -1}) {
-            form_->PlotEntry(entry);
-            QCOMPARE(form_->MSChart1()->RowCount(), 2);
-            QCOMPARE(form_->MSChart1()->RowValue(2), 8.0);
+            window_->PlotEntry(entry);
+            QCOMPARE(window_->Chart()->RowCount(), 2);
+            QCOMPARE(window_->Chart()->RowValue(2), 8.0);
         }
     }
 
     void replottingWithFewerRowsDropsTheRest()
     {
         AddRecords(34, {1.0, kNaN, 2.0, kNaN, 3.0});
-        form_->PlotEntry(34);
+        window_->PlotEntry(34);
         records_.Reset();
-        form_->PlotEntry(34);
-        QCOMPARE(form_->MSChart1()->RowCount(), 0);
-        QVERIFY(form_->MSChart1()->Pieces().empty());
-        QCOMPARE(form_->MSChart1()->Dots()->count(), 0);
+        window_->PlotEntry(34);
+        QCOMPARE(window_->Chart()->RowCount(), 0);
+        QVERIFY(window_->Chart()->Pieces().empty());
+        QCOMPARE(window_->Chart()->Dots()->count(), 0);
     }
 
     void rowAxisRunsOverTheRecordNumbers()
     {
         AddRecords(38, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0});
-        form_->PlotEntry(38);
-        const QValueAxis* rows = form_->MSChart1()->RowAxis();
+        window_->PlotEntry(38);
+        const QValueAxis* rows = window_->Chart()->RowAxis();
         QCOMPARE(rows->min(), 1.0);
         QCOMPARE(rows->max(), 12.0);
         QCOMPARE(rows->labelFormat(), QStringLiteral("%.0f"));
@@ -223,7 +223,7 @@ private slots:
 
     void theChartStartsOverRecordNumbers()
     {
-        const EntryChart& chart = *form_->MSChart1();
+        const EntryChart& chart = *window_->Chart();
         QCOMPARE(chart.Axis(), ChartAxis::RecordNumber);
         QVERIFY(chart.RowAxis()->isVisible());
         QVERIFY(!chart.TimeAxis()->isVisible());
@@ -259,7 +259,7 @@ private slots:
         AddTimedRecords({{kT0, 1.0}, {kT0 + 20, 2.0}, {kT0 + 10, 3.0}, {kT0 + 30, 4.0}, {kT0 + 631, 5.0},
                          {kT0 + 651, 6.0}, {kT0 + 1251, 7.0}});
         EntryChart& chart = ShownChart();
-        form_->ChooseEntry(38);
+        window_->ChooseEntry(38);
         chart.ContextMenu()->SatelliteTimeAxis()->trigger();
 
         QCOMPARE(chart.Axis(), ChartAxis::SatelliteTime);
@@ -312,7 +312,7 @@ private slots:
         // Record 12 at 19.12.2010 14:33:12 holds 0.42 Gauss; the others lie far below it.
         for (int r = 1; r <= 20; ++r) AddTimedRecords({{kT0 + (r - 12) * 10, r == 12 ? 0.42 : -1.0 - r / 100.0}});
         EntryChart& chart = ShownChart();
-        form_->ChooseEntry(38);
+        window_->ChooseEntry(38);
         chart.SetAxis(axis);
         const double x = axis == ChartAxis::RecordNumber ? 12.0 : Ms(kT0);
         const QPoint onPoint = ViewPosOf(chart, QPointF(x, 0.42));
@@ -334,13 +334,13 @@ private slots:
             record->values[39] = -r;
         }
         EntryChart& chart = ShownChart();
-        form_->ChooseEntry(38);
+        window_->ChooseEntry(38);
         chart.SetAxis(ChartAxis::SatelliteTime);
         const ViewRange whole = chart.FullView();
         chart.SetView(ZoomedAround(whole, QPointF(Ms(kT0 + 100), 10), 0.25, 0.5));
         QVERIFY(chart.View().Width() < whole.Width());
 
-        form_->ChooseEntry(39);
+        window_->ChooseEntry(39);
         QCOMPARE(chart.Axis(), ChartAxis::SatelliteTime);
         QCOMPARE(chart.View(), chart.FullView());
         QCOMPARE(chart.View().xMin, Ms(kT0 + 10));

@@ -66,20 +66,20 @@ bool Near(double actual, double expected, double span) { return std::abs(actual 
 
 // The window's own state, as the user sees it: caption, counter, navigator, texts,
 // highlights and choices.
-QStringList WindowState(const Form1& form)
+QStringList WindowState(const MainWindow& window)
 {
-    QStringList state{form.windowTitle(),
-                      form.Frame1()->title(),
-                      form.Text2()->text(),
-                      form.Text4()->text(),
-                      QString::number(form.HScroll1()->value()),
-                      QString::number(form.HScroll1()->maximum()),
-                      form.HScroll1()->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")};
-    for (int i = Form1::kFirstIndex; i <= Form1::kLastIndex; ++i)
+    QStringList state{window.windowTitle(),
+                      window.ChartFrame()->title(),
+                      window.Counter()->text(),
+                      window.StatusLine()->text(),
+                      QString::number(window.Navigator()->value()),
+                      QString::number(window.Navigator()->maximum()),
+                      window.Navigator()->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")};
+    for (int i = MainWindow::kFirstControl; i <= MainWindow::kLastControl; ++i)
         state << QStringLiteral("%1: %2 %3 %4")
                      .arg(i)
-                     .arg(form.ValueText(i), form.Text1(i)->palette().color(QPalette::Base).name(),
-                          form.Option1(i)->isChecked() ? QStringLiteral("chosen") : QString());
+                     .arg(window.ValueText(i), window.ValueBox(i)->palette().color(QPalette::Base).name(),
+                          window.EntryButton(i)->isChecked() ? QStringLiteral("chosen") : QString());
     return state;
 }
 
@@ -101,15 +101,15 @@ private:
     // The window as "Open" leaves it: record 1 shown, entry 38 chosen and charted.
     EntryChart& PresentedChart()
     {
-        form_->show();
-        if (!QTest::qWaitForWindowExposed(form_.get())) qFatal("the window is not shown");
-        form_->HScroll1()->setEnabled(true);
-        form_->HScroll1()->setMaximum(int(records_.Count()));
-        form_->WriteCounter(1);
-        form_->ChooseEntry(kCharted);
-        form_->ShowRecord(1);
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("the window is not shown");
+        window_->Navigator()->setEnabled(true);
+        window_->Navigator()->setMaximum(int(records_.Count()));
+        window_->WriteCounter(1);
+        window_->ChooseEntry(kCharted);
+        window_->ShowRecord(1);
         QCoreApplication::processEvents();
-        return *form_->MSChart1();
+        return *window_->Chart();
     }
 
     QTemporaryDir dir_;
@@ -228,7 +228,7 @@ private slots:
         Wheel(chart, ViewPosOf(chart, QPointF(20, ValueOfRow(20))), 360);
         QVERIFY(chart.View().Width() < chart.FullView().Width());
         // Every "Open" ends by charting entry 38 again.
-        form_->PlotEntry(kCharted);
+        window_->PlotEntry(kCharted);
         QCOMPARE(chart.View(), chart.FullView());
     }
 
@@ -236,7 +236,7 @@ private slots:
     {
         AddRecords(100);
         EntryChart& chart = PresentedChart();
-        form_->SetCapturePath(QDir(dir_.path()).filePath(QStringLiteral("pass1.kss")));
+        window_->SetCapturePath(QDir(dir_.path()).filePath(QStringLiteral("pass1.kss")));
         QString proposed;
         QWidget* dialogParent = nullptr;
         const QString chosen = QDir(dir_.path()).filePath(QStringLiteral("chosen.png"));
@@ -274,11 +274,11 @@ private slots:
     {
         AddRecords(100);
         EntryChart& chart = PresentedChart();
-        form_->SetStatusText(QStringLiteral("/data/pass1.kss"));
-        form_->ChooseEntry(31);  // a second group box: two choices show
-        form_->ChooseEntry(kCharted);
-        form_->HScroll1()->setValue(7);
-        const QStringList before = WindowState(*form_);
+        window_->SetStatusText(QStringLiteral("/data/pass1.kss"));
+        window_->ChooseEntry(31);  // a second group box: two choices show
+        window_->ChooseEntry(kCharted);
+        window_->Navigator()->setValue(7);
+        const QStringList before = WindowState(*window_);
         QCOMPARE(before.at(1), QStringLiteral("PNI Mag X          "));
         QCOMPARE(before.at(2), QStringLiteral("#7 / 100"));
 
@@ -298,7 +298,7 @@ private slots:
         chart.ContextMenu()->ResetZoom()->trigger();
         chart.ContextMenu()->RecordNumberAxis()->trigger();
 
-        QCOMPARE(WindowState(*form_), before);
+        QCOMPARE(WindowState(*window_), before);
         QCOMPARE(chart.geometry(), TwipsRect(120, 240, 11535, 4095));
     }
 };

@@ -68,7 +68,7 @@ private:
 
     void OpenFollowing()
     {
-        window_->MenuFileFollow()->setChecked(true);  // no capture yet: nothing is read
+        window_->FollowAction()->setChecked(true);  // no capture yet: nothing is read
         QCOMPARE(decoder_->records.Count(), 0u);
         Open(capture_);
         QVERIFY(commands_->Follow().IsFollowing());
@@ -86,8 +86,8 @@ private:
         return Contents(path);
     }
 
-    QString Counter() const { return window_->Text2()->text(); }
-    QScrollBar& Navigator() const { return *window_->HScroll1(); }
+    QString Counter() const { return window_->Counter()->text(); }
+    QScrollBar& Navigator() const { return *window_->Navigator(); }
     QString ExportPath() const { return dir_->filePath(QStringLiteral("pass.csv")); }
 
     // Column of entry k's row in "All Entries", as shown.
@@ -122,7 +122,7 @@ private slots:
         OpenFollowing();
         QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
         QCOMPARE(Navigator().maximum(), 3);
-        QCOMPARE(window_->MSChart1()->RowCount(), 3);
+        QCOMPARE(window_->Chart()->RowCount(), 3);
         QCOMPARE(Contents(ExportPath()).count('\n'), 4);
 
         // The user is on record 1, not the last: the display stays there.
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(Navigator().maximum(), 4);
         QCOMPARE(Navigator().value(), 1);
         QCOMPARE(window_->ValueText(1), QStringLiteral("19.12.2010 14:33:12"));
-        QCOMPARE(window_->MSChart1()->RowCount(), 4);
+        QCOMPARE(window_->Chart()->RowCount(), 4);
 
         // On the last record, the display moves to the newest.
         Navigator().setValue(4);
@@ -146,17 +146,17 @@ private slots:
         QCOMPARE(Navigator().maximum(), 6);
         QCOMPARE(window_->ValueText(1), QStringLiteral("19.12.2010 14:38:12"));
         QCOMPARE(window_->ValueText(3), QStringLiteral("6"));
-        QCOMPARE(window_->MSChart1()->RowCount(), 6);
+        QCOMPARE(window_->Chart()->RowCount(), 6);
         // Within the export interval the export waits.
         QCOMPARE(Contents(ExportPath()).count('\n'), 4);
 
         // Switching the item off ends following and writes the export once more: the
         // export of a plain run on the finished capture, byte for byte.
-        window_->MenuFileFollow()->setChecked(false);
+        window_->FollowAction()->setChecked(false);
         QVERIFY(!commands_->Follow().IsFollowing());
         QCOMPARE(Contents(ExportPath()).count('\n'), 7);
         QCOMPARE(Contents(ExportPath()), PlainExport());
-        QCOMPARE(window_->Text4()->text(), capture_ + QStringLiteral("    (following ended)"));
+        QCOMPARE(window_->StatusLine()->text(), capture_ + QStringLiteral("    (following ended)"));
     }
 
     void exportIsRewrittenWhileRecordsArrive()
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(Counter(), QStringLiteral("#1 / 1"));
         // Exit while following: the open frame is judged as at the end and rejected; the
         // export is written once more.
-        window_->MenuFileExit()->trigger();
+        window_->ExitAction()->trigger();
         QVERIFY(!commands_->Follow().IsFollowing());
         QCOMPARE(decoder_->records.Count(), 1u);
         QCOMPARE(Contents(ExportPath()), PlainExport());
@@ -213,21 +213,21 @@ private slots:
         }
         commands_->Follow().Poll();
         QVERIFY(!commands_->Follow().IsFollowing());
-        QVERIFY(!window_->MenuFileFollow()->isChecked());
-        QCOMPARE(window_->Text4()->text(), capture_ + status);
+        QVERIFY(!window_->FollowAction()->isChecked());
+        QCOMPARE(window_->StatusLine()->text(), capture_ + status);
         QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
         QCOMPARE(decoder_->records.Count(), 3u);
-        QCOMPARE(window_->MSChart1()->RowCount(), 3);
+        QCOMPARE(window_->Chart()->RowCount(), 3);
     }
 
     void switchedOnAfterOpenFollowsTheCaptureOpened()
     {
         Write(Beacons(0, 1));
         chooser_.answers << capture_;
-        window_->MenuFileOpen()->trigger();
+        window_->OpenAction()->trigger();
         QVERIFY(!commands_->Follow().IsFollowing());
         QCOMPARE(Counter(), QStringLiteral("#1 / 2"));
-        window_->MenuFileFollow()->setChecked(true);
+        window_->FollowAction()->setChecked(true);
         QVERIFY(commands_->Follow().IsFollowing());
         Write(Beacons(2, 2));
         commands_->Follow().Poll();
@@ -252,7 +252,7 @@ private slots:
             // The capture is kept open for following once it is read: the export is on.
             if (dropped || !opening || !commands_->Follow().IsFollowing()) return;
             dropped = true;
-            followSwitchable = window_->MenuFileFollow()->isEnabled();
+            followSwitchable = window_->FollowAction()->isEnabled();
             emit window_->CaptureDropped(other);
         });
         duringExport.start();
@@ -264,11 +264,11 @@ private slots:
 
         QVERIFY(dropped);
         QVERIFY(!followSwitchable);
-        QVERIFY(window_->MenuFileFollow()->isEnabled());
+        QVERIFY(window_->FollowAction()->isEnabled());
         QCOMPARE(decoder_->records.Count(), 4200u);
         QCOMPARE(Counter(), QStringLiteral("#1 / 4200"));
         QVERIFY(commands_->Follow().IsFollowing());
-        QCOMPARE(window_->Text4()->text(), capture_ + QStringLiteral("    (following)"));
+        QCOMPARE(window_->StatusLine()->text(), capture_ + QStringLiteral("    (following)"));
         QCOMPARE(Contents(ExportPath()), PlainExport());
     }
 
@@ -278,7 +278,7 @@ private slots:
         Write(Beacons(0, 2));
         QVERIFY(WriteFile(ExportPath(), QByteArray("the user's own notes\n")));
         OpenFollowing();
-        const QString status = window_->Text4()->text();
+        const QString status = window_->StatusLine()->text();
         QVERIFY2(status.startsWith(capture_ + QStringLiteral("    (CSV export not written: ")), qPrintable(status));
         QVERIFY2(status.endsWith(QStringLiteral(")    (following)")), qPrintable(status));
         QCOMPARE(Contents(ExportPath()), QByteArray("the user's own notes\n"));

@@ -74,7 +74,7 @@ private:
     void OpenRecords(int n)
     {
         commands_->Open().OpenCapture(WriteCapture(QStringLiteral("pass.kss"), Capture(n)));
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / %1").arg(n));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / %1").arg(n));
     }
 
 private slots:
@@ -94,11 +94,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QKeySequence>("shortcut");
         // The test platform's key scheme gives Ctrl+O and Ctrl+S and no key for Quit.
-        QTest::newRow("Open") << "MenuFileOpen" << "&Open" << QKeySequence(Qt::CTRL | Qt::Key_O);
-        QTest::newRow("Exit") << "MenuFileExit" << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
-        QTest::newRow("Write TLM File") << "WriteTLMFile" << "&Write TLM File" << QKeySequence(Qt::CTRL | Qt::Key_S);
-        QTest::newRow("Board Layout") << "MnuLayout" << "&Board Layout" << QKeySequence();
-        QTest::newRow("Info") << "MnuInfo" << "&Info" << QKeySequence();
+        QTest::newRow("Open") << "OpenAction" << "&Open" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Exit") << "ExitAction" << "E&xit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        QTest::newRow("Write TLM File") << "WriteTlmAction" << "&Write TLM File" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("Board Layout") << "BoardLayoutAction" << "&Board Layout" << QKeySequence();
+        QTest::newRow("Info") << "InfoAction" << "&Info" << QKeySequence();
     }
 
     void menusCarryMnemonicsAndShortcuts()
@@ -110,8 +110,8 @@ private slots:
         QVERIFY(action != nullptr);
         QCOMPARE(action->text(), text);
         QCOMPARE(action->shortcut(), shortcut);
-        QCOMPARE(window_->MnuFile()->title(), QStringLiteral("&File"));
-        QCOMPARE(window_->MnuSettings()->title(), QStringLiteral("&TLM File"));
+        QCOMPARE(window_->FileMenu()->title(), QStringLiteral("&File"));
+        QCOMPARE(window_->TlmFileMenu()->title(), QStringLiteral("&TLM File"));
     }
 
     void shortcutsGiveTheCommands()
@@ -122,14 +122,14 @@ private slots:
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("pass.tlm"))));
         // Alt+F opens the "File" menu.
         QTest::keyClick(window_.get(), Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(window_->MnuFile()->isVisible());
-        window_->MnuFile()->close();
+        QTRY_VERIFY(window_->FileMenu()->isVisible());
+        window_->FileMenu()->close();
         // Ctrl+O asks for a capture.
-        QSignalSpy open(window_->MenuFileOpen(), &QAction::triggered);
+        QSignalSpy open(window_->OpenAction(), &QAction::triggered);
         QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(open.count(), 1);
         // Ctrl+Q closes the window, which ends the program.
-        QSignalSpy exit(window_->MenuFileExit(), &QAction::triggered);
+        QSignalSpy exit(window_->ExitAction(), &QAction::triggered);
         QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(exit.count(), 1);
         QTRY_VERIFY(!window_->isVisible());
@@ -158,12 +158,12 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, record);
         OpenRecords(25);
-        QScrollBar* navigator = window_->HScroll1();
+        QScrollBar* navigator = window_->Navigator();
         // The decoded capture leaves the keyboard with the navigator.
         QVERIFY(navigator->hasFocus());
         navigator->setValue(start);
         QTest::keyClick(navigator, Qt::Key(key));
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#%1 / 25").arg(record));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#%1 / 25").arg(record));
         QCOMPARE(window_->ValueText(3), QString::number(100 + record));
         // A click in the track still steps one record.
         QCOMPARE(navigator->pageStep(), 1);
@@ -172,19 +172,19 @@ private slots:
     void navigatorTakesFocusWhenClicked()
     {
         OpenRecords(3);
-        window_->Option1(31)->setFocus();
-        QVERIFY(!window_->HScroll1()->hasFocus());
-        QTest::mouseClick(window_->HScroll1(), Qt::LeftButton, Qt::NoModifier, window_->HScroll1()->rect().center());
-        QVERIFY(window_->HScroll1()->hasFocus());
-        QTest::keyClick(window_->HScroll1(), Qt::Key_End);
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#3 / 3"));
+        window_->EntryButton(31)->setFocus();
+        QVERIFY(!window_->Navigator()->hasFocus());
+        QTest::mouseClick(window_->Navigator(), Qt::LeftButton, Qt::NoModifier, window_->Navigator()->rect().center());
+        QVERIFY(window_->Navigator()->hasFocus());
+        QTest::keyClick(window_->Navigator(), Qt::Key_End);
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#3 / 3"));
     }
 
     void lastOfTenThousandRecordsReadsWhole()
     {
         OpenRecords(10000);
-        QTest::keyClick(window_->HScroll1(), Qt::Key_End);
-        ValueBox& counter = *window_->Text2();
+        QTest::keyClick(window_->Navigator(), Qt::Key_End);
+        ValueBox& counter = *window_->Counter();
         QCOMPARE(counter.text(), QStringLiteral("#10000 / 10000"));
         QVERIFY(!counter.IsElided());
         QCOMPARE(counter.ShownText(), counter.text());
@@ -196,10 +196,10 @@ private slots:
         const QString path = WriteCapture(QStringLiteral("dropped.kss"), Capture(3));
         QVERIFY(DropOn(*window_, {QUrl::fromLocalFile(path)}));
         // The run starts once the drop has been answered.
-        QVERIFY(window_->Text2()->text().isEmpty());
-        QTRY_COMPARE(window_->Text2()->text(), QStringLiteral("#1 / 3"));
+        QVERIFY(window_->Counter()->text().isEmpty());
+        QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
         QCOMPARE(chosenPath_, path);
-        QCOMPARE(window_->Text4()->text(), path);
+        QCOMPARE(window_->StatusLine()->text(), path);
         QCOMPARE(window_->ValueText(3), QStringLiteral("101"));
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("dropped.csv"))));
     }
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!DropOn(*window_, urls));
         QCoreApplication::processEvents();
         QVERIFY(chosenPath_.isEmpty());
-        QVERIFY(window_->Text4()->text().isEmpty());
+        QVERIFY(window_->StatusLine()->text().isEmpty());
     }
 
     void commandLineNamesAtMostOneCapture_data()
@@ -313,29 +313,29 @@ private slots:
         QVERIFY(!window_->RunProgress()->isVisible());
         QVERIFY(exported.open(QIODevice::ReadOnly));
         QCOMPARE(exported.readAll(), earlierExport);
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#0 / 0"));
-        QVERIFY(!window_->HScroll1()->isEnabled());
-        QCOMPARE(window_->Text4()->text(), path + QStringLiteral("    (reading cancelled: nothing exported)"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#0 / 0"));
+        QVERIFY(!window_->Navigator()->isEnabled());
+        QCOMPARE(window_->StatusLine()->text(), path + QStringLiteral("    (reading cancelled: nothing exported)"));
         QVERIFY(!window_->CancelRun()->isEnabled());
-        QVERIFY(window_->MenuFileOpen()->isEnabled());
+        QVERIFY(window_->OpenAction()->isEnabled());
         // No part of the cancelled capture stays to be charted.
         window_->ChooseEntry(38);
-        QCOMPARE(window_->MSChart1()->RowCount(), 0);
+        QCOMPARE(window_->Chart()->RowCount(), 0);
 
         // The next run goes to its end.
         commands_->Open().OpenCapture(path);
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / 4000"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 4000"));
         QVERIFY(!window_->RunProgress()->isVisible());
     }
 
     void escOutsideARunChangesNothing()
     {
         OpenRecords(3);
-        QTest::keyClick(window_->HScroll1(), Qt::Key_Right);
+        QTest::keyClick(window_->Navigator(), Qt::Key_Right);
         QTest::keyClick(window_.get(), Qt::Key_Escape);
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#2 / 3"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#2 / 3"));
         QVERIFY(!window_->RunProgress()->isVisible());
-        QVERIFY(window_->Text4()->text().endsWith(QStringLiteral("pass.kss")));
+        QVERIFY(window_->StatusLine()->text().endsWith(QStringLiteral("pass.kss")));
     }
 
     void aCommandLineCaptureOpensLikeTheDialogsChoice()
@@ -346,8 +346,8 @@ private slots:
         QVERIFY(parser.parse({QStringLiteral("qav1-telemetry-decoder"), path}));
         commands_->Open().OpenCapture(CaptureToOpen(parser).path);
         QCOMPARE(chosenPath_, path);
-        QCOMPARE(window_->Text2()->text(), QStringLiteral("#1 / 2"));
-        QCOMPARE(window_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 2"));
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
         QCOMPARE(window_->ValueText(3), QStringLiteral("101"));
     }
 };

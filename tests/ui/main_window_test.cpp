@@ -61,7 +61,7 @@ private:
     template <typename T>
     T* Find(const QString& name) const
     {
-        T* widget = form_->findChild<T*>(name);
+        T* widget = window_->findChild<T*>(name);
         if (widget == nullptr) qFatal("no control %s", qPrintable(name));
         return widget;
     }
@@ -72,17 +72,17 @@ private slots:
 
     void windowIsFixedSizeWithCaptionIconAndCloseButtonOnly()
     {
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QCOMPARE(form_->windowTitle(), QStringLiteral("QAV-1 Telemetry Decoder"));
-        QCOMPARE(form_->centralWidget()->size(), QSize(802, 791));
-        QCOMPARE(form_->minimumSize(), form_->maximumSize());
-        QCOMPARE(form_->size().height(), 791 + form_->menuBar()->height());
-        const Qt::WindowFlags flags = form_->windowFlags();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("QAV-1 Telemetry Decoder"));
+        QCOMPARE(window_->centralWidget()->size(), QSize(802, 791));
+        QCOMPARE(window_->minimumSize(), window_->maximumSize());
+        QCOMPARE(window_->size().height(), 791 + window_->menuBar()->height());
+        const Qt::WindowFlags flags = window_->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(!form_->windowIcon().pixmap(32, 32).isNull());
+        QVERIFY(!window_->windowIcon().pixmap(32, 32).isNull());
     }
 
     void controlsSitWhereTheLayoutPutsThem_data()
@@ -90,36 +90,36 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
-        QTest::newRow("Frame2 ADB") << "Frame2" << "ClientArea" << QRect(8, 16, 785, 145);
-        QTest::newRow("Frame3 Communication") << "Frame3" << "ClientArea" << QRect(8, 168, 249, 281);
-        QTest::newRow("Frame4 EPS") << "Frame4" << "ClientArea" << QRect(264, 168, 265, 281);
-        QTest::newRow("Frame5 FCPU") << "Frame5" << "ClientArea" << QRect(536, 168, 257, 281);
-        QTest::newRow("Frame1 chart area") << "Frame1" << "ClientArea" << QRect(8, 456, 785, 297);
-        QTest::newRow("MSChart1") << "MSChart1" << "Frame1" << QRect(8, 16, 769, 273);
-        QTest::newRow("Text4 status") << "Text4" << "ClientArea" << QRect(8, 760, 617, 19);
-        QTest::newRow("Text2 counter") << "Text2" << "ClientArea" << QRect(632, 760, 65, 19);
-        QTest::newRow("HScroll1") << "HScroll1" << "ClientArea" << QRect(704, 760, 89, 25);
-        QTest::newRow("Line1 past the right edge") << "Line1" << "ClientArea" << QRect(0, 8, 904, 1);
-        QTest::newRow("satellite time box") << "Text1_1" << "Frame5" << QRect(8, 240, 241, 26);
+        QTest::newRow("ADB box") << "AdbBox" << "ClientArea" << QRect(8, 16, 785, 145);
+        QTest::newRow("Communication box") << "CommunicationBox" << "ClientArea" << QRect(8, 168, 249, 281);
+        QTest::newRow("EPS box") << "EpsBox" << "ClientArea" << QRect(264, 168, 265, 281);
+        QTest::newRow("FCPU box") << "FcpuIdpuPimBox" << "ClientArea" << QRect(536, 168, 257, 281);
+        QTest::newRow("chart frame") << "ChartFrame" << "ClientArea" << QRect(8, 456, 785, 297);
+        QTest::newRow("Chart") << "Chart" << "ChartFrame" << QRect(8, 16, 769, 273);
+        QTest::newRow("status line") << "StatusLine" << "ClientArea" << QRect(8, 760, 617, 19);
+        QTest::newRow("counter") << "Counter" << "ClientArea" << QRect(632, 760, 65, 19);
+        QTest::newRow("Navigator") << "Navigator" << "ClientArea" << QRect(704, 760, 89, 25);
+        QTest::newRow("top rule past the right edge") << "TopRule" << "ClientArea" << QRect(0, 8, 904, 1);
+        QTest::newRow("satellite time box") << "ValueBox_1" << "FcpuIdpuPimBox" << QRect(8, 240, 241, 26);
         // ADB: left, middle and right column, first and last row.
-        QTest::newRow("ADB 38 button") << "Option1_38" << "Frame2" << QRect(8, 24, 17, 17);
-        QTest::newRow("ADB 38 label") << "Label1_38" << "Frame2" << QRect(32, 24, 97, 17);
-        QTest::newRow("ADB 38 value") << "Text1_38" << "Frame2" << QRect(136, 24, 49, 19);
-        QTest::newRow("ADB 38 unit") << "Label2_38" << "Frame2" << QRect(192, 24, 41, 17);
-        QTest::newRow("ADB 39 middle value") << "Text1_39" << "Frame2" << QRect(400, 24, 49, 19);
-        QTest::newRow("ADB 40 wide unit") << "Label2_40" << "Frame2" << QRect(720, 24, 49, 17);
-        QTest::newRow("ADB 56 after the gap") << "Text1_56" << "Frame2" << QRect(136, 96, 49, 19);
-        QTest::newRow("ADB 76 last row right") << "Option1_76" << "Frame2" << QRect(536, 112, 17, 17);
-        QTest::newRow("Communication 31 first") << "Text1_31" << "Frame3" << QRect(136, 24, 49, 19);
-        QTest::newRow("Communication 34 wide unit") << "Label2_34" << "Frame3" << QRect(192, 72, 49, 17);
-        QTest::newRow("Communication 121 after gap") << "Label1_121" << "Frame3" << QRect(32, 152, 97, 17);
-        QTest::newRow("Communication 122 last") << "Text1_122" << "Frame3" << QRect(136, 248, 49, 19);
-        QTest::newRow("EPS 10 button") << "Option1_10" << "Frame4" << QRect(16, 24, 17, 17);
-        QTest::newRow("EPS 12 narrow unit") << "Label2_12" << "Frame4" << QRect(200, 40, 33, 17);
-        QTest::newRow("EPS 114 last value") << "Text1_114" << "Frame4" << QRect(144, 248, 49, 19);
-        QTest::newRow("FCPU 27 first") << "Text1_27" << "Frame5" << QRect(136, 24, 49, 19);
-        QTest::newRow("FCPU 129 after gap") << "Label1_129" << "Frame5" << QRect(32, 72, 97, 17);
-        QTest::newRow("FCPU 5 last") << "Label2_5" << "Frame5" << QRect(192, 200, 41, 17);
+        QTest::newRow("ADB 38 button") << "EntryButton_38" << "AdbBox" << QRect(8, 24, 17, 17);
+        QTest::newRow("ADB 38 label") << "Caption_38" << "AdbBox" << QRect(32, 24, 97, 17);
+        QTest::newRow("ADB 38 value") << "ValueBox_38" << "AdbBox" << QRect(136, 24, 49, 19);
+        QTest::newRow("ADB 38 unit") << "UnitLabel_38" << "AdbBox" << QRect(192, 24, 41, 17);
+        QTest::newRow("ADB 39 middle value") << "ValueBox_39" << "AdbBox" << QRect(400, 24, 49, 19);
+        QTest::newRow("ADB 40 wide unit") << "UnitLabel_40" << "AdbBox" << QRect(720, 24, 49, 17);
+        QTest::newRow("ADB 56 after the gap") << "ValueBox_56" << "AdbBox" << QRect(136, 96, 49, 19);
+        QTest::newRow("ADB 76 last row right") << "EntryButton_76" << "AdbBox" << QRect(536, 112, 17, 17);
+        QTest::newRow("Communication 31 first") << "ValueBox_31" << "CommunicationBox" << QRect(136, 24, 49, 19);
+        QTest::newRow("Communication 34 wide unit") << "UnitLabel_34" << "CommunicationBox" << QRect(192, 72, 49, 17);
+        QTest::newRow("Communication 121 after gap") << "Caption_121" << "CommunicationBox" << QRect(32, 152, 97, 17);
+        QTest::newRow("Communication 122 last") << "ValueBox_122" << "CommunicationBox" << QRect(136, 248, 49, 19);
+        QTest::newRow("EPS 10 button") << "EntryButton_10" << "EpsBox" << QRect(16, 24, 17, 17);
+        QTest::newRow("EPS 12 narrow unit") << "UnitLabel_12" << "EpsBox" << QRect(200, 40, 33, 17);
+        QTest::newRow("EPS 114 last value") << "ValueBox_114" << "EpsBox" << QRect(144, 248, 49, 19);
+        QTest::newRow("FCPU 27 first") << "ValueBox_27" << "FcpuIdpuPimBox" << QRect(136, 24, 49, 19);
+        QTest::newRow("FCPU 129 after gap") << "Caption_129" << "FcpuIdpuPimBox" << QRect(32, 72, 97, 17);
+        QTest::newRow("FCPU 5 last") << "UnitLabel_5" << "FcpuIdpuPimBox" << QRect(192, 200, 41, 17);
     }
 
     void controlsSitWhereTheLayoutPutsThem()
@@ -148,21 +148,21 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(bool, scrolls);
         AddRecords(3);
-        form_->FitInto(available);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        const QRect placed = form_->frameGeometry();
+        window_->FitInto(available);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        const QRect placed = window_->frameGeometry();
         QVERIFY2(available.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y())
                                                             .arg(placed.width()).arg(placed.height())));
         // The client area keeps its size and layout, inside a scroll area where it must.
-        const QWidget* client = form_->findChild<QWidget*>(QStringLiteral("ClientArea"));
+        const QWidget* client = window_->findChild<QWidget*>(QStringLiteral("ClientArea"));
         QCOMPARE(client->size(), QSize(802, 791));
-        QCOMPARE(client->findChild<QWidget*>(QStringLiteral("Text2"))->geometry(), QRect(632, 760, 65, 19));
-        const auto* scroller = qobject_cast<QScrollArea*>(form_->centralWidget());
+        QCOMPARE(client->findChild<QWidget*>(QStringLiteral("Counter"))->geometry(), QRect(632, 760, 65, 19));
+        const auto* scroller = qobject_cast<QScrollArea*>(window_->centralWidget());
         QCOMPARE(scroller != nullptr, scrolls);
         if (!scrolls) {
-            QCOMPARE(form_->centralWidget(), client);
-            QCOMPARE(form_->size(), QSize(802, 791 + form_->menuBar()->height()));
+            QCOMPARE(window_->centralWidget(), client);
+            QCOMPARE(window_->size(), QSize(802, 791 + window_->menuBar()->height()));
             // Centred: the same room on either side, give or take the border that the window
             // allowed for before it knew its frame.
             QVERIFY2(std::abs((placed.left() - available.left()) - (available.right() - placed.right())) <= 8,
@@ -174,14 +174,14 @@ private slots:
         QScrollBar* down = scroller->verticalScrollBar();
         QVERIFY(down->maximum() > 0);
         down->setValue(down->maximum());
-        const QWidget* navigator = form_->HScroll1();
+        const QWidget* navigator = window_->Navigator();
         const QPoint navigatorBottom = navigator->mapTo(scroller->viewport(), QPoint(0, navigator->height()));
         QVERIFY(navigatorBottom.y() <= scroller->viewport()->height());
     }
 
     void groupBoxesCarryTheirCaptionsInBold()
     {
-        const QStringList names{"Frame2", "Frame3", "Frame4", "Frame5"};
+        const QStringList names{"AdbBox", "CommunicationBox", "EpsBox", "FcpuIdpuPimBox"};
         const QStringList captions{"ADB", "Communication", "EPS", "FCPU / IDPU / PIM"};
         for (qsizetype i = 0; i < names.size(); ++i) {
             const auto* box = Find<QGroupBox>(names[i]);
@@ -189,86 +189,87 @@ private slots:
             QVERIFY(box->font().bold());
             QCOMPARE(box->font().pointSizeF(), 8.25);
         }
-        QVERIFY(form_->Frame1()->font().bold());
-        QCOMPARE(form_->Frame1()->font().pointSizeF(), 9.75);
-        QVERIFY(!form_->Label1(38)->font().bold());
-        QCOMPARE(form_->Label1(38)->font().pointSizeF(), 8.25);
-        QVERIFY(!form_->Text1(38)->font().bold());
-        QVERIFY(form_->Text1(1)->font().bold());
-        QCOMPARE(form_->Text1(1)->font().pointSizeF(), 12.0);
+        QVERIFY(window_->ChartFrame()->font().bold());
+        QCOMPARE(window_->ChartFrame()->font().pointSizeF(), 9.75);
+        QVERIFY(!window_->Caption(38)->font().bold());
+        QCOMPARE(window_->Caption(38)->font().pointSizeF(), 8.25);
+        QVERIFY(!window_->ValueBox(38)->font().bold());
+        QVERIFY(window_->TimeBox()->font().bold());
+        QCOMPARE(window_->TimeBox()->font().pointSizeF(), 12.0);
     }
 
     void onlyTheRowsAndTheSatelliteTimeAreOnScreen()
     {
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         int visibleValues = 0, visibleLabels = 0, visibleButtons = 0, visibleUnits = 0;
-        for (int i = Form1::kFirstIndex; i <= Form1::kLastIndex; ++i) {
-            visibleValues += form_->Text1(i)->isVisible();
-            visibleLabels += form_->Label1(i)->isVisible();
-            visibleButtons += form_->Option1(i)->isVisible();
-            visibleUnits += form_->Label2(i)->isVisible();
-            QCOMPARE(form_->Text1(i)->objectName(), QStringLiteral("Text1_%1").arg(i));
+        for (int i = MainWindow::kFirstControl; i <= MainWindow::kLastControl; ++i) {
+            visibleValues += window_->ValueBox(i)->isVisible();
+            visibleLabels += window_->Caption(i)->isVisible();
+            visibleButtons += window_->EntryButton(i)->isVisible();
+            visibleUnits += window_->UnitLabel(i)->isVisible();
+            QCOMPARE(window_->ValueBox(i)->objectName(), QStringLiteral("ValueBox_%1").arg(i));
         }
         QCOMPARE(visibleValues, 56);
         QCOMPARE(visibleLabels, 55);
         QCOMPARE(visibleButtons, 55);
         QCOMPARE(visibleUnits, 55);
-        QVERIFY(form_->Text1(1)->isVisible());
-        QVERIFY(!form_->Label1(1)->isVisible());
-        QVERIFY(!form_->Text1(2)->isVisible());
-        QVERIFY(!form_->Text1(3)->isVisible());
-        QVERIFY(!form_->Text1(0)->isVisible());
-        QVERIFY(!form_->Text1(149)->isVisible());
+        QCOMPARE(window_->TimeBox(), window_->ValueBox(1));
+        QVERIFY(window_->TimeBox()->isVisible());
+        QVERIFY(!window_->Caption(1)->isVisible());
+        QVERIFY(!window_->ValueBox(2)->isVisible());
+        QVERIFY(!window_->ValueBox(3)->isVisible());
+        QVERIFY(!window_->ValueBox(0)->isVisible());
+        QVERIFY(!window_->ValueBox(149)->isVisible());
         // A held entry's text is written and read like any other.
         AddRecords(1);
-        form_->ShowRecord(1);
-        QCOMPARE(form_->ValueText(2), QStringLiteral("1d 01:01:01"));
-        QCOMPARE(form_->LabelText(2), QStringLiteral("PTB RTC Time       "));
+        window_->ShowRecord(1);
+        QCOMPARE(window_->ValueText(2), QStringLiteral("1d 01:01:01"));
+        QCOMPARE(window_->CaptionText(2), QStringLiteral("PTB RTC Time       "));
     }
 
     void menuBarHoldsTheCommandsInOrder()
     {
-        const QList<QAction*> top = form_->menuBar()->actions();
+        const QList<QAction*> top = window_->menuBar()->actions();
         QStringList texts;
         // The captions read as before; the underlined letters are the menus' mnemonics.
         for (const QAction* action : top) texts << QString(action->text()).remove(u'&');
         // The "View" menu comes after the original four, which keep their places.
         QCOMPARE(texts, (QStringList{"File", "TLM File", "Board Layout", "Info", "View"}));
-        QCOMPARE(top[4]->menu(), form_->MnuView());
-        QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("MnuFile"));
-        QCOMPARE(top[1]->menu()->objectName(), QStringLiteral("MnuSettings"));
+        QCOMPARE(top[4]->menu(), window_->ViewMenu());
+        QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("FileMenu"));
+        QCOMPARE(top[1]->menu()->objectName(), QStringLiteral("TlmFileMenu"));
         QCOMPARE(top[0]->menu()->actions(),
-                 (QList<QAction*>{form_->MenuFileOpen(), form_->MenuFileFollow(), form_->MenuFileExit()}));
-        QCOMPARE(top[1]->menu()->actions(), QList<QAction*>{form_->WriteTLMFile()});
-        QCOMPARE(QString(form_->MenuFileOpen()->text()).remove(u'&'), QStringLiteral("Open"));
-        QCOMPARE(QString(form_->MenuFileExit()->text()).remove(u'&'), QStringLiteral("Exit"));
-        QCOMPARE(QString(form_->WriteTLMFile()->text()).remove(u'&'), QStringLiteral("Write TLM File"));
+                 (QList<QAction*>{window_->OpenAction(), window_->FollowAction(), window_->ExitAction()}));
+        QCOMPARE(top[1]->menu()->actions(), QList<QAction*>{window_->WriteTlmAction()});
+        QCOMPARE(QString(window_->OpenAction()->text()).remove(u'&'), QStringLiteral("Open"));
+        QCOMPARE(QString(window_->ExitAction()->text()).remove(u'&'), QStringLiteral("Exit"));
+        QCOMPARE(QString(window_->WriteTlmAction()->text()).remove(u'&'), QStringLiteral("Write TLM File"));
         // A check item, off at start: nothing is remembered from an earlier start.
-        QCOMPARE(form_->MenuFileFollow()->text(), QStringLiteral("&Follow Capture"));
-        QVERIFY(form_->MenuFileFollow()->isCheckable());
-        QVERIFY(!form_->MenuFileFollow()->isChecked());
+        QCOMPARE(window_->FollowAction()->text(), QStringLiteral("&Follow Capture"));
+        QVERIFY(window_->FollowAction()->isCheckable());
+        QVERIFY(!window_->FollowAction()->isChecked());
         // Board Layout and Info act directly from the bar.
-        QCOMPARE(top[2], form_->MnuLayout());
-        QCOMPARE(top[3], form_->MnuInfo());
-        QVERIFY(form_->MnuLayout()->menu() == nullptr);
-        QVERIFY(form_->MnuInfo()->menu() == nullptr);
+        QCOMPARE(top[2], window_->BoardLayoutAction());
+        QCOMPARE(top[3], window_->InfoAction());
+        QVERIFY(window_->BoardLayoutAction()->menu() == nullptr);
+        QVERIFY(window_->InfoAction()->menu() == nullptr);
     }
 
     void windowOpensEmptyWithTheNavigatorDisabled()
     {
-        for (int i = Form1::kFirstIndex; i <= Form1::kLastIndex; ++i) {
-            QVERIFY(form_->ValueText(i).isEmpty());
-            QVERIFY(!form_->Option1(i)->isChecked());
-            QCOMPARE(Background(form_->Text1(i)), kWhite);
-            QVERIFY(form_->Text1(i)->isReadOnly());
+        for (int i = MainWindow::kFirstControl; i <= MainWindow::kLastControl; ++i) {
+            QVERIFY(window_->ValueText(i).isEmpty());
+            QVERIFY(!window_->EntryButton(i)->isChecked());
+            QCOMPARE(Background(window_->ValueBox(i)), kWhite);
+            QVERIFY(window_->ValueBox(i)->isReadOnly());
         }
-        QVERIFY(form_->Text4()->text().isEmpty());
-        QVERIFY(form_->Text2()->text().isEmpty());
-        QVERIFY(form_->Frame1()->title().isEmpty());
-        QCOMPARE(form_->MSChart1()->RowCount(), 0);
-        QCOMPARE(form_->MSChart1()->toolTip(), QStringLiteral("graphical value"));
-        const QScrollBar* navigator = form_->HScroll1();
+        QVERIFY(window_->StatusLine()->text().isEmpty());
+        QVERIFY(window_->Counter()->text().isEmpty());
+        QVERIFY(window_->ChartFrame()->title().isEmpty());
+        QCOMPARE(window_->Chart()->RowCount(), 0);
+        QCOMPARE(window_->Chart()->toolTip(), QStringLiteral("graphical value"));
+        const QScrollBar* navigator = window_->Navigator();
         QVERIFY(!navigator->isEnabled());
         QCOMPARE(navigator->minimum(), 1);
         QCOMPARE(navigator->value(), 1);
@@ -279,15 +280,15 @@ private slots:
 
     void statusLineAndCounterAreBorderlessReadOnlyText()
     {
-        form_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
-        QCOMPARE(form_->Text4()->text(), QStringLiteral("/tmp/pass.kss"));
-        QCOMPARE(form_->Text4()->palette().color(QPalette::Text), QColor(128, 128, 128));
-        for (const QLineEdit* box : {form_->Text4(), static_cast<QLineEdit*>(form_->Text2())}) {
+        window_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
+        QCOMPARE(window_->StatusLine()->text(), QStringLiteral("/tmp/pass.kss"));
+        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
+        for (const QLineEdit* box : {window_->StatusLine(), static_cast<QLineEdit*>(window_->Counter())}) {
             QVERIFY(box->isReadOnly());
             QVERIFY(!box->hasFrame());
-            QCOMPARE(box->palette().color(QPalette::Base), form_->palette().color(QPalette::Window));
+            QCOMPARE(box->palette().color(QPalette::Base), window_->palette().color(QPalette::Window));
         }
-        QVERIFY(form_->Text2()->alignment().testFlag(Qt::AlignRight));
+        QVERIFY(window_->Counter()->alignment().testFlag(Qt::AlignRight));
     }
 
     void captionsComeFromTheCatalogue()
@@ -295,23 +296,23 @@ private slots:
         const auto& catalogue = EntryCatalogue();
         for (int repeat = 0; repeat < 2; ++repeat) {
             for (int i = 1; i <= 148; ++i) {
-                QCOMPARE(form_->LabelText(i), Utf8(catalogue[std::size_t(i)].label));
-                QCOMPARE(form_->UnitText(i), Utf8(catalogue[std::size_t(i)].unit));
+                QCOMPARE(window_->CaptionText(i), Utf8(catalogue[std::size_t(i)].label));
+                QCOMPARE(window_->UnitText(i), Utf8(catalogue[std::size_t(i)].unit));
             }
-            form_->ApplyCatalogueCaptions();
+            window_->ApplyCatalogueCaptions();
         }
-        QCOMPARE(form_->LabelText(38), QStringLiteral("PNI Mag X          "));
-        QCOMPARE(form_->LabelText(49), QStringLiteral("Accel Z"));
-        QCOMPARE(form_->UnitText(135), QStringLiteral("C"));
-        QCOMPARE(form_->UnitText(4), QString());
-        QCOMPARE(form_->UnitText(1), QStringLiteral("s"));
+        QCOMPARE(window_->CaptionText(38), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(window_->CaptionText(49), QStringLiteral("Accel Z"));
+        QCOMPARE(window_->UnitText(135), QStringLiteral("C"));
+        QCOMPARE(window_->UnitText(4), QString());
+        QCOMPARE(window_->UnitText(1), QStringLiteral("s"));
         for (int placeholder : {0, 149}) {
-            QVERIFY(form_->LabelText(placeholder).isEmpty());
-            QVERIFY(form_->UnitText(placeholder).isEmpty());
+            QVERIFY(window_->CaptionText(placeholder).isEmpty());
+            QVERIFY(window_->UnitText(placeholder).isEmpty());
         }
         // The visible controls are the ones that hold the texts.
-        QCOMPARE(Find<QLabel>("Label1_121")->text(), QStringLiteral("UHF Board Temp     "));
-        QCOMPARE(Find<QLabel>("Label2_36")->text(), QStringLiteral("bytes"));
+        QCOMPARE(Find<QLabel>("Caption_121")->text(), QStringLiteral("UHF Board Temp     "));
+        QCOMPARE(Find<QLabel>("UnitLabel_36")->text(), QStringLiteral("bytes"));
     }
 
     void showRecordRendersEachDisplayClass_data()
@@ -347,20 +348,20 @@ private slots:
         record.values[80] = 1.0;
         record.values[81] = 0.0;
 
-        form_->ShowRecord(1);
-        QCOMPARE(form_->ValueText(entry), text);
+        window_->ShowRecord(1);
+        QCOMPARE(window_->ValueText(entry), text);
         // Every box 1..148 gets its own entry's text; the placeholders stay empty.
         for (int i = 1; i <= 148; ++i) {
-            QVERIFY2(!form_->ValueText(i).isEmpty(), qPrintable(QString::number(i)));
-            QCOMPARE(form_->ValueText(i), EntryText(record, i, FixedLocale()));
+            QVERIFY2(!window_->ValueText(i).isEmpty(), qPrintable(QString::number(i)));
+            QCOMPARE(window_->ValueText(i), EntryText(record, i, FixedLocale()));
         }
-        QVERIFY(form_->ValueText(0).isEmpty());
-        QVERIFY(form_->ValueText(149).isEmpty());
+        QVERIFY(window_->ValueText(0).isEmpty());
+        QVERIFY(window_->ValueText(149).isEmpty());
     }
 
     void showRecordUsesTheWindowsLocale()
     {
-        Form1 comma(records_, FixedLocale(u','));
+        MainWindow comma(records_, FixedLocale(u','));
         FillRecord(*records_.NextSlot(), 1);
         comma.ShowRecord(1);
         QCOMPARE(comma.ValueText(6), QStringLiteral("6,10"));
@@ -370,78 +371,78 @@ private slots:
     {
         AddRecords(2);
         records_.Reset();  // a new run that has accepted nothing yet
-        form_->ShowRecord(2);
-        QCOMPARE(form_->ValueText(3), QStringLiteral("8"));
-        QCOMPARE(form_->ValueText(38), QStringLiteral("38.20"));
+        window_->ShowRecord(2);
+        QCOMPARE(window_->ValueText(3), QStringLiteral("8"));
+        QCOMPARE(window_->ValueText(38), QStringLiteral("38.20"));
         // A slot that no run has made yet reads as empty texts.
-        form_->ShowRecord(3);
-        for (int i = 1; i <= 148; ++i) QVERIFY(form_->ValueText(i).isEmpty());
+        window_->ShowRecord(3);
+        for (int i = 1; i <= 148; ++i) QVERIFY(window_->ValueText(i).isEmpty());
     }
 
     void clearValueTextsEmptiesBoxesOneTo148()
     {
         AddRecords(1);
-        form_->ShowRecord(1);
-        form_->ClearValueTexts();
-        for (int i = 1; i <= 148; ++i) QVERIFY(form_->ValueText(i).isEmpty());
-        QCOMPARE(form_->LabelText(38), QStringLiteral("PNI Mag X          "));
+        window_->ShowRecord(1);
+        window_->ClearValueTexts();
+        for (int i = 1; i <= 148; ++i) QVERIFY(window_->ValueText(i).isEmpty());
+        QCOMPARE(window_->CaptionText(38), QStringLiteral("PNI Mag X          "));
     }
 
     void navigatorWritesTheCounterAndShowsTheRecord()
     {
         AddRecords(25);
-        QScrollBar* navigator = form_->HScroll1();
+        QScrollBar* navigator = window_->Navigator();
         navigator->setEnabled(true);
         navigator->setMaximum(25);
-        form_->SelectEntry(38);
+        window_->SelectEntry(38);
         navigator->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(form_->Text2()->text(), QStringLiteral("#2 / 25"));
-        QCOMPARE(form_->ValueText(3), QStringLiteral("8"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#2 / 25"));
+        QCOMPARE(window_->ValueText(3), QStringLiteral("8"));
         navigator->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(form_->Text2()->text(), QStringLiteral("#3 / 25"));
-        QCOMPARE(form_->ValueText(38), QStringLiteral("38.30"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#3 / 25"));
+        QCOMPARE(window_->ValueText(38), QStringLiteral("38.30"));
         navigator->setValue(25);
-        QCOMPARE(form_->Text2()->text(), QStringLiteral("#25 / 25"));
-        QCOMPARE(form_->ValueText(3), QStringLiteral("31"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#25 / 25"));
+        QCOMPARE(window_->ValueText(3), QStringLiteral("31"));
         // Browsing leaves the highlight and the chart alone.
-        QCOMPARE(Background(form_->Text1(38)), kLightYellow);
-        QCOMPARE(form_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
-        QCOMPARE(form_->MSChart1()->RowCount(), 25);
+        QCOMPARE(Background(window_->ValueBox(38)), kLightYellow);
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(window_->Chart()->RowCount(), 25);
     }
 
     void navigatorAtPositionZeroShowsNoRecord()
     {
         AddRecords(1);
-        form_->ShowRecord(1);
+        window_->ShowRecord(1);
         records_.Reset();  // a capture without beacon frames
-        QScrollBar* navigator = form_->HScroll1();
+        QScrollBar* navigator = window_->Navigator();
         navigator->setEnabled(true);
         navigator->setMaximum(0);
         QCOMPARE(navigator->value(), 0);
-        QCOMPARE(form_->Text2()->text(), QStringLiteral("#0 / 0"));
-        QCOMPARE(form_->ValueText(3), QStringLiteral("7"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#0 / 0"));
+        QCOMPARE(window_->ValueText(3), QStringLiteral("7"));
     }
 
     void draggingTheThumbChangesNothingUntilItIsReleased()
     {
         AddRecords(5);
-        QScrollBar* navigator = form_->HScroll1();
+        QScrollBar* navigator = window_->Navigator();
         navigator->setEnabled(true);
         navigator->setMaximum(5);
         navigator->setSliderDown(true);
         navigator->setSliderPosition(4);
-        QVERIFY(form_->Text2()->text().isEmpty());
-        QVERIFY(form_->ValueText(3).isEmpty());
+        QVERIFY(window_->Counter()->text().isEmpty());
+        QVERIFY(window_->ValueText(3).isEmpty());
         navigator->setSliderDown(false);
-        QCOMPARE(form_->Text2()->text(), QStringLiteral("#4 / 5"));
-        QCOMPARE(form_->ValueText(3), QStringLiteral("10"));
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#4 / 5"));
+        QCOMPARE(window_->ValueText(3), QStringLiteral("10"));
     }
 
     void writeCounterUsesTheRecordCount()
     {
         AddRecords(3);
-        form_->WriteCounter(7);
-        QCOMPARE(form_->Text2()->text(), QStringLiteral("#7 / 3"));
+        window_->WriteCounter(7);
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#7 / 3"));
     }
 
     void selectEntrySetsCaptionHighlightAndChart_data()
@@ -464,12 +465,12 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(bool, charted);
         AddRecords(3);
-        form_->SelectEntry(6);  // the chart shows entry 6 before
-        form_->SelectEntry(entry);
-        QCOMPARE(form_->Frame1()->title(), caption);
+        window_->SelectEntry(6);  // the chart shows entry 6 before
+        window_->SelectEntry(entry);
+        QCOMPARE(window_->ChartFrame()->title(), caption);
         for (int j = 0; j <= 148; ++j)
-            QCOMPARE(Background(form_->Text1(j)), j == entry ? kLightYellow : kWhite);
-        const EntryChart* chart = form_->MSChart1();
+            QCOMPARE(Background(window_->ValueBox(j)), j == entry ? kLightYellow : kWhite);
+        const EntryChart* chart = window_->Chart();
         const int shown = charted ? entry : 6;
         QCOMPARE(chart->RowCount(), 3);
         for (int r = 1; r <= 3; ++r) QCOMPARE(chart->RowValue(r), shown + r / 10.0);
@@ -478,68 +479,68 @@ private slots:
     void selectEntry149OnlyCaptionsAndWhitens()
     {
         AddRecords(2);
-        form_->SelectEntry(38);
-        form_->SelectEntry(149);
-        QVERIFY(form_->Frame1()->title().isEmpty());
-        for (int j = 0; j <= 149; ++j) QCOMPARE(Background(form_->Text1(j)), kWhite);
-        QCOMPARE(form_->MSChart1()->RowCount(), 2);
-        QCOMPARE(form_->MSChart1()->RowValue(2), 38.2);
+        window_->SelectEntry(38);
+        window_->SelectEntry(149);
+        QVERIFY(window_->ChartFrame()->title().isEmpty());
+        for (int j = 0; j <= 149; ++j) QCOMPARE(Background(window_->ValueBox(j)), kWhite);
+        QCOMPARE(window_->Chart()->RowCount(), 2);
+        QCOMPARE(window_->Chart()->RowValue(2), 38.2);
     }
 
     void selectingAnEntryBeforeAnyCaptureGivesAnEmptyChart()
     {
-        form_->SelectEntry(38);
-        QCOMPARE(form_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
-        QCOMPARE(Background(form_->Text1(38)), kLightYellow);
-        QCOMPARE(form_->MSChart1()->RowCount(), 0);
+        window_->SelectEntry(38);
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(Background(window_->ValueBox(38)), kLightYellow);
+        QCOMPARE(window_->Chart()->RowCount(), 0);
     }
 
     void choosingTheSameEntryAgainRefillsTheChart()
     {
         AddRecords(2);
-        form_->SelectEntry(38);
+        window_->SelectEntry(38);
         records_.Slot(2).values[38] = -1.5;
-        form_->SelectEntry(38);
-        QCOMPARE(form_->MSChart1()->RowValue(2), -1.5);
-        QCOMPARE(Background(form_->Text1(38)), kLightYellow);
+        window_->SelectEntry(38);
+        QCOMPARE(window_->Chart()->RowValue(2), -1.5);
+        QCOMPARE(Background(window_->ValueBox(38)), kLightYellow);
     }
 
     void choicesInDifferentGroupBoxesStayChosen()
     {
         AddRecords(4);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        QTest::mouseClick(form_->Option1(38), Qt::LeftButton);
-        QCOMPARE(form_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
-        QTest::mouseClick(form_->Option1(31), Qt::LeftButton);
-        QVERIFY(form_->Option1(38)->isChecked());
-        QVERIFY(form_->Option1(31)->isChecked());
-        QCOMPARE(Background(form_->Text1(31)), kLightYellow);
-        QCOMPARE(Background(form_->Text1(38)), kWhite);
-        QCOMPARE(form_->Frame1()->title(), QStringLiteral("UHF FN CMD         "));
-        QCOMPARE(form_->MSChart1()->RowValue(4), 31.4);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QTest::mouseClick(window_->EntryButton(38), Qt::LeftButton);
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
+        QTest::mouseClick(window_->EntryButton(31), Qt::LeftButton);
+        QVERIFY(window_->EntryButton(38)->isChecked());
+        QVERIFY(window_->EntryButton(31)->isChecked());
+        QCOMPARE(Background(window_->ValueBox(31)), kLightYellow);
+        QCOMPARE(Background(window_->ValueBox(38)), kWhite);
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("UHF FN CMD         "));
+        QCOMPARE(window_->Chart()->RowValue(4), 31.4);
         // Within one group box the choice is exclusive.
-        QTest::mouseClick(form_->Option1(76), Qt::LeftButton);
-        QVERIFY(!form_->Option1(38)->isChecked());
-        QVERIFY(form_->Option1(76)->isChecked());
-        QVERIFY(form_->Option1(31)->isChecked());
-        QCOMPARE(form_->Frame1()->title(), QStringLiteral("Temperature -Z     "));
+        QTest::mouseClick(window_->EntryButton(76), Qt::LeftButton);
+        QVERIFY(!window_->EntryButton(38)->isChecked());
+        QVERIFY(window_->EntryButton(76)->isChecked());
+        QVERIFY(window_->EntryButton(31)->isChecked());
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("Temperature -Z     "));
     }
 
     void chooseEntryChecksTheButtonAndSelects()
     {
         AddRecords(3);
-        form_->ChooseEntry(31);
-        form_->ChooseEntry(38);
-        QVERIFY(form_->Option1(38)->isChecked());
-        QVERIFY(form_->Option1(31)->isChecked());
-        QCOMPARE(Background(form_->Text1(38)), kLightYellow);
-        QCOMPARE(Background(form_->Text1(31)), kWhite);
-        QCOMPARE(form_->Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        window_->ChooseEntry(31);
+        window_->ChooseEntry(38);
+        QVERIFY(window_->EntryButton(38)->isChecked());
+        QVERIFY(window_->EntryButton(31)->isChecked());
+        QCOMPARE(Background(window_->ValueBox(38)), kLightYellow);
+        QCOMPARE(Background(window_->ValueBox(31)), kWhite);
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
         // Choosing the already chosen button still selects and replots.
         records_.Slot(1).values[38] = 99.0;
-        form_->ChooseEntry(38);
-        QCOMPARE(form_->MSChart1()->RowValue(1), 99.0);
+        window_->ChooseEntry(38);
+        QCOMPARE(window_->Chart()->RowValue(1), 99.0);
     }
 };
 

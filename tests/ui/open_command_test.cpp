@@ -75,7 +75,7 @@ class OpenCommandTest : public ProgramTest {
     Q_OBJECT
 
 private:
-    Form1& Window() { return *window_; }
+    MainWindow& Window() { return *window_; }
     bool ShowsWaitCursor() { return window_->testAttribute(Qt::WA_SetCursor) && window_->cursor().shape() == Qt::WaitCursor; }
 
 private slots:
@@ -89,21 +89,21 @@ private slots:
         Open(capture);
 
         QCOMPARE(chosenPath_, capture);
-        QCOMPARE(Window().Text4()->text(), capture);
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 25"));
-        QScrollBar* navigator = Window().HScroll1();
+        QCOMPARE(Window().StatusLine()->text(), capture);
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 25"));
+        QScrollBar* navigator = Window().Navigator();
         QVERIFY(navigator->isEnabled());
         QCOMPARE(navigator->minimum(), 1);
         QCOMPARE(navigator->maximum(), 25);
         QCOMPARE(navigator->value(), 1);
-        QCOMPARE(Window().Frame1()->title(), QStringLiteral("PNI Mag X          "));
-        QCOMPARE(Window().Text1(38)->palette().color(QPalette::Base), kLightYellow);
-        QCOMPARE(Window().Text1(27)->palette().color(QPalette::Base), kWhite);
+        QCOMPARE(Window().ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(Window().ValueBox(38)->palette().color(QPalette::Base), kLightYellow);
+        QCOMPARE(Window().ValueBox(27)->palette().color(QPalette::Base), kWhite);
         // Record 1 of the sample: the flight computer's clock starts at 01.01.2010 12:00:00.
         QCOMPARE(Window().ValueText(1), QStringLiteral("01.01.2010 12:00:00"));
         QCOMPARE(Window().ValueText(3), QStringLiteral("7"));
 
-        EntryChart* chart = Window().MSChart1();
+        EntryChart* chart = Window().Chart();
         QCOMPARE(chart->RowCount(), 25);
         for (int r = 1; r <= 25; ++r) QCOMPARE(chart->RowValue(r), decoder_->records.Slot(std::uint32_t(r)).values[38]);
         // The chart names a saved picture after the capture it shows.
@@ -119,24 +119,24 @@ private slots:
         QCOMPARE(csv.size(), 26);
         QVERIFY(csv.first().startsWith("FCPU_Time;Error Status       ;"));
         QVERIFY(!ShowsWaitCursor());
-        QVERIFY(Window().MenuFileOpen()->isEnabled());
+        QVERIFY(Window().OpenAction()->isEnabled());
     }
 
     void navigatorAndTlmReportShowTheRecordOnDisplay()
     {
         const QString capture = WriteCapture(QStringLiteral("pass1.kss"), ThreeRecordCapture());
         Open(capture);
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 3"));
         QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:33:12"));
 
-        Window().HScroll1()->setValue(2);
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#2 / 3"));
+        Window().Navigator()->setValue(2);
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#2 / 3"));
         QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:34:12"));
-        QCOMPARE(Window().Text1(38)->palette().color(QPalette::Base), kLightYellow);
+        QCOMPARE(Window().ValueBox(38)->palette().color(QPalette::Base), kLightYellow);
 
         const QString report = dir_->filePath(QStringLiteral("pass1.tlm"));
-        Window().WriteTLMFile()->trigger();
-        QCOMPARE(Window().Text4()->text(), report + QStringLiteral(" written"));
+        Window().WriteTlmAction()->trigger();
+        QCOMPARE(Window().StatusLine()->text(), report + QStringLiteral(" written"));
 
         const QList<QByteArray> lines = CrLfLines(Contents(report));
         QCOMPARE(lines.size(), 78);
@@ -154,31 +154,31 @@ private slots:
         QVERIFY(!Contents(report).contains("Command Queue"));
 
         // Another record, another report in the same place.
-        Window().HScroll1()->setValue(3);
-        Window().WriteTLMFile()->trigger();
+        Window().Navigator()->setValue(3);
+        Window().WriteTlmAction()->trigger();
         QCOMPARE(CrLfLines(Contents(report)).at(2), QByteArray("Satellite Time: 19.12.2010 14:35:12"));
     }
 
     void cancelledDialogForgetsThePathButKeepsTheRecords()
     {
-        Window().WriteTLMFile()->trigger();
-        QCOMPARE(Window().Text4()->text(), QStringLiteral("no input file"));
+        Window().WriteTlmAction()->trigger();
+        QCOMPARE(Window().StatusLine()->text(), QStringLiteral("no input file"));
 
         const QString capture = WriteCapture(QStringLiteral("pass1.kss"), ThreeRecordCapture());
         Open(capture);
-        Window().HScroll1()->setValue(2);
+        Window().Navigator()->setValue(2);
         Open(QString());
 
         QCOMPARE(chooser_.calls, 2);
         QVERIFY(chosenPath_.isEmpty());
-        QVERIFY(Window().Text4()->text().isEmpty());
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#2 / 3"));
+        QVERIFY(Window().StatusLine()->text().isEmpty());
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#2 / 3"));
         QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:34:12"));
-        QCOMPARE(Window().MSChart1()->RowCount(), 3);
-        QCOMPARE(Window().LabelText(38), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(Window().Chart()->RowCount(), 3);
+        QCOMPARE(Window().CaptionText(38), QStringLiteral("PNI Mag X          "));
 
-        Window().WriteTLMFile()->trigger();
-        QCOMPARE(Window().Text4()->text(), QStringLiteral("no input file"));
+        Window().WriteTlmAction()->trigger();
+        QCOMPARE(Window().StatusLine()->text(), QStringLiteral("no input file"));
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pass1.tlm"))));
     }
 
@@ -205,52 +205,52 @@ private slots:
         QCOMPARE(text, QStringLiteral("The following error with %1 occured: \r\nError # 2\r\nNo such file or directory").arg(missing));
         QVERIFY(!waitCursorUnderBox);
         QVERIFY(!ShowsWaitCursor());
-        QVERIFY(Window().MenuFileOpen()->isEnabled());
-        QCOMPARE(Window().Text4()->text(), missing);
+        QVERIFY(Window().OpenAction()->isEnabled());
+        QCOMPARE(Window().StatusLine()->text(), missing);
         for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
-        QVERIFY(!Window().HScroll1()->isEnabled());
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#0 / 0"));
+        QVERIFY(!Window().Navigator()->isEnabled());
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#0 / 0"));
     }
 
     void captureWithoutBeaconsShowsNothing()
     {
         Open(WriteCapture(QStringLiteral("pass1.kss"), ThreeRecordCapture()));
-        Window().HScroll1()->setValue(3);
+        Window().Navigator()->setValue(3);
 
         std::vector<std::uint8_t> others;
         std::mt19937 random(5);
         for (int n = 0; n < 4; ++n) Append(others, KissFrame(OtherFrameContent(random)));
         Open(WriteCapture(QStringLiteral("quiet.kss"), others));
 
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#0 / 0"));
-        QVERIFY(!Window().HScroll1()->isEnabled());
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#0 / 0"));
+        QVERIFY(!Window().Navigator()->isEnabled());
         for (int i = 1; i <= 148; ++i) QVERIFY2(Window().ValueText(i).isEmpty(), qPrintable(QString::number(i)));
-        QCOMPARE(Window().MSChart1()->RowCount(), 0);
-        QCOMPARE(Window().Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QCOMPARE(Window().Chart()->RowCount(), 0);
+        QCOMPARE(Window().ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
         QCOMPARE(CrLfLines(Contents(dir_->filePath(QStringLiteral("quiet.csv")))).size(), 1);
 
         // The next capture starts from record 1 again.
         Open(WriteCapture(QStringLiteral("again.kss"), ThreeRecordCapture()));
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 3"));
-        QVERIFY(Window().HScroll1()->isEnabled());
-        QCOMPARE(Window().HScroll1()->minimum(), 1);
-        QCOMPARE(Window().HScroll1()->value(), 1);
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 3"));
+        QVERIFY(Window().Navigator()->isEnabled());
+        QCOMPARE(Window().Navigator()->minimum(), 1);
+        QCOMPARE(Window().Navigator()->value(), 1);
     }
 
     void laterOpenShowsRecordOneWhereverTheNavigatorWas()
     {
         Open(WriteCapture(QStringLiteral("long.kss"), SampleCapture(25, 3)));
-        Window().HScroll1()->setValue(20);
+        Window().Navigator()->setValue(20);
         Window().ChooseEntry(6);
         Open(WriteCapture(QStringLiteral("short.kss"), ThreeRecordCapture()));
 
-        QCOMPARE(Window().HScroll1()->value(), 1);
-        QCOMPARE(Window().HScroll1()->maximum(), 3);
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(Window().Navigator()->value(), 1);
+        QCOMPARE(Window().Navigator()->maximum(), 3);
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 3"));
         QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:33:12"));
-        QCOMPARE(Window().Text1(6)->palette().color(QPalette::Base), kWhite);
-        QCOMPARE(Window().MSChart1()->RowCount(), 3);
-        QCOMPARE(Window().MSChart1()->RowValue(1), 1.0);
+        QCOMPARE(Window().ValueBox(6)->palette().color(QPalette::Base), kWhite);
+        QCOMPARE(Window().Chart()->RowCount(), 3);
+        QCOMPARE(Window().Chart()->RowValue(1), 1.0);
     }
 
     void exportThatWouldReplaceTheCaptureIsReported()
@@ -259,9 +259,9 @@ private slots:
         const QByteArray before = Contents(capture);
         Open(capture);
         QCOMPARE(Contents(capture), before);
-        QVERIFY2(Window().Text4()->text().startsWith(capture + QStringLiteral("    (CSV export not written")),
-                 qPrintable(Window().Text4()->text()));
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 3"));
+        QVERIFY2(Window().StatusLine()->text().startsWith(capture + QStringLiteral("    (CSV export not written")),
+                 qPrintable(Window().StatusLine()->text()));
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 3"));
     }
 
     void windowAnswersDuringARunButOpenDoesNotStartTwice()
@@ -273,25 +273,25 @@ private slots:
         WhenEventsRun([&] {
             ++checks;
             QVERIFY(commands_->Open().IsRunning());
-            QVERIFY(!Window().MenuFileOpen()->isEnabled());
+            QVERIFY(!Window().OpenAction()->isEnabled());
             QVERIFY(ShowsWaitCursor());
             QVERIFY(decoder_->records.Count() < 400);
             for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
-            Window().MenuFileOpen()->trigger();  // given anyway: starts nothing
+            Window().OpenAction()->trigger();  // given anyway: starts nothing
             commands_->Open().Run();
-            Window().MnuInfo()->trigger();
+            Window().InfoAction()->trigger();
             Window().ChooseEntry(6);
-            QCOMPARE(Window().Frame1()->title(), Window().LabelText(6));
+            QCOMPARE(Window().ChartFrame()->title(), Window().CaptionText(6));
         });
-        Window().MenuFileOpen()->trigger();
+        Window().OpenAction()->trigger();
 
         QCOMPARE(checks, 1);
         QCOMPARE(chooser_.calls, 1);
         QVERIFY(commands_->Open().Pacer().Batches() > 10);
         QVERIFY(commands_->Windows().Info() != nullptr && commands_->Windows().Info()->isVisible());
-        QVERIFY(Window().MenuFileOpen()->isEnabled());
-        QCOMPARE(Window().Text2()->text(), QStringLiteral("#1 / 400"));
-        QCOMPARE(Window().Frame1()->title(), QStringLiteral("PNI Mag X          "));
+        QVERIFY(Window().OpenAction()->isEnabled());
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 400"));
+        QCOMPARE(Window().ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("pass1.csv"))));
     }
 
@@ -306,12 +306,12 @@ private slots:
     {
         QFETCH(bool, byExit);
         commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
-        Window().MnuInfo()->trigger();
-        Window().MnuLayout()->trigger();
+        Window().InfoAction()->trigger();
+        Window().BoardLayoutAction()->trigger();
         const QString capture = WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
         WhenEventsRun([&] {
             if (byExit)
-                Window().MenuFileExit()->trigger();
+                Window().ExitAction()->trigger();
             else
                 Window().close();
         });
@@ -330,15 +330,15 @@ private slots:
     void exitDuringARunEndsTheEventLoop()
     {
         commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
-        Window().MnuInfo()->trigger();
+        Window().InfoAction()->trigger();
         chooser_.answers << WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
         bool exitGivenDuringRun = false;
         QTimer::singleShot(0, [&] {
             WhenEventsRun([&] {
                 exitGivenDuringRun = commands_->Open().IsRunning();
-                Window().MenuFileExit()->trigger();
+                Window().ExitAction()->trigger();
             });
-            Window().MenuFileOpen()->trigger();
+            Window().OpenAction()->trigger();
         });
         QTimer watchdog;  // the program did not end
         watchdog.setSingleShot(true);

@@ -79,8 +79,8 @@ void SecondaryWindowsTest::infoWindowHasItsCaptionSizeAndButtons()
 void SecondaryWindowsTest::infoVersionLineIsCentredInItsBox()
 {
     InfoWindow* info = windows_->ShowInfo();
-    QLabel* line = info->findChild<QLabel*>(QStringLiteral("Label2"));
-    auto* box = info->findChild<QGroupBox*>(QStringLiteral("Frame1"));
+    QLabel* line = info->findChild<QLabel*>(QStringLiteral("VersionLine"));
+    auto* box = info->findChild<QGroupBox*>(QStringLiteral("VersionBox"));
     QVERIFY(line != nullptr && box != nullptr);
     QCOMPARE(line->text(), QStringLiteral("Version 1.0.1 BETA    (December 19, 2010)"));
     QCOMPARE(line->parentWidget(), box);
@@ -118,9 +118,9 @@ void SecondaryWindowsTest::infoElementsStayPutWhenResized()
     QCOMPARE(info->size(), QSize(700, 450));
     for (int n = 0; n < elements.size(); ++n)
         QCOMPARE(elements[n]->geometry(), before[n]);
-    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Label1"))->geometry(), QRect(8, 8, 313, 25));
-    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Label5"))->geometry(), QRect(72, 160, 121, 17));
-    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Image1"))->geometry(), QRect(232, 8, 127, 166));
+    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Title"))->geometry(), QRect(8, 8, 313, 25));
+    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Email"))->geometry(), QRect(72, 160, 121, 17));
+    QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Picture"))->geometry(), QRect(232, 8, 127, 166));
 }
 
 void SecondaryWindowsTest::infoBackgroundIsLightGrey()
@@ -135,7 +135,7 @@ void SecondaryWindowsTest::infoBackgroundIsLightGrey()
 void SecondaryWindowsTest::infoLinksLookLikeLinks()
 {
     InfoWindow* info = windows_->ShowInfo();
-    for (const char* name : {"Label4", "Label5"}) {
+    for (const char* name : {"Homepage", "Email"}) {
         auto* link = info->findChild<QLabel*>(QString::fromLatin1(name));
         QVERIFY(link != nullptr);
         QVERIFY(!link->text().isEmpty());
@@ -144,11 +144,11 @@ void SecondaryWindowsTest::infoLinksLookLikeLinks()
         QVERIFY(!link->openExternalLinks());
         QCOMPARE(link->textFormat(), Qt::PlainText);
     }
-    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label6"))->text(), QStringLiteral("Homepage:"));
-    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label7"))->text(), QStringLiteral("e-mail:"));
-    QVERIFY(info->findChild<QLabel*>(QStringLiteral("Label8"))->font().bold());
-    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("QAV-1 Telemetry Decoder"));
-    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label1"))->font().pointSizeF(), 13.5);
+    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("HomepageCaption"))->text(), QStringLiteral("Homepage:"));
+    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("EmailCaption"))->text(), QStringLiteral("e-mail:"));
+    QVERIFY(info->findChild<QLabel*>(QStringLiteral("Licence"))->font().bold());
+    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Title"))->text(), QStringLiteral("QAV-1 Telemetry Decoder"));
+    QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Title"))->font().pointSizeF(), 13.5);
 }
 
 void SecondaryWindowsTest::infoCarriesTheProgramIconAndOpensCentred()
@@ -164,7 +164,7 @@ void SecondaryWindowsTest::infoCarriesTheProgramIconAndOpensCentred()
 void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()
 {
     InfoWindow* first = windows_->ShowInfo();
-    first->findChild<QLabel*>(QStringLiteral("Label2"))->setText(QStringLiteral("changed"));
+    first->findChild<QLabel*>(QStringLiteral("VersionLine"))->setText(QStringLiteral("changed"));
     first->move(first->pos() + QPoint(30, 20));
     const QPoint moved = first->pos();
     QCOMPARE(windows_->ShowInfo(), first);
@@ -177,7 +177,7 @@ void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()
 
     InfoWindow* second = windows_->ShowInfo();
     QVERIFY(second->isVisible());
-    QCOMPARE(second->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+    QCOMPARE(second->findChild<QLabel*>(QStringLiteral("VersionLine"))->text(),
              QStringLiteral("Version 1.0.1 BETA    (December 19, 2010)"));
 }
 
@@ -203,13 +203,13 @@ void SecondaryWindowsTest::layoutIsFixedWhiteAndIconless()
 void SecondaryWindowsTest::layoutShowsTheBoardsAtNaturalSize()
 {
     LayoutWindow* layout = windows_->ShowLayout();
-    auto* picture = layout->findChild<SvgPicture*>(QStringLiteral("Image1"));
+    auto* picture = layout->findChild<SvgPicture*>(QStringLiteral("Picture"));
     QVERIFY(picture != nullptr);
     QVERIFY(picture->IsLoaded());
     QCOMPARE(picture->sizeHint(), QSize(800, 367));
     QCOMPARE(picture->geometry(), QRect(8, 8, 800, 367));
 
-    auto* satellite = windows_->ShowInfo()->findChild<SvgPicture*>(QStringLiteral("Image1"));
+    auto* satellite = windows_->ShowInfo()->findChild<SvgPicture*>(QStringLiteral("Picture"));
     QVERIFY(satellite != nullptr);
     QVERIFY(satellite->IsLoaded());
     QCOMPARE(satellite->sizeHint(), QSize(243, 386));

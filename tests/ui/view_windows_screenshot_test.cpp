@@ -30,10 +30,10 @@ private slots:
         QCOMPARE(result.outcome, RunOutcome::Completed);
         QVERIFY(frames.FramesKept() == result.recordCount);
 
-        Form1 form(decoder.records, FixedLocale());
-        form.ApplyCatalogueCaptions();
-        ViewWindows views(form, decoder.records, frames, decoder.runInProgress, FixedLocale());
-        form.ShowRecord(1);
+        MainWindow window(decoder.records, FixedLocale());
+        window.ApplyCatalogueCaptions();
+        ViewWindows views(window, decoder.records, frames, decoder.runInProgress, FixedLocale());
+        window.ShowRecord(1);
         AllEntriesWindow* entries = views.ShowAllEntries();
         RawFrameWindow* frame = views.ShowRawFrame();
         // Entry 56 chosen in the table: its two bytes are highlighted in the dump.

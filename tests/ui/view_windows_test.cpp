@@ -82,7 +82,7 @@ class ViewWindowsTest : public ProgramTest {
     Q_OBJECT
 
 private:
-    Form1& Window() { return *window_; }
+    MainWindow& Window() { return *window_; }
     ViewWindows& Views() { return commands_->Views(); }
 
     void OpenFixture()
@@ -141,16 +141,16 @@ private slots:
         for (const QAction* action : Window().menuBar()->actions()) titles << QString(action->text()).remove(u'&');
         QCOMPARE(titles, Texts({"File", "TLM File", "Board Layout", "Info", "View"}));
         // V is the menu's mnemonic, taken by no other menu of the bar.
-        QCOMPARE(Window().MnuView()->title(), QStringLiteral("&View"));
+        QCOMPARE(Window().ViewMenu()->title(), QStringLiteral("&View"));
         QStringList items;
-        for (const QAction* action : Window().MnuView()->actions()) items << action->text();
+        for (const QAction* action : Window().ViewMenu()->actions()) items << action->text();
         QCOMPARE(items, Texts({"&All Entries", "&Raw Frame"}));
     }
 
     void windowsAreSingleModelessAndCloseWithTheMainWindow()
     {
-        Window().MenuViewAllEntries()->trigger();
-        Window().MenuViewRawFrame()->trigger();
+        Window().AllEntriesAction()->trigger();
+        Window().RawFrameAction()->trigger();
         AllEntriesWindow* entries = Views().AllEntries();
         RawFrameWindow* frame = Views().RawFrame();
         QVERIFY(entries != nullptr && frame != nullptr);
@@ -158,8 +158,8 @@ private slots:
         QVERIFY(entries->isWindow() && frame->isWindow());
         QVERIFY(!entries->isModal() && !frame->isModal());
         // Choosing an item again brings the same window.
-        Window().MenuViewAllEntries()->trigger();
-        Window().MenuViewRawFrame()->trigger();
+        Window().AllEntriesAction()->trigger();
+        Window().RawFrameAction()->trigger();
         QCOMPARE(Views().AllEntries(), entries);
         QCOMPARE(Views().RawFrame(), frame);
         // Resizable: the user can make them larger than they open.
@@ -181,7 +181,7 @@ private slots:
         for (int k = 1; k <= 148; ++k) {
             QCOMPARE(Cell(entries, k, AllEntriesModel::Number), QString::number(k));
             QCOMPARE(Cell(entries, k, AllEntriesModel::Value), Window().ValueText(k));
-            QCOMPARE(Cell(entries, k, AllEntriesModel::Label), Window().LabelText(k).trimmed());
+            QCOMPARE(Cell(entries, k, AllEntriesModel::Label), Window().CaptionText(k).trimmed());
             QCOMPARE(Cell(entries, k, AllEntriesModel::Unit), Window().UnitText(k));
         }
         // By hand from the fixture's first record.
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(Cell(entries, entry, AllEntriesModel::Maximum), maximum);
         QCOMPARE(Cell(entries, entry, AllEntriesModel::Mean), mean);
         // They belong to the capture, not to the record on display.
-        Window().HScroll1()->setValue(3);
+        Window().Navigator()->setValue(3);
         QCOMPARE(Cell(entries, entry, AllEntriesModel::Mean), mean);
     }
 
@@ -273,18 +273,18 @@ private slots:
         OpenFixture();
         AllEntriesWindow* entries = Views().ShowAllEntries();
         DoubleClick(entries, 9);
-        QCOMPARE(Window().Frame1()->title(), QStringLiteral("PTB 3.3V Current   "));
-        EntryChart* chart = Window().MSChart1();
+        QCOMPARE(Window().ChartFrame()->title(), QStringLiteral("PTB 3.3V Current   "));
+        EntryChart* chart = Window().Chart();
         QCOMPARE(chart->RowCount(), 3);
         for (int r = 1; r <= 3; ++r) QCOMPARE(chart->RowValue(r), 48.0);
         // The main window's chosen box stays as it was.
-        QVERIFY(Window().Option1(38)->isChecked());
-        QCOMPARE(Window().Text1(38)->palette().color(QPalette::Base), kLightYellow);
-        QCOMPARE(Window().Text1(9)->palette().color(QPalette::Base), kWhite);
+        QVERIFY(Window().EntryButton(38)->isChecked());
+        QCOMPARE(Window().ValueBox(38)->palette().color(QPalette::Base), kLightYellow);
+        QCOMPARE(Window().ValueBox(9)->palette().color(QPalette::Base), kWhite);
 
         // The clocks and the reset count are never charted: nothing changes.
         DoubleClick(entries, 2);
-        QCOMPARE(Window().Frame1()->title(), QStringLiteral("PTB 3.3V Current   "));
+        QCOMPARE(Window().ChartFrame()->title(), QStringLiteral("PTB 3.3V Current   "));
         QCOMPARE(chart->RowValue(1), 48.0);
     }
 
@@ -293,11 +293,11 @@ private slots:
         OpenFixture();
         AllEntriesWindow* entries = Views().ShowAllEntries();
         DoubleClick(entries, 6);
-        QCOMPARE(Window().Frame1()->title(), QStringLiteral("UHF 3.3V Current   "));
-        QVERIFY(Window().Option1(6)->isChecked());
-        QCOMPARE(Window().Text1(6)->palette().color(QPalette::Base), kLightYellow);
-        QCOMPARE(Window().Text1(38)->palette().color(QPalette::Base), kWhite);
-        EntryChart* chart = Window().MSChart1();
+        QCOMPARE(Window().ChartFrame()->title(), QStringLiteral("UHF 3.3V Current   "));
+        QVERIFY(Window().EntryButton(6)->isChecked());
+        QCOMPARE(Window().ValueBox(6)->palette().color(QPalette::Base), kLightYellow);
+        QCOMPARE(Window().ValueBox(38)->palette().color(QPalette::Base), kWhite);
+        EntryChart* chart = Window().Chart();
         QCOMPARE(chart->RowValue(1), 1.5);
         QCOMPARE(chart->RowValue(3), 3.5);
     }
@@ -317,7 +317,7 @@ private slots:
         table->sortByColumn(AllEntriesModel::Value, Qt::DescendingOrder);
         QCOMPARE(ShownEntries(entries).first(), 1);
         // Record 2 has no value in entry 56: it sorts last either way.
-        Window().HScroll1()->setValue(2);
+        Window().Navigator()->setValue(2);
         QCOMPARE(Cell(entries, 56, AllEntriesModel::Value), QString());
         QCOMPARE(ShownEntries(entries).last(), 56);
         table->sortByColumn(AllEntriesModel::Value, Qt::AscendingOrder);
@@ -429,7 +429,7 @@ private slots:
         AllEntriesWindow* entries = Views().ShowAllEntries();
         RawFrameWindow* frame = Views().ShowRawFrame();
         for (int r : {2, 3, 1}) {
-            Window().HScroll1()->setValue(r);
+            Window().Navigator()->setValue(r);
             QCOMPARE(Cell(entries, 1, AllEntriesModel::Value), Window().ValueText(1));
             QCOMPARE(Cell(entries, 4, AllEntriesModel::Value), Window().ValueText(4));
             const BeaconFrameBuilder expected = FixtureFrame(r - 1);
@@ -437,7 +437,7 @@ private slots:
                 QCOMPARE(DumpCell(frame, byte).data().toString(), Hex(expected.At(byte)));
         }
         QCOMPARE(Cell(entries, 1, AllEntriesModel::Value), QStringLiteral("19.12.2010 14:33:12"));
-        Window().HScroll1()->setValue(3);
+        Window().Navigator()->setValue(3);
         QCOMPARE(Cell(entries, 1, AllEntriesModel::Value), QStringLiteral("19.12.2010 14:35:12"));
         QCOMPARE(Cell(entries, 4, AllEntriesModel::Value), QStringLiteral("6"));
 

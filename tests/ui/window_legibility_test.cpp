@@ -95,8 +95,8 @@ private:
     void ShowWindow()
     {
         NewWindow();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
 
     // The box shows the whole text: nothing elided, the text's width in the box's own font
@@ -147,8 +147,8 @@ private slots:
         ShowWindow();
         for (int entry : VisibleEntries()) {
             if (entry == 1) continue;  // the satellite time box has its own texts
-            form_->Text1(entry)->setText(text);
-            VerifyWhole(*form_->Text1(entry), text);
+            window_->ValueBox(entry)->setText(text);
+            VerifyWhole(*window_->ValueBox(entry), text);
         }
     }
 
@@ -165,8 +165,8 @@ private slots:
     {
         QFETCH(QString, text);
         ShowWindow();
-        form_->Text2()->setText(text);
-        VerifyWhole(*form_->Text2(), text);
+        window_->Counter()->setText(text);
+        VerifyWhole(*window_->Counter(), text);
     }
 
     void satelliteTimeStandsWhole_data()
@@ -181,14 +181,14 @@ private slots:
     {
         QFETCH(QString, text);
         ShowWindow();
-        form_->Text1(1)->setText(text);
-        VerifyWhole(*form_->Text1(1), text);
+        window_->TimeBox()->setText(text);
+        VerifyWhole(*window_->TimeBox(), text);
     }
 
     void narrowingIsOnlyWhereTheTextNeedsIt()
     {
         ShowWindow();
-        ValueBox& box = *form_->Text1(38);
+        ValueBox& box = *window_->ValueBox(38);
         box.setText(QStringLiteral("1.25"));
         QCOMPARE(box.font(), box.BaseFont());
         box.setText(QStringLiteral("4294967295"));
@@ -196,7 +196,7 @@ private slots:
         // The next short value gets the box's ordinary font back.
         box.setText(QStringLiteral("-3.14"));
         QCOMPARE(box.font(), box.BaseFont());
-        QCOMPARE(form_->Text1(39)->font(), form_->Text1(39)->BaseFont());
+        QCOMPARE(window_->ValueBox(39)->font(), window_->ValueBox(39)->BaseFont());
     }
 
     void aValueTooLongForAnyFontIsElidedAndHeldWhole()
@@ -206,20 +206,20 @@ private slots:
         record.values[34] = 3.0e38;
         record.values[38] = 1.5;
         ShowWindow();
-        form_->ShowRecord(1);
+        window_->ShowRecord(1);
         const QString whole = CountText(3.0e38);
         QCOMPARE(whole.size(), 39);
-        ValueBox& box = *form_->Text1(34);
+        ValueBox& box = *window_->ValueBox(34);
         QCOMPARE(box.text(), whole);
-        QCOMPARE(form_->ValueText(34), whole);  // what the TLM report reads
+        QCOMPARE(window_->ValueText(34), whole);  // what the TLM report reads
         QVERIFY(box.IsElided());
         QVERIFY(box.ShownText().endsWith(QChar(0x2026)));
         QVERIFY(whole.startsWith(box.ShownText().chopped(1)));
         QVERIFY(TextWidth(box.font(), box.ShownText()) <= RoomInside(box));
-        QCOMPARE(box.toolTip(), whole + QStringLiteral(" ") + form_->UnitText(34).trimmed());
+        QCOMPARE(box.toolTip(), whole + QStringLiteral(" ") + window_->UnitText(34).trimmed());
         // A box whose value fits shows no mark.
-        QVERIFY(!form_->Text1(38)->IsElided());
-        QCOMPARE(form_->Text1(38)->ShownText(), QStringLiteral("1.50"));
+        QVERIFY(!window_->ValueBox(38)->IsElided());
+        QCOMPARE(window_->ValueBox(38)->ShownText(), QStringLiteral("1.50"));
     }
 
     void tooltipsGiveTheWholeValueWithItsUnit_data()
@@ -242,26 +242,26 @@ private slots:
         record.fcpuRtcSeconds = 1292769192;
         record.values[std::size_t(entry)] = value;
         ShowWindow();
-        form_->ShowRecord(1);
-        QCOMPARE(form_->Text1(entry)->toolTip(), toolTip);
+        window_->ShowRecord(1);
+        QCOMPARE(window_->ValueBox(entry)->toolTip(), toolTip);
         // The clock shows a date: no unit of seconds after it.
-        QCOMPARE(form_->Text1(1)->toolTip(), QStringLiteral("19.12.2010 14:33:12"));
+        QCOMPARE(window_->TimeBox()->toolTip(), QStringLiteral("19.12.2010 14:33:12"));
         // Every box on screen names its whole text, then its unit where it has one.
         for (int i : VisibleEntries()) {
-            const QString unit = form_->UnitText(i).trimmed();
-            const QString expected = i == 1 || unit.isEmpty() ? form_->ValueText(i) : form_->ValueText(i) + u' ' + unit;
-            QCOMPARE(form_->Text1(i)->toolTip(), expected);
+            const QString unit = window_->UnitText(i).trimmed();
+            const QString expected = i == 1 || unit.isEmpty() ? window_->ValueText(i) : window_->ValueText(i) + u' ' + unit;
+            QCOMPARE(window_->ValueBox(i)->toolTip(), expected);
         }
         // An emptied box has no tooltip.
-        form_->ClearValueTexts();
-        QVERIFY(form_->Text1(entry)->toolTip().isEmpty());
+        window_->ClearValueTexts();
+        QVERIFY(window_->ValueBox(entry)->toolTip().isEmpty());
     }
 
     void everyCaptionOnScreenFitsItsLabel()
     {
         ShowWindow();
         int checked = 0;
-        for (const QLabel* label : form_->findChildren<QLabel*>()) {
+        for (const QLabel* label : window_->findChildren<QLabel*>()) {
             if (!label->isVisible()) continue;
             const QString shown = label->text().trimmed();
             QVERIFY2(TextWidth(label->font(), shown) <= label->contentsRect().width(),
@@ -350,9 +350,9 @@ private slots:
         if (dark) QApplication::setPalette(DarkScheme());
         FillRecordOne();
         ShowWindow();
-        form_->ShowRecord(1);
-        form_->WriteCounter(1);
-        form_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
+        window_->ShowRecord(1);
+        window_->WriteCounter(1);
+        window_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
         auto verifyReadable = [](const QWidget* box, double least) {
             const QPalette scheme = box->palette();
             const double contrast = ContrastRatio(scheme.color(QPalette::Text), scheme.color(QPalette::Base));
@@ -360,27 +360,27 @@ private slots:
         };
         // At start-up, before any entry is chosen, then with entry 38 chosen.
         for (int round = 0; round < 2; ++round) {
-            for (int i = Form1::kFirstIndex; i <= Form1::kLastIndex; ++i) verifyReadable(form_->Text1(i), 4.5);
-            verifyReadable(form_->Text2(), 4.5);
-            verifyReadable(form_->Text4(), kReadableContrast);
-            form_->SelectEntry(38);
+            for (int i = MainWindow::kFirstControl; i <= MainWindow::kLastControl; ++i) verifyReadable(window_->ValueBox(i), 4.5);
+            verifyReadable(window_->Counter(), 4.5);
+            verifyReadable(window_->StatusLine(), kReadableContrast);
+            window_->SelectEntry(38);
         }
-        QCOMPARE(form_->Text1(38)->palette().color(QPalette::Base), QColor(255, 255, 192));
-        QCOMPARE(form_->Text1(39)->palette().color(QPalette::Base), QColor(255, 255, 255));
-        QCOMPARE(form_->Text2()->palette().color(QPalette::Base), form_->palette().color(QPalette::Window));
+        QCOMPARE(window_->ValueBox(38)->palette().color(QPalette::Base), QColor(255, 255, 192));
+        QCOMPARE(window_->ValueBox(39)->palette().color(QPalette::Base), QColor(255, 255, 255));
+        QCOMPARE(window_->Counter()->palette().color(QPalette::Base), window_->palette().color(QPalette::Window));
         // What the satellite-time box shows on screen: its text's ink on its own background.
-        const QImage picture = form_->Text1(38)->grab().toImage();
+        const QImage picture = window_->ValueBox(38)->grab().toImage();
         const auto [first, last] = InkColumns(picture, QColor(255, 255, 192));
         QVERIFY(first >= 0 && last > first);
         // The chart draws its own light face with dark labels in either scheme.
-        QChart* chart = form_->MSChart1()->chart();
+        QChart* chart = window_->Chart()->chart();
         const auto axes = chart->axes(Qt::Vertical);
         QVERIFY(!axes.isEmpty());
-        const QImage drawn = form_->MSChart1()->grab().toImage();
+        const QImage drawn = window_->Chart()->grab().toImage();
         // Just above the plot area's corner: the chart's face, clear of the grid and labels.
         const QPointF corner = chart->mapToScene(chart->plotArea().topLeft() - QPointF(0, 3));
         const QColor labels = axes.first()->labelsBrush().color();
-        const QColor face = drawn.pixelColor(form_->MSChart1()->mapFromScene(corner));
+        const QColor face = drawn.pixelColor(window_->Chart()->mapFromScene(corner));
         QVERIFY2(ContrastRatio(labels, face) >= 4.5, qPrintable(labels.name() + u' ' + face.name()));
     }
 
@@ -390,11 +390,11 @@ private slots:
         mid.setColor(QPalette::Window, QColor(100, 100, 100));
         QApplication::setPalette(mid);
         ShowWindow();
-        QCOMPARE(form_->Text4()->palette().color(QPalette::Text), QColor(230, 230, 230));
+        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(230, 230, 230));
         QApplication::setPalette(lightScheme_);
         QCoreApplication::processEvents();
-        QCOMPARE(form_->Text4()->palette().color(QPalette::Text), QColor(128, 128, 128));
-        QCOMPARE(form_->Text2()->palette().color(QPalette::Text), lightScheme_.color(QPalette::WindowText));
+        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
+        QCOMPARE(window_->Counter()->palette().color(QPalette::Text), lightScheme_.color(QPalette::WindowText));
     }
 
 private:

@@ -28,30 +28,30 @@ private slots:
         const int records = int(result.recordCount);
         QVERIFY(records > 1);
 
-        Form1 form(decoder.records, FixedLocale());
-        form.ApplyCatalogueCaptions();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(decoder.records, FixedLocale());
+        window.ApplyCatalogueCaptions();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         // What the window shows at the end of an "Open" of this capture.
-        form.SetStatusText(capturePath);
-        form.HScroll1()->setEnabled(true);
-        form.WriteCounter(form.HScroll1()->value());
-        form.HScroll1()->setMaximum(int(decoder.records.Count()));
-        form.ChooseEntry(38);
-        form.ShowRecord(1);
-        form.PlotEntry(38);
+        window.SetStatusText(capturePath);
+        window.Navigator()->setEnabled(true);
+        window.WriteCounter(window.Navigator()->value());
+        window.Navigator()->setMaximum(int(decoder.records.Count()));
+        window.ChooseEntry(38);
+        window.ShowRecord(1);
+        window.PlotEntry(38);
         QCoreApplication::processEvents();
 
-        QCOMPARE(form.Text2()->text(), QStringLiteral("#1 / %1").arg(records));
-        QCOMPARE(form.MSChart1()->RowCount(), records);
-        QVERIFY(!form.ValueText(1).isEmpty());
+        QCOMPARE(window.Counter()->text(), QStringLiteral("#1 / %1").arg(records));
+        QCOMPARE(window.Chart()->RowCount(), records);
+        QVERIFY(!window.ValueText(1).isEmpty());
 
-        const QImage picture = form.grab().toImage();
-        QCOMPARE(picture.size(), QSize(802, 791 + form.menuBar()->height()) * picture.devicePixelRatio());
+        const QImage picture = window.grab().toImage();
+        QCOMPARE(picture.size(), QSize(802, 791 + window.menuBar()->height()) * picture.devicePixelRatio());
         // The chosen entry's box is light yellow in the picture.
-        const QLineEdit* box = form.Text1(38);
-        const QPoint inside = box->mapTo(&form, QPoint(box->width() - 4, box->height() / 2));
+        const QLineEdit* box = window.ValueBox(38);
+        const QPoint inside = box->mapTo(&window, QPoint(box->width() - 4, box->height() / 2));
         QCOMPARE(picture.pixelColor(inside), QColor(255, 255, 192));
 
         const QString failure = testsupport::SaveScreenshotWhenAsked(picture, QStringLiteral("screenshot.png"));

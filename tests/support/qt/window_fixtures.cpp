@@ -9,13 +9,13 @@ namespace qav1::testsupport {
 
 void WindowTest::NewWindow()
 {
-    form_ = std::make_unique<Form1>(records_, FixedLocale());
-    form_->ApplyCatalogueCaptions();
+    window_ = std::make_unique<MainWindow>(records_, FixedLocale());
+    window_->ApplyCatalogueCaptions();
 }
 
 void WindowTest::EndWindow()
 {
-    form_.reset();
+    window_.reset();
     records_ = RecordTable();
 }
 
@@ -25,7 +25,7 @@ void ProgramTest::StartProgram()
     decoder_ = std::make_unique<DecoderState>();
     chosenPath_.clear();
     chooser_ = ScriptedChooser();
-    window_ = std::make_unique<Form1>(decoder_->records, FixedLocale());
+    window_ = std::make_unique<MainWindow>(decoder_->records, FixedLocale());
     window_->ApplyCatalogueCaptions();
     commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
     window_->show();
@@ -48,7 +48,7 @@ QString ProgramTest::WriteCapture(const QString& name, std::span<const std::uint
 void ProgramTest::Open(const QString& path)
 {
     chooser_.answers << path;
-    window_->MenuFileOpen()->trigger();
+    window_->OpenAction()->trigger();
 }
 
 }  // namespace qav1::testsupport

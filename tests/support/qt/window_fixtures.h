@@ -29,7 +29,7 @@ protected:
     void EndWindow();
 
     RecordTable records_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 // The main window with its commands, wired as the program wires them at start-up, over a
@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<DecoderState> decoder_;
     QString chosenPath_;
     ScriptedChooser chooser_;
-    std::unique_ptr<Form1> window_;
+    std::unique_ptr<MainWindow> window_;
     std::unique_ptr<ProgramCommands> commands_;
 };
 

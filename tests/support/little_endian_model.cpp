@@ -1,4 +1,4 @@
-#include "field_readers.h"
+#include "little_endian_model.h"
 
 #include <cstddef>
 
