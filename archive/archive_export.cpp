@@ -7,16 +7,17 @@
 namespace qav1 {
 
 ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& range, RecordSink& sink,
-                                  const ArchiveExportHooks& hooks)
+                                  FrameBuffer& buffer, const ArchiveExportHooks& hooks)
 {
     ArchiveExportResult result;
     try {
         archive.BeginRead();
         ArchiveReader reader(archive.Db(), range);
         const std::uint64_t total = hooks.progress ? reader.Count() : 0;
-        auto buffer = std::make_unique<FrameBuffer>();
         while (reader.Next()) {
-            DecodeStoredFrame(reader.Frame(), *buffer, *sink.NextRecord());
+            TelemetryRecord* record = sink.NextRecord();
+            if (record == nullptr) throw SqliteError(0, "out of memory for another record");
+            DecodeStoredFrame(reader.Frame(), buffer, *record);
             sink.RecordDecoded();
             ++result.records;
             if (hooks.progress) hooks.progress(result.records, total);
@@ -29,12 +30,12 @@ ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& rang
         archive.Rollback();
     } catch (const ArchiveRefused& refused) {
         archive.Rollback();
-        result.outcome = ArchiveExportResult::Outcome::ArchiveRefused;
+        result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = refused.what();
         return result;
     } catch (const SqliteError& error) {
         archive.Rollback();
-        result.outcome = ArchiveExportResult::Outcome::ArchiveRefused;
+        result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = error.what();
         return result;
     }
@@ -43,6 +44,13 @@ ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& rang
     result.outcome = result.exported.written ? ArchiveExportResult::Outcome::Written
                                              : ArchiveExportResult::Outcome::NotWritten;
     return result;
+}
+
+ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& range, RecordSink& sink,
+                                  const ArchiveExportHooks& hooks)
+{
+    const auto buffer = std::make_unique<FrameBuffer>();
+    return ExportArchive(archive, range, sink, *buffer, hooks);
 }
 
 }  // namespace qav1

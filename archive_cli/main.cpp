@@ -168,7 +168,7 @@ int ExportOne(const ArchiveCommand& command)
     const ArchiveExportResult result = ExportArchive(archive, command.range, *sink, hooks);
     if (progress) progress->Clear();
     if (result.outcome == ArchiveExportResult::Outcome::Interrupted) interrupts.EndByTheSignal();
-    if (result.outcome == ArchiveExportResult::Outcome::ArchiveRefused) {
+    if (result.outcome == ArchiveExportResult::Outcome::ArchiveNotRead) {
         PrintError(command.archive + ": not exported: " + result.exported.reason);
         return kSomeNotDone;
     }
