@@ -35,8 +35,7 @@ int main(int argc, char* argv[])
         NameTheProgram();
         QCommandLineParser parser;
         qav1::DescribeCommandLine(parser);
-        parser.process(core);  // prints the help or the version and ends the program
-        return 0;
+        return qav1::AnswerHelpOrVersion(parser, QCoreApplication::arguments());
     }
 
     QApplication application(argc, argv);

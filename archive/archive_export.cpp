@@ -17,7 +17,7 @@ ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& rang
         while (reader.Next()) {
             TelemetryRecord* record = sink.NextRecord();
             if (record == nullptr) throw SqliteError(0, "out of memory for another record");
-            DecodeStoredFrame(reader.Frame(), buffer, *record);
+            DecodeStoredFrame(reader.Frame(), reader.FirstReceivedMs(), buffer, *record);
             sink.RecordDecoded();
             ++result.records;
             if (hooks.progress) hooks.progress(result.records, total);

@@ -111,7 +111,8 @@ public:
     void RecordDecoded() override
     {
         const BeaconFrame frame(buffer_.Slots() + FrameBuffer::kFirstSlot, kBeaconFrameBytes);
-        Count(report_, store_.Add(frame, record_, ReceptionOfFrame()));
+        // The time of the timestamp frame read just before the beacon, if there was one.
+        Count(report_, store_.Add(frame, record_, ReceptionTime(record_)));
     }
 
     ExportOutcome Finish(const std::string&, const ExportContext&) override
@@ -120,10 +121,6 @@ public:
     }
 
 private:
-    // RECEPTION TIME OF A CAPTURE'S BEACON: the time of the timestamp frame the reader read
-    // just before this beacon, once the reader keeps it. Until then a captured beacon has
-    // no reception time.
-    std::optional<std::int64_t> ReceptionOfFrame() const { return std::nullopt; }
 
     BeaconStore& store_;
     const FrameBuffer& buffer_;
@@ -198,7 +195,7 @@ void ImportFrameExport(const std::vector<std::uint8_t>& bytes, BeaconStore& stor
 void ImportDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes, BeaconStore& store,
                     ImportReport& report)
 {
-    const std::optional<std::int64_t> received = DataFileTime(FileName(path));
+    const std::optional<std::uint64_t> received = DataFileTime(FileName(path));
     report.timeFromName = received.has_value();
     report.frames = 1;
     RawFrameDecoder decoder;

@@ -2,6 +2,7 @@
 
 #include "archive_schema.h"
 #include "frame_layout.h"
+#include "reception_time_text.h"
 #include "utc_time.h"
 
 #include <algorithm>
@@ -40,9 +41,10 @@ ArchiveReader::ArchiveReader(SqliteDb& db, const ArchiveRange& range)
       records_(db.Prepare("SELECT id, frame, first_received" + from_ + " ORDER BY " + kArchiveOrder)),
       range_(range)
 {
-    // A reception range's ends as text, which sorts as the times do.
-    if (range.receivedFrom) received_[0] = ReceptionTimeText(*range.receivedFrom);
-    if (range.receivedTo) received_[1] = ReceptionTimeText(*range.receivedTo);
+    // A reception range's ends as text, which sorts as the times do. No reception is before
+    // 1970: an end before it is the empty text, which every time follows.
+    if (range.receivedFrom) received_[0] = *range.receivedFrom < 0 ? "" : ReceptionTimeText(static_cast<std::uint64_t>(*range.receivedFrom));
+    if (range.receivedTo) received_[1] = *range.receivedTo < 0 ? "" : ReceptionTimeText(static_cast<std::uint64_t>(*range.receivedTo));
 }
 
 namespace {
@@ -93,11 +95,23 @@ bool ArchiveReader::Next()
 
 BeaconFrame ArchiveReader::Frame() const { return BeaconFrame(records_.Blob(1).data(), kBeaconFrameBytes); }
 
-void DecodeStoredFrame(BeaconFrame frame, FrameBuffer& buffer, TelemetryRecord& record)
+std::optional<std::uint64_t> ArchiveReader::FirstReceivedMs() const
+{
+    if (records_.IsNull(2)) return std::nullopt;
+    std::string text = records_.Text(2);
+    if (text.ends_with('Z')) text.pop_back();
+    const auto ms = ReadUtcTime(text, "YYYY-MM-DDThh:mm:ss.fff");
+    if (!ms || *ms < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(*ms);
+}
+
+void DecodeStoredFrame(BeaconFrame frame, std::optional<std::uint64_t> receivedMs, FrameBuffer& buffer,
+                       TelemetryRecord& record)
 {
     std::ranges::copy(frame, buffer.Slots() + FrameBuffer::kFirstSlot);
     buffer.Store(FrameBuffer::kFirstSlot + static_cast<long long>(kBeaconFrameBytes), kFend);
     DecodeFrame(buffer, record);
+    SetReceptionTime(record, receivedMs);
 }
 
 }  // namespace qav1

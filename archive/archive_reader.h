@@ -43,6 +43,8 @@ public:
     std::int64_t Id() const { return records_.Int(0); }
     BeaconFrame Frame() const;
     std::optional<std::string> FirstReceived() const { return records_.OptionalText(2); }
+    // The same in milliseconds since 1970; nothing for a text that is no such time.
+    std::optional<std::uint64_t> FirstReceivedMs() const;
 
 private:
     SqliteDb& db_;
@@ -54,7 +56,9 @@ private:
 };
 
 // Decodes a stored frame as the reader leaves it in the buffer: the 252 bytes in slots
-// 1..252 and the closing FEND in slot 253.
-void DecodeStoredFrame(BeaconFrame frame, FrameBuffer& buffer, TelemetryRecord& record);
+// 1..252 and the closing FEND in slot 253. The record is received at receivedMs, the
+// beacon's first reception, as a captured beacon is at its timestamp frame's time.
+void DecodeStoredFrame(BeaconFrame frame, std::optional<std::uint64_t> receivedMs, FrameBuffer& buffer,
+                       TelemetryRecord& record);
 
 }  // namespace qav1

@@ -56,7 +56,7 @@ std::string CreateRecordsSql()
         "  frame BLOB NOT NULL UNIQUE,\n"
         "  first_received TEXT";
     for (const EntryColumn& column : EntryColumns()) {
-        sql += ",\n  " + QuotedName(column.name) + (column.type == ColumnType::Integer ? " INTEGER" : " REAL");
+        sql += ",\n  " + SqlName(column.name) + (column.type == ColumnType::Integer ? " INTEGER" : " REAL");
         if (IsIntegerEntry(column.entry)) sql += " NOT NULL";
     }
     return sql + "\n);\n";
@@ -74,7 +74,7 @@ std::span<const EntryColumn> EntryColumns()
     return columns;
 }
 
-std::string QuotedName(const std::string& name) { return '"' + name + '"'; }
+std::string SqlName(const std::string& name) { return '"' + name + '"'; }
 
 SchemaVerdict JudgeSchema(SqliteDb& db)
 {

@@ -43,7 +43,7 @@ struct EntryColumn {
 std::span<const EntryColumn> EntryColumns();
 
 // A column name quoted for SQL: keys such as 3_3v_current_eps begin with a digit.
-std::string QuotedName(const std::string& name);
+std::string SqlName(const std::string& name);
 
 // The archive order: by reset count, satellite time, earliest reception (none last), and
 // first import. Every query that shows records sorts by it; an index serves it.

@@ -70,10 +70,10 @@ std::optional<SatnogsFrame> ReadSatnogsLine(std::string_view line)
     constexpr std::string_view kTimePattern = "YYYY-MM-DD hh:mm:ss";
     if (line.size() < kTimePattern.size() + 1 || line[kTimePattern.size()] != '|') return std::nullopt;
     const auto received = ReadUtcTime(line.substr(0, kTimePattern.size()), kTimePattern);
-    if (!received) return std::nullopt;
+    if (!received || *received < 0) return std::nullopt;
     const std::string_view hex = line.substr(kTimePattern.size() + 1);
     if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
-    SatnogsFrame frame{.receivedMs = *received, .frame = {}};
+    SatnogsFrame frame{.receivedMs = static_cast<std::uint64_t>(*received), .frame = {}};
     frame.frame.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         const auto high = HexDigit(hex[i]);
@@ -84,7 +84,7 @@ std::optional<SatnogsFrame> ReadSatnogsLine(std::string_view line)
     return frame;
 }
 
-std::optional<std::int64_t> DataFileTime(std::string_view fileName)
+std::optional<std::uint64_t> DataFileTime(std::string_view fileName)
 {
     // data_<observation>_<time>, optionally followed by _<n>.
     constexpr std::string_view kPrefix = "data_";
@@ -105,7 +105,9 @@ std::optional<std::int64_t> DataFileTime(std::string_view fileName)
             return std::nullopt;
         }
     }
-    return ReadUtcTime(fileName.substr(0, kTimePattern.size()), kTimePattern);
+    const auto received = ReadUtcTime(fileName.substr(0, kTimePattern.size()), kTimePattern);
+    if (!received || *received < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(*received);
 }
 
 }  // namespace qav1

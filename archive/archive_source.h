@@ -39,15 +39,17 @@ std::string_view SourceKindName(SourceKind kind);
 
 // One line of a SatNOGS frame export, "2023-05-03 07:38:56|A2A6...", read: the reception
 // time (UTC, whole seconds) and the frame from its first address byte on. Nothing for a
-// line of any other form; upper and lower case hex digits are both read.
+// line of any other form, or a time before 1970; upper and lower case hex digits are both
+// read.
 struct SatnogsFrame {
-    std::int64_t receivedMs = 0;
+    std::uint64_t receivedMs = 0;
     std::vector<std::uint8_t> frame;
 };
 std::optional<SatnogsFrame> ReadSatnogsLine(std::string_view line);
 
 // The reception time in the name of a SatNOGS network data file,
-// "data_<observation>_<YYYY-MM-DDTHH-MM-SS>[_n]" (UTC); nothing for another name.
-std::optional<std::int64_t> DataFileTime(std::string_view fileName);
+// "data_<observation>_<YYYY-MM-DDTHH-MM-SS>[_n]" (UTC); nothing for another name, or a
+// time before 1970.
+std::optional<std::uint64_t> DataFileTime(std::string_view fileName);
 
 }  // namespace qav1

@@ -1,7 +1,7 @@
 #include "beacon_store.h"
 
 #include "archive_schema.h"
-#include "utc_time.h"
+#include "reception_time_text.h"
 
 #include <cmath>
 #include <ctime>
@@ -20,7 +20,7 @@ std::string InsertRecordSql()
     std::string values = "?1, ?2";
     int parameter = kFirstEntryParameter;
     for (const EntryColumn& column : EntryColumns()) {
-        columns += ", " + QuotedName(column.name);
+        columns += ", " + SqlName(column.name);
         values += ", ?" + std::to_string(parameter++);
     }
     return "INSERT INTO records(" + columns + ") VALUES (" + values + ")";
@@ -28,7 +28,7 @@ std::string InsertRecordSql()
 
 std::string NowText()
 {
-    return ReceptionTimeText(static_cast<std::int64_t>(std::time(nullptr)) * 1000);
+    return ReceptionTimeText(static_cast<std::uint64_t>(std::time(nullptr)) * 1000);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ std::int64_t BeaconStore::InsertRecord(BeaconFrame frame, const TelemetryRecord&
     return db_.LastInsertedRow();
 }
 
-BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::int64_t> receivedMs)
+BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::uint64_t> receivedMs)
 {
     const std::optional<std::string> received =
         receivedMs ? std::optional<std::string>(ReceptionTimeText(*receivedMs)) : std::nullopt;

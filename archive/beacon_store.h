@@ -35,7 +35,7 @@ public:
     // The beacon heard at receivedMs (or at no known time): a record when its frame is not
     // in the archive yet, and a reception unless the same one is there. The record is the
     // frame decoded, as every reader of the archive's columns sees it.
-    BeaconAdded Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::int64_t> receivedMs);
+    BeaconAdded Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::uint64_t> receivedMs);
 
 private:
     std::int64_t InsertRecord(BeaconFrame frame, const TelemetryRecord& record, const std::optional<std::string>& received);

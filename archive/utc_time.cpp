@@ -1,7 +1,6 @@
 #include "utc_time.h"
 
 #include <array>
-#include <cstdio>
 
 namespace qav1 {
 
@@ -20,25 +19,6 @@ constexpr std::int64_t DaysFromCivil(std::int64_t year, int month, int day)
     return era * 146097 + dayOfEra - 719468;
 }
 
-struct CivilDate {
-    std::int64_t year;
-    int month;
-    int day;
-};
-
-constexpr CivilDate CivilFromDays(std::int64_t days)
-{
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 constexpr bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 constexpr int DaysInMonth(int year, int month)
@@ -48,22 +28,6 @@ constexpr int DaysInMonth(int year, int month)
 }
 
 }  // namespace
-
-std::string ReceptionTimeText(std::int64_t millisecondsSince1970)
-{
-    std::int64_t days = millisecondsSince1970 / kMillisecondsPerDay;
-    std::int64_t inDay = millisecondsSince1970 % kMillisecondsPerDay;
-    if (inDay < 0) {
-        inDay += kMillisecondsPerDay;
-        --days;
-    }
-    const CivilDate date = CivilFromDays(days);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<long long>(date.year),
-                  date.month, date.day, static_cast<int>(inDay / 3'600'000), static_cast<int>(inDay / 60'000 % 60),
-                  static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
-    return text;
-}
 
 std::optional<std::int64_t> MillisecondsOf(const UtcFields& f)
 {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Times of day in UTC as the archive writes and reads them, without time zones and
-// without leap seconds: milliseconds since 1970-01-01T00:00:00Z.
+// Times in UTC as the archive reads them from its sources and from the user, without time
+// zones and without leap seconds: milliseconds since 1970-01-01T00:00:00Z. They are
+// written by ReceptionTimeText (output/reception_time_text.h).
 
 #include <cstdint>
 #include <optional>
@@ -9,9 +10,6 @@
 #include <string_view>
 
 namespace qav1 {
-
-// "YYYY-MM-DDTHH:MM:SS.mmmZ", milliseconds always written; years 0000..9999.
-std::string ReceptionTimeText(std::int64_t millisecondsSince1970);
 
 // The fields of a date and time, checked: month 1..12, a day the month has, hour 0..23,
 // minute and second 0..59, milliseconds 0..999.

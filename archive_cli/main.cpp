@@ -11,6 +11,7 @@
 #include "interrupt_requests.h"
 #include "json_lines.h"
 #include "progress_bar.h"
+#include "quoted_name.h"
 #include "qav1_version.h"
 #include "render_locale.h"
 #include "summary_output.h"
@@ -35,17 +36,17 @@ constexpr const char* kProgram = "qav1-archive";
 // of the satellite's beacon at all; the user hears of it, the exit status does not change.
 constexpr const char* kNoBeaconNote = "no beacon frames found: is this a capture of the satellite's beacon?";
 
-void PrintError(const std::string& text)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
-}
+void PrintError(const std::string& text) { qav1::PrintError(text, kProgram); }
+
+// A file name as the command shows it: one with control characters quoted, so that it can
+// neither break a line nor drive the terminal.
+std::string Shown(const std::string& name) { return QuotedName(name); }
 
 // A progress bar on a terminal, for a label; none elsewhere.
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& label)
 {
     if (isatty(STDERR_FILENO) == 0) return nullptr;
-    return std::make_unique<ProgressBar>(stderr, std::filesystem::path(label).filename().string(), 0);
+    return std::make_unique<ProgressBar>(STDERR_FILENO, std::filesystem::path(label).filename().string(), 0);
 }
 
 // Feeds a progress bar with a phase of its own, begun again whenever the total changes.
@@ -64,7 +65,7 @@ std::function<void(std::uint64_t, std::uint64_t)> ProgressHook(ProgressBar* prog
 
 std::string ImportSummary(const std::string& source, const ImportReport& report)
 {
-    std::string line = source + ": " + std::string(SourceKindName(report.kind)) + ", " + std::to_string(report.frames) +
+    std::string line = Shown(source) + ": " + std::string(SourceKindName(report.kind)) + ", " + std::to_string(report.frames) +
                        " frames, " + std::to_string(report.beacons) + " beacons, " +
                        std::to_string(report.newBeacons) + " new, " + std::to_string(report.AlreadyThere()) +
                        " already there, " + std::to_string(report.newReceptions) + " new receptions";
@@ -75,8 +76,9 @@ std::string ImportSummary(const std::string& source, const ImportReport& report)
 }
 
 // Notes on what an import found odd; the exit status does not change.
-void PrintImportNotes(const std::string& source, const ImportReport& report)
+void PrintImportNotes(const std::string& name, const ImportReport& report)
 {
+    const std::string source = Shown(name);
     if (report.linesNotUnderstood > 0) {
         PrintError(source + ": " + std::to_string(report.linesNotUnderstood) +
                    " lines are not frame lines \"YYYY-MM-DD HH:MM:SS|HEX\" and were skipped; the first is line " +
@@ -92,20 +94,20 @@ int ImportAll(const ArchiveCommand& command)
 {
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Write);
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(command.archive + ": nothing imported: " + refusal->reason);
+        PrintError(Shown(command.archive) + ": nothing imported: " + refusal->reason);
         return kSomeNotDone;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
-    const InterruptRequests interrupts;
-    archive.SetKeepWaiting([&interrupts] { return !interrupts.Requested(); });
-    SummaryOutput summaryOutput(stdout, kProgram);
+    // A signal ends the command at once, as it ends qav1-decode: the source being imported
+    // is then rolled back from the journal by the archive's next user, as after a kill.
+    const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
+    SummaryOutput summaryOutput(STDOUT_FILENO, kProgram);
 
     int status = kAllDone;
     for (std::size_t i = 0; i < command.sources.size(); ++i) {
         const std::string& source = command.sources[i];
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(source);
-        const ImportHooks hooks{.keepGoing = [&interrupts] { return !interrupts.Requested(); },
-                                .progress = ProgressHook(progress.get(), "importing")};
+        const ImportHooks hooks{.keepGoing = {}, .progress = ProgressHook(progress.get(), "importing")};
         const ImportReport report = ImportSource(archive, source, hooks);
         if (progress) progress->Clear();
         switch (report.outcome) {
@@ -116,16 +118,14 @@ int ImportAll(const ArchiveCommand& command)
             }
             continue;
         case ImportReport::Outcome::SourceNotRead:
-            PrintError(source + ": not imported: " + report.reason);
+            PrintError(Shown(source) + ": not imported: " + report.reason);
             status = kSomeNotDone;
             continue;
-        case ImportReport::Outcome::Interrupted: interrupts.EndByTheSignal();
+        case ImportReport::Outcome::Interrupted:
         case ImportReport::Outcome::ArchiveRefused:
         case ImportReport::Outcome::ArchiveFailed: break;
         }
-        // A signal while waiting for another import's lock ends the wait as a failure.
-        if (interrupts.Requested()) interrupts.EndByTheSignal();
-        PrintError(source + ": not imported into " + command.archive + ": " + report.reason);
+        PrintError(Shown(source) + ": not imported into " + Shown(command.archive) + ": " + report.reason);
         if (i + 1 < command.sources.size()) {
             PrintError(std::to_string(command.sources.size() - i - 1) + " more sources not imported");
         }
@@ -137,9 +137,11 @@ int ImportAll(const ArchiveCommand& command)
 std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command)
 {
     const bool jsonLines = command.format == ArchiveCommand::Format::JsonLines;
+    // JSON Lines hold each record's reception time in every export; CSV on request.
+    const CsvColumns columns = command.receptionTime ? CsvColumns::ReceptionTimeFirst : CsvColumns::Standard;
     if (command.output == "-") {
         if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
-        return std::make_unique<CsvStreamSink>(std::nullopt, RenderLocale::System(), command.renderThreads);
+        return std::make_unique<CsvStreamSink>(std::nullopt, RenderLocale::System(), command.renderThreads, columns);
     }
     // The archive stands where a capture stands for qav1-decode: the export is named after
     // it and never replaces it.
@@ -148,40 +150,38 @@ std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command)
                                                      command.renderThreads);
     }
     return std::make_unique<CsvStreamSink>(CsvExportRequest(command.archive, command.output), RenderLocale::System(),
-                                           command.renderThreads);
+                                           command.renderThreads, columns);
 }
 
 int ExportOne(const ArchiveCommand& command)
 {
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read);
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(command.archive + ": not exported: " + refusal->reason);
+        PrintError(Shown(command.archive) + ": not exported: " + refusal->reason);
         return kSomeNotDone;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
-    const InterruptRequests interrupts;
-    archive.SetKeepWaiting([&interrupts] { return !interrupts.Requested(); });
+    // A signal removes the export's temporary file and ends the command.
+    const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
     const std::unique_ptr<ProgressBar> progress = ProgressBarFor(command.archive);
     const std::unique_ptr<RecordSink> sink = ExportSinkFor(command);
-    const ArchiveExportHooks hooks{.keepGoing = [&interrupts] { return !interrupts.Requested(); },
-                                   .progress = ProgressHook(progress.get(), "exporting")};
+    const ArchiveExportHooks hooks{.keepGoing = {}, .progress = ProgressHook(progress.get(), "exporting")};
     const ArchiveExportResult result = ExportArchive(archive, command.range, *sink, hooks);
     if (progress) progress->Clear();
-    if (result.outcome == ArchiveExportResult::Outcome::Interrupted) interrupts.EndByTheSignal();
     if (result.outcome == ArchiveExportResult::Outcome::ArchiveNotRead) {
-        PrintError(command.archive + ": not exported: " + result.exported.reason);
+        PrintError(Shown(command.archive) + ": not exported: " + result.exported.reason);
         return kSomeNotDone;
     }
-    std::string line = command.archive + ": " + std::to_string(result.records) + " records";
+    std::string line = Shown(command.archive) + ": " + std::to_string(result.records) + " records";
     if (result.exported.written) {
-        line += ", export written to " + result.exported.path;
+        line += ", export written to " + Shown(result.exported.path);
     } else {
-        PrintError("export of " + command.archive + " not written: " + result.exported.reason);
+        PrintError("export of " + Shown(command.archive) + " not written: " + result.exported.reason);
         line += ", export not written";
-        if (!result.exported.path.empty()) line += " to " + result.exported.path;
+        if (!result.exported.path.empty()) line += " to " + Shown(result.exported.path);
         line += ": " + result.exported.reason;
     }
-    SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout, kProgram);
+    SummaryOutput summaryOutput(command.output == "-" ? STDERR_FILENO : STDOUT_FILENO, kProgram);
     const bool summaryWritten = command.quiet || summaryOutput.Write(line);
     return result.exported.written && summaryWritten ? kAllDone : kSomeNotDone;
 }
@@ -190,20 +190,21 @@ int ExportOne(const ArchiveCommand& command)
 int PrintText(std::string text)
 {
     if (text.ends_with('\n')) text.pop_back();  // Write ends the last line
-    return SummaryOutput(stdout, kProgram).Write(text) ? kAllDone : kSomeNotDone;
+    return SummaryOutput(STDOUT_FILENO, kProgram).Write(text) ? kAllDone : kSomeNotDone;
 }
 
 int Info(const ArchiveCommand& command)
 {
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read);
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(command.archive + ": " + refusal->reason);
+        PrintError(Shown(command.archive) + ": " + refusal->reason);
         return kSomeNotDone;
     }
     try {
-        return PrintText(ArchiveInfoText(command.archive, ReadArchiveSummary(*std::get<std::unique_ptr<ArchiveFile>>(opened))));
+        return PrintText(
+            ArchiveInfoText(Shown(command.archive), ReadArchiveSummary(*std::get<std::unique_ptr<ArchiveFile>>(opened))));
     } catch (const std::exception& failure) {
-        PrintError(command.archive + ": " + failure.what());
+        PrintError(Shown(command.archive) + ": " + failure.what());
         return kSomeNotDone;
     }
 }
@@ -215,8 +216,7 @@ int main(int argc, char* argv[])
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto parsed = ParseArchiveCommand(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::fprintf(stderr, "%s: %s\nTry 'qav1-archive --help' for more information.\n", kProgram,
-                     error->message.c_str());
+        PrintError(error->message + "\nTry 'qav1-archive --help' for more information.");
         return kWrongUsage;
     }
     const ArchiveCommand& command = std::get<ArchiveCommand>(parsed);

@@ -83,6 +83,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             if (const auto* error = std::get_if<UsageError>(&*output)) return *error;
             if (command.output) return Usage("option --output given twice");
             command.output = std::string(std::get<std::string_view>(*output));
+        } else if (argument == "--reception-time") {
+            command.receptionTime = true;
         } else if (argument == "-f" || argument == "--follow") {
             command.follow = true;
         } else if (auto idle = TakeValue(kIdleExitOption, arguments, i)) {
@@ -123,6 +125,12 @@ std::string HelpText()
            "                     \"-\" writes it to standard output\n"
            "      --format FORMAT  csv (the default) or jsonl: one JSON object per record,\n"
            "                     locale-independent; a derived name then ends in \".jsonl\"\n"
+           "      --reception-time\n"
+           "                     start each CSV line with the UTC time the beacon was\n"
+           "                     heard, from the timestamp frame written before it (as\n"
+           "                     gr-satellites does), in a column \"Reception Time (UTC)\";\n"
+           "                     empty where there is none, and a capture without any is\n"
+           "                     noted. JSON Lines always hold it as \"received\"\n"
            "      --list-entries show each entry's number, JSON key, label, unit and class\n"
            "  -f, --follow       keep reading a capture that is still being written and\n"
            "                     write each record's line to the --output as soon as it\n"

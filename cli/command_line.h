@@ -26,6 +26,9 @@ struct CommandLine {
     bool follow = false;
     // --idle-exit SECONDS: a followed capture that has not grown for so long is finished.
     std::optional<double> idleExitSeconds;
+    // --reception-time: the CSV export gets the reception time as its first column, and a
+    // capture without any reception time is noted.
+    bool receptionTime = false;
     // --threads N: how many threads render the export's lines; 0 lets the machine decide.
     int renderThreads = 0;
     std::vector<std::string> captures;  // "-" is standard input

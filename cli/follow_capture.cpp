@@ -23,8 +23,9 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
                         const MessageSink& notify)
 {
     auto state = std::make_unique<DecoderState>();
-    FollowedExportSink lines(locale, options.jsonLines ? FollowedExportSink::Format::JsonLines
-                                                       : FollowedExportSink::Format::Csv);
+    FollowedExportSink lines(locale,
+                             options.jsonLines ? FollowedExportSink::Format::JsonLines : FollowedExportSink::Format::Csv,
+                             options.csvColumns);
     DecodeSession session(*state, lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;

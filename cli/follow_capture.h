@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv_export.h"
 #include "decode_run.h"
 #include "decode_session.h"
 #include "render_locale.h"
@@ -16,6 +17,7 @@ struct FollowOptions {
     std::string outputPath;                // "-" is standard output
     std::optional<double> idleExitSeconds;  // finish after so long without growth
     bool jsonLines = false;                 // JSON Lines instead of the CSV export's lines
+    CsvColumns csvColumns = CsvColumns::Standard;
     std::chrono::milliseconds pollInterval{200};
 };
 

@@ -1,29 +1,46 @@
 #include "interrupt_requests.h"
 
+#include "temporary_files.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qav1 {
 namespace {
 
-constexpr std::array kSignals{SIGINT, SIGTERM, SIGHUP};
+// The signals that ask a followed capture to finish.
+constexpr std::array kRequests{SIGINT, SIGTERM, SIGHUP};
 
-// A signal handler can only leave word through variables of static storage: the signal
+// The signals whose default action ends the process, less the ones that report a fault of
+// the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which are
+// left to their default action and to the tools that debug them.
+std::vector<int> EndingSignals()
+{
+    std::vector<int> signals{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
+
+// A signal handler can only leave word through variables of static storage: the request
 // that came, and the pipe whose read end a wait polls (the handler writes a byte into it,
 // so a wait that began just before the signal still wakes).
-volatile std::sig_atomic_t lastSignal = 0;
+volatile std::sig_atomic_t lastRequest = 0;
 int wakeRead = -1;
 int wakeWrite = -1;
 
-extern "C" void NoteSignal(int signal)
+extern "C" void NoteRequest(int signal)
 {
     const int saved = errno;
-    lastSignal = signal;
+    lastRequest = signal;
     if (wakeWrite >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite, &byte, 1);
@@ -31,33 +48,66 @@ extern "C" void NoteSignal(int signal)
     errno = saved;
 }
 
+extern "C" void RemoveTemporariesAndEnd(int signal)
+{
+    // While a save puts its file in place, the save raises the signal again when done.
+    if (!temporary_files::RemoveAllForSignal(signal)) return;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    // Held back while this handler runs; taken, with its default action, when it returns.
+    std::raise(signal);
+}
+
+bool IgnoredAtStart(int signal)
+{
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    return before.sa_handler == SIG_IGN;
+}
+
+bool IsRequest(int signal)
+{
+    for (const int request : kRequests) {
+        if (request == signal) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-InterruptRequests::InterruptRequests()
+InterruptRequests::InterruptRequests(Mode mode)
 {
+    const bool following = mode == Mode::Following;
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    if (following && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
         wakeRead = ends[0];
         wakeWrite = ends[1];
     }
+    const std::vector<int> signals = EndingSignals();
+    struct sigaction ending {};
+    ending.sa_handler = RemoveTemporariesAndEnd;
+    // One handler at a time: a second signal waits until the first has ended the process.
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : signals) sigaddset(&ending.sa_mask, signal);
+    ending.sa_flags = SA_RESTART;
     struct sigaction noted {};
-    noted.sa_handler = NoteSignal;
+    noted.sa_handler = NoteRequest;
     sigemptyset(&noted.sa_mask);
     noted.sa_flags = SA_RESTART;
-    for (const int signal : kSignals) {
-        // A signal the command was started to ignore (nohup's SIGHUP) stays ignored.
-        struct sigaction before {};
-        sigaction(signal, nullptr, &before);
-        if (before.sa_handler != SIG_IGN) sigaction(signal, &noted, nullptr);
+    for (const int signal : signals) {
+        if (!IgnoredAtStart(signal)) sigaction(signal, following && IsRequest(signal) ? &noted : &ending, nullptr);
     }
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 InterruptRequests::~InterruptRequests()
 {
-    for (const int signal : kSignals) {
+    for (const int signal : EndingSignals()) {
         struct sigaction now {};
         sigaction(signal, nullptr, &now);
-        if (now.sa_handler == NoteSignal) std::signal(signal, SIG_DFL);
+        if (now.sa_handler == RemoveTemporariesAndEnd || now.sa_handler == NoteRequest) std::signal(signal, SIG_DFL);
     }
     const int readEnd = wakeRead;
     const int writeEnd = wakeWrite;
@@ -66,7 +116,7 @@ InterruptRequests::~InterruptRequests()
     if (writeEnd >= 0) ::close(writeEnd);
 }
 
-bool InterruptRequests::Requested() const { return lastSignal != 0; }
+bool InterruptRequests::Requested() const { return lastRequest != 0; }
 
 bool InterruptRequests::WaitForRequest(std::chrono::milliseconds atMost)
 {
@@ -79,14 +129,6 @@ bool InterruptRequests::WaitForRequest(std::chrono::milliseconds atMost)
     // A signal that interrupts the poll has written its byte already: the next check sees it.
     ::poll(&wake, 1, static_cast<int>(atMost.count()));
     return Requested();
-}
-
-void InterruptRequests::EndByTheSignal() const
-{
-    const int signal = lastSignal;
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // only if the signal's default action did not end the process
 }
 
 }  // namespace qav1

@@ -5,18 +5,18 @@
 #include "csv_export.h"
 #include "decode_run.h"
 #include "derived_output_path.h"
+#include "descriptor_device.h"
 #include "entry_list.h"
 #include "export_phase_sink.h"
 #include "follow_capture.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
 #include "progress_bar.h"
+#include "quoted_name.h"
 #include "qav1_version.h"
 #include "render_locale.h"
 #include "summary_output.h"
 
-#include <QFile>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,11 +43,21 @@ std::string TerminalText(std::string text)
     return text;
 }
 
-void PrintMessage(const UserMessage& message)
+// Where the message names the capture, the name is shown as QuotedName shows it.
+void PrintMessage(const UserMessage& message, const std::string& capturePath = {})
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "qav1-decode: %s%s%s\n", message.caption.c_str(), message.caption.empty() ? "" : ": ",
-                 TerminalText(message.text).c_str());
+    std::string text = TerminalText(message.text);
+    if (const std::string quoted = QuotedName(capturePath); quoted != capturePath) {
+        for (std::size_t at = text.find(capturePath); at != std::string::npos; at = text.find(capturePath, at + quoted.size())) {
+            text.replace(at, capturePath.size(), quoted);
+        }
+    }
+    PrintError(message.caption + (message.caption.empty() ? "" : ": ") + text);
+}
+
+MessageSink MessagesAbout(const std::string& capturePath)
+{
+    return [capturePath](const UserMessage& message) { PrintMessage(message, capturePath); };
 }
 
 // The capture "-" is read from standard input.
@@ -56,15 +66,21 @@ std::string ReadPath(const std::string& capture)
     return capture == kStandardInput ? std::string("/dev/stdin") : capture;
 }
 
+CsvColumns CsvColumnsFor(const CommandLine& command)
+{
+    return command.receptionTime ? CsvColumns::ReceptionTimeFirst : CsvColumns::Standard;
+}
+
 // Each record's line is written as soon as the record is decoded: no table is kept, so
 // memory stays the same whatever the capture's size.
 std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
                                           const RenderLocale& locale)
 {
     const bool jsonLines = command.format == CommandLine::Format::JsonLines;
+    const CsvColumns columns = CsvColumnsFor(command);
     if (command.output == "-") {
         if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
-        return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads);
+        return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads, columns);
     }
     // The paths' bytes go to the system as they were given, whatever their encoding.
     if (jsonLines) {
@@ -72,16 +88,50 @@ std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std:
                                                      command.renderThreads);
     }
     return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale,
-                                           command.renderThreads);
+                                           command.renderThreads, columns);
 }
 
-std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath)
+std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath, bool exportOnStandardOutput)
 {
-    if (isatty(STDERR_FILENO) == 0) return nullptr;
+    if (!ProgressBarWanted(STDERR_FILENO, exportOnStandardOutput ? STDOUT_FILENO : -1)) return nullptr;
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(capturePath, error);
     if (error || size == 0) return nullptr;
-    return std::make_unique<ProgressBar>(stderr, std::filesystem::path(capturePath).filename().string(), size);
+    return std::make_unique<ProgressBar>(STDERR_FILENO, QuotedName(std::filesystem::path(capturePath).filename().string()),
+                                         size);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The capture, if any, that the file on descriptor fd (standard output or error) is: a
+// shell that appends to a capture (">> c.kss") would have the command write into it.
+std::optional<std::string> CaptureOn(int fd, const CommandLine& command)
+{
+    struct stat stream {};
+    if (::fstat(fd, &stream) != 0 || !S_ISREG(stream.st_mode)) return std::nullopt;
+    for (const std::string& capture : command.captures) {
+        struct stat file {};
+        if (::stat(ReadPath(capture).c_str(), &file) == 0 && SameFile(file, stream)) return capture;
+    }
+    return std::nullopt;
+}
+
+// Refuses, before anything is written, a command whose standard output or standard error
+// is one of its captures; the refusal goes to the other one, if it may be written.
+bool RefusedForACaptureOnStandardStreams(const CommandLine& command)
+{
+    const std::optional<std::string> onOutput = CaptureOn(STDOUT_FILENO, command);
+    const std::optional<std::string> onError = CaptureOn(STDERR_FILENO, command);
+    if (!onOutput && !onError) return false;
+    const std::string line = "qav1-decode: " + QuotedName(onOutput ? *onOutput : *onError) +
+                             ": nothing decoded: standard " + (onOutput ? "output" : "error") +
+                             " is the capture itself, which is never written\n";
+    if (!onError) {
+        WriteFully(STDERR_FILENO, line.data(), line.size());
+    } else if (!onOutput && command.output != "-") {
+        WriteFully(STDOUT_FILENO, line.data(), line.size());
+    }
+    return true;
 }
 
 // The regular files this command has written an export to, by file identity: a later
@@ -136,8 +186,9 @@ private:
 // One line per capture: what was read, what was decoded, where the export went.
 std::string Summary(const std::string& capturePath, const RunResult& result)
 {
-    if (result.outcome == RunOutcome::OpenFailed) return capturePath + ": not decoded: the capture could not be opened";
-    std::string line = capturePath + ": " + std::to_string(result.framesRead) + " frames read, " +
+    const std::string capture = QuotedName(capturePath);
+    if (result.outcome == RunOutcome::OpenFailed) return capture + ": not decoded: the capture could not be opened";
+    std::string line = capture + ": " + std::to_string(result.framesRead) + " frames read, " +
                        std::to_string(result.recordCount) + " beacon frames decoded";
     if (result.beaconFramesLost > 0) {
         line += ", " + std::to_string(result.beaconFramesLost) + " beacon frames not decoded: out of memory";
@@ -147,19 +198,34 @@ std::string Summary(const std::string& capturePath, const RunResult& result)
                 result.readError->description;
     }
     const ExportOutcome& exported = result.exportOutcome;
-    if (exported.written) return line + ", export written to " + exported.path;
+    if (exported.written) return line + ", export written to " + QuotedName(exported.path);
     line += ", export not written";
-    if (!exported.path.empty()) line += " to " + exported.path;
+    if (!exported.path.empty()) line += " to " + QuotedName(exported.path);
     return line + ": " + exported.reason;
 }
 
 // A capture that was read through but held no beacon frame is most likely not a capture
 // of the satellite's beacon at all; the user hears of it, the exit status does not change.
+// A capture whose reading failed was not read through, and says nothing of the kind.
 constexpr const char* kNoBeaconNote = "no beacon frames found: is this a capture of the satellite's beacon?";
 
 bool NoBeaconFound(const RunResult& result)
 {
-    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0;
+    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0 &&
+           !result.readError;
+}
+
+// Asked for reception times, the user hears once of a capture whose beacon frames have
+// none: its demodulator or TNC wrote no timestamp frames.
+constexpr const char* kNoReceptionTimeNote =
+    "no reception time in this capture: no beacon frame comes right after a timestamp frame";
+
+void NoteMissingReceptionTimes(const CommandLine& command, const std::string& capture, const RunResult& result)
+{
+    if (command.receptionTime && !command.quiet && result.outcome == RunOutcome::Completed &&
+        result.recordCount > 0 && result.receptionTimes == 0) {
+        PrintError(QuotedName(capture) + ": " + kNoReceptionTimeNote);
+    }
 }
 
 bool FullySucceeded(const RunResult& result)
@@ -172,44 +238,53 @@ bool FullySucceeded(const RunResult& result)
 int PrintText(std::string text)
 {
     if (text.ends_with('\n')) text.pop_back();  // Write ends the last line
-    return SummaryOutput(stdout).Write(text) ? kAllExported : kSomeNotExported;
+    return SummaryOutput(STDOUT_FILENO).Write(text) ? kAllExported : kSomeNotExported;
+}
+
+// What the user hears of an export besides the summary: a note on an export written.
+void ReportNote(const ExportOutcome& exported)
+{
+    if (exported.written && !exported.note.empty()) PrintError(QuotedName(exported.path) + ": " + exported.note);
 }
 
 // --follow: one capture, read as it grows, each record's line written as it comes.
 int FollowOne(const CommandLine& command)
 {
-    InterruptRequests requests;
+    InterruptRequests requests(InterruptRequests::Mode::Following);
     const FollowOptions options{.capturePath = command.captures.front(),
                                 .outputPath = *command.output,
                                 .idleExitSeconds = command.idleExitSeconds,
                                 .jsonLines = command.format == CommandLine::Format::JsonLines,
+                                .csvColumns = CsvColumnsFor(command),
                                 .pollInterval = std::chrono::milliseconds(200)};
-    const RunResult result = FollowCapture(options, RenderLocale::System(), requests, PrintMessage);
+    const RunResult result =
+        FollowCapture(options, RenderLocale::System(), requests, MessagesAbout(options.capturePath));
     if (result.readError) {
-        std::fprintf(stderr, "qav1-decode: error reading %s: Error # %d: %s\n", options.capturePath.c_str(),
-                     result.readError->number, result.readError->description.c_str());
+        PrintError("error reading " + QuotedName(options.capturePath) + ": Error # " +
+                   std::to_string(result.readError->number) + ": " + result.readError->description);
     }
-    SummaryOutput summaryOutput(options.outputPath == "-" ? stderr : stdout);
+    NoteMissingReceptionTimes(command, options.capturePath, result);
+    SummaryOutput summaryOutput(options.outputPath == "-" ? STDERR_FILENO : STDOUT_FILENO);
     const bool summaryWritten = command.quiet || summaryOutput.Write(Summary(options.capturePath, result));
     return FullySucceeded(result) && summaryWritten ? kAllExported : kSomeNotExported;
 }
 
 int DecodeAll(const CommandLine& command)
 {
+    if (RefusedForACaptureOnStandardStreams(command)) return kSomeNotExported;
     if (command.follow) return FollowOne(command);
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.
-    SummaryOutput summaryOutput(command.output == "-" ? stderr : stdout);
+    SummaryOutput summaryOutput(command.output == "-" ? STDERR_FILENO : STDOUT_FILENO);
     auto state = std::make_unique<DecoderState>();
     WrittenExports exports;
-    const InterruptRequests interrupts;
+    const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
 
     int status = kAllExported;
     for (const std::string& capture : command.captures) {
-        const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture);
+        const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture, command.output == "-");
         const DecoderState& observed = *state;
-        const YieldToWindow yield = [&progress, &observed, &interrupts] {
-            if (interrupts.Requested()) return YieldAnswer::Abandon;
+        const YieldToWindow yield = [&progress, &observed] {
             if (progress) progress->Update(observed.bytesConsumed);
             return YieldAnswer::Continue;
         };
@@ -217,33 +292,32 @@ int DecodeAll(const CommandLine& command)
         const std::string* earlier = exportPath ? exports.EarlierCaptureAt(*exportPath) : nullptr;
         const std::unique_ptr<RecordSink> exportSink =
             earlier ? std::make_unique<RefusedExportSink>(
-                          *exportPath, *exportPath + " already holds the export of " + *earlier +
+                          *exportPath, QuotedName(*exportPath) + " already holds the export of " + QuotedName(*earlier) +
                                            " from this command; decode each capture on its own with --output to keep both")
                     // Read from standard input, the capture is the file behind it: the
                     // export must not replace that file either.
                     : ExportSinkFor(command, ReadPath(capture), locale);
         ExportPhaseSink sink(*exportSink, progress.get());
-        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, PrintMessage);
+        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, MessagesAbout(ReadPath(capture)));
         if (progress) progress->Clear();
-        if (result.outcome == RunOutcome::Abandoned) break;  // interrupted: the export is dropped
+        if (result.outcome == RunOutcome::Abandoned) break;  // the export is dropped
         if (exportPath && result.exportOutcome.written) exports.Note(*exportPath, capture);
 
+        const std::string shown = QuotedName(capture);
         if (result.readError) {
-            std::fprintf(stderr, "qav1-decode: error reading %s at byte %llu: Error # %d: %s; %u records decoded\n",
-                         capture.c_str(), static_cast<unsigned long long>(result.bytesRead), result.readError->number,
-                         result.readError->description.c_str(), result.recordCount);
+            PrintError("error reading " + shown + " at byte " + std::to_string(result.bytesRead) + ": Error # " +
+                       std::to_string(result.readError->number) + ": " + result.readError->description + "; " +
+                       std::to_string(result.recordCount) + " records decoded");
         }
         if (result.outcome == RunOutcome::Completed && !result.exportOutcome.written) {
-            std::fprintf(stderr, "qav1-decode: export of %s not written: %s\n", capture.c_str(),
-                         result.exportOutcome.reason.c_str());
+            PrintError("export of " + shown + " not written: " + result.exportOutcome.reason);
         }
-        if (NoBeaconFound(result) && !command.quiet) {
-            std::fprintf(stderr, "qav1-decode: %s: %s\n", capture.c_str(), kNoBeaconNote);
-        }
+        ReportNote(result.exportOutcome);
+        if (NoBeaconFound(result) && !command.quiet) PrintError(shown + ": " + kNoBeaconNote);
+        NoteMissingReceptionTimes(command, capture, result);
         if (!command.quiet && !summaryOutput.Write(Summary(capture, result))) status = kSomeNotExported;
         if (!FullySucceeded(result)) status = kSomeNotExported;
     }
-    if (interrupts.Requested()) interrupts.EndByTheSignal();
     return status;
 }
 
@@ -254,8 +328,7 @@ int main(int argc, char* argv[])
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto parsed = ParseCommandLine(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::fprintf(stderr, "qav1-decode: %s\nTry 'qav1-decode --help' for more information.\n",
-                     error->message.c_str());
+        PrintError(error->message + "\nTry 'qav1-decode --help' for more information.");
         return kWrongUsage;
     }
     const CommandLine& command = std::get<CommandLine>(parsed);

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +12,15 @@ namespace qav1 {
 // COLUMNS text (columnsVariable, may be null), else 80.
 int TerminalColumns(int fd, const char* columnsVariable);
 
+// Whether a progress bar is drawn on terminalFd: only on a terminal, and not on the
+// terminal that the export itself goes to (exportFd; -1 when it goes to a file), where its
+// lines would land in the middle of the export.
+bool ProgressBarWanted(int terminalFd, int exportFd);
+
 // One line of progress, "pass1.kss: reading [#####.....]  50%", that fits columns - 1
 // characters (the last column would wrap on many terminals): the bar shrinks first, then
-// the label loses its start, then label and bar go. fraction is 0..1, or nothing when the
+// the label loses its start, then label and bar go. The label is UTF-8, counted and cut by
+// whole characters (a byte that is not UTF-8 counts as one). fraction is 0..1, or nothing when the
 // phase cannot say how far it has come.
 std::string ProgressLine(std::string_view label, std::string_view phase, std::optional<double> fraction,
                          int columns);
@@ -25,7 +30,7 @@ std::string ProgressLine(std::string_view label, std::string_view phase, std::op
 // through phases (reading the capture, writing the export), each shown by its name.
 class ProgressBar {
 public:
-    ProgressBar(std::FILE* terminal, std::string label, std::uint64_t totalBytes);
+    ProgressBar(int terminalFd, std::string label, std::uint64_t totalBytes);
     ~ProgressBar() { Clear(); }
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -43,7 +48,9 @@ public:
 private:
     void Draw();
 
-    std::FILE* terminal_;
+    void Show(const std::string& text);
+
+    int terminal_;
     std::string label_;
     std::string phase_ = "reading";
     std::optional<std::uint64_t> total_;

@@ -1,21 +1,24 @@
 #include "summary_output.h"
 
-#include <cerrno>
-#include <cstring>
+#include "descriptor_device.h"
+
+#include <unistd.h>
 
 namespace qav1 {
 
+bool PrintError(std::string_view line, std::string_view program)
+{
+    const std::string text = std::string(program) + ": " + std::string(line) + "\n";
+    return WriteFully(STDERR_FILENO, text.data(), text.size()) == 0;
+}
+
 bool SummaryOutput::Write(const std::string& line)
 {
-    errno = 0;
-    const bool written = std::fprintf(stream_, "%s\n", line.c_str()) >= 0 && std::fflush(stream_) == 0 &&
-                         std::ferror(stream_) == 0;
-    if (written) return true;
-    const int error = errno;
-    std::clearerr(stream_);
+    const std::string text = line + "\n";
+    const int error = WriteFully(fd_, text.data(), text.size());
+    if (error == 0) return true;
     if (!failureReported_) {
-        std::fprintf(stderr, "%s: cannot write the summary: %s\n", program_.c_str(),
-                     error != 0 ? std::strerror(error) : "write error");
+        PrintError("cannot write the summary: " + SystemWords(error), program_);
         failureReported_ = true;
     }
     return false;

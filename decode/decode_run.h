@@ -39,6 +39,8 @@ struct RunResult {
     // Accepted beacon frames that got no record because memory for a new slot ran out;
     // from the first of them on the run decodes no further frame but reads to the end.
     std::uint64_t beaconFramesLost = 0;
+    // Records that got a reception time from a timestamp frame read just before them.
+    std::uint64_t receptionTimes = 0;
     ExportOutcome exportOutcome;      // meaningful for Completed
 };
 

@@ -1,8 +1,10 @@
 #include "decode_session.h"
 
 #include "frame_layout.h"
+#include "timestamp_frame.h"
 
 #include <exception>
+#include <utility>
 
 namespace qav1 {
 
@@ -15,6 +17,7 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
 {
     result_ = RunResult{};
     tableFull_ = false;
+    pendingReceptionTime_.reset();
     atEnd_ = false;
     change_ = CaptureChange::None;
     capturePath_ = capturePath;
@@ -25,10 +28,14 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     return openError;
 }
 
-void DecodeSession::TakeFrame(const StepOutcome& step)
+void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
 {
     ++result_.framesRead;
-    if (!filter_.Accepts(step.byteCount, step.closed)) return;
+    if (!filter_.Accepts(step.byteCount, step.closed)) {
+        // The filter never accepts type byte 9, so a timestamp frame is never a beacon.
+        pendingReceptionTime_ = TimestampFrameTime(state_.frameBuffer, step.byteCount, step.closed);
+        return;
+    }
     TelemetryRecord* record = tableFull_ ? nullptr : sink_.NextRecord();
     if (record == nullptr) {
         tableFull_ = true;
@@ -37,6 +44,9 @@ void DecodeSession::TakeFrame(const StepOutcome& step)
     }
     // The count is raised before the frame is decoded.
     ++result_.recordCount;
+    // The record may hold an earlier record's time: it is always written.
+    SetReceptionTime(*record, heard);
+    if (heard) ++result_.receptionTimes;
     DecodeFrame(state_.frameBuffer, *record);
     sink_.RecordDecoded();
 }
@@ -58,7 +68,9 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
             return ReadStop::AwaitingBytes;
         }
         ++result_.steps;
-        if (step.kind == StepKind::FrameRead) TakeFrame(step);
+        // A timestamp applies to the very next step only, whatever that step reads.
+        const std::optional<std::uint64_t> heard = std::exchange(pendingReceptionTime_, std::nullopt);
+        if (step.kind == StepKind::FrameRead) TakeFrame(step, heard);
         state_.bytesConsumed = reader_.BytesConsumed();
         if (reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
             return ReadStop::Abandoned;

@@ -31,7 +31,9 @@ enum class FollowState {
 // when following stops. Both decode the same frames into the same records, because the
 // reader holds its state across the reads. A front-end gives it a sink, a yield and, to
 // follow, something that waits for its stop (FollowUntilStopped) or looks on a timer of
-// its own (Look).
+// its own (Look). A beacon frame read in the step right after a timestamp frame (see
+// timestamp_frame.h) gets that frame's time as its reception time; every other record
+// gets none.
 class DecodeSession {
 public:
     DecodeSession(DecoderState& state, RecordSink& sink);
@@ -75,7 +77,8 @@ public:
     const std::string& CapturePath() const { return capturePath_; }
 
 private:
-    void TakeFrame(const StepOutcome& step);
+    // heard: the time of the timestamp frame read in the step just before, if it was one.
+    void TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard);
 
     DecoderState& state_;
     RecordSink& sink_;
@@ -87,6 +90,11 @@ private:
     CaptureChange change_ = CaptureChange::None;
     bool atEnd_ = false;  // the end of the capture was reached (a failed read, or not following)
     bool tableFull_ = false;
+    // The time of the timestamp frame read in the last step, waiting for the step after
+    // it: a beacon frame read there was heard then; any other step drops it. It outlasts
+    // the end of the bytes written so far, so a followed capture split between a
+    // timestamp and its beacon gives the beacon its time.
+    std::optional<std::uint64_t> pendingReceptionTime_;
 };
 
 // What ends a followed capture besides its own changes, for a front-end that can block

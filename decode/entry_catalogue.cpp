@@ -6,7 +6,7 @@ namespace {
 // Labels are also the column headers of the CSV export and the row labels of the TLM
 // report, so their trailing spaces are part of those formats.
 constexpr std::array<CatalogueEntry, kCatalogueRows> kCatalogue{{
-    {"", "", DisplayClass::Fixed2},  // 0: placeholder
+    {"", "", DisplayClass::Fixed2},  // 0: no entry
     {"FCPU RTC Time      ", "s", DisplayClass::SatelliteTime},  // 1
     {"PTB RTC Time       ", "s", DisplayClass::Elapsed},  // 2
     {"ResetCount         ", "s", DisplayClass::Count},  // 3
@@ -155,7 +155,6 @@ constexpr std::array<CatalogueEntry, kCatalogueRows> kCatalogue{{
     {"PR Test Oscillator ", "", DisplayClass::Fixed2},  // 146
     {"FCPU Temp Sensor   ", "C", DisplayClass::Fixed2},  // 147
     {"Command Queue      ", "cmds", DisplayClass::Count},  // 148
-    {"", "", DisplayClass::Fixed2},  // 149: placeholder
 }};
 
 }  // namespace

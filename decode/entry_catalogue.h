@@ -16,13 +16,11 @@ struct CatalogueEntry {
     DisplayClass displayClass;
 };
 
-// Rows 0..149: a row per entry and an empty placeholder row on either side (the window
-// has controls with these indexes; the report prints row 0 blank).
-inline constexpr int kFirstCatalogueRow = kFirstEntry - 1;
-inline constexpr int kLastCatalogueRow = kLastEntry + 1;
-inline constexpr int kCatalogueRows = kLastCatalogueRow - kFirstCatalogueRow + 1;
+// Rows 0..148, indexed by entry number: a row per entry, and row 0, which belongs to no
+// entry and is empty.
+inline constexpr int kCatalogueRows = kLastEntry + 1;
 
-// The 150 rows of the catalogue, indexed by entry number.
+// The rows of the catalogue, indexed by entry number.
 const std::array<CatalogueEntry, kCatalogueRows>& EntryCatalogue();
 
 }  // namespace qav1

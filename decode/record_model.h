@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <cstddef>
 #include <vector>
@@ -68,10 +69,28 @@ struct TelemetryRecord {
     std::int32_t fcpuRtcSeconds = 0;  // entry 1: seconds since 1970-01-01 00:00:00
     std::int32_t ptbRtcSeconds = 0;   // entry 2: plain count of seconds
     std::int32_t resetCount = 0;      // entry 3
+    // When the ground station heard the frame, from the timestamp frame read just before
+    // it: milliseconds since 1970-01-01 00:00:00 UTC, leap seconds not counted. Not an
+    // entry; receptionMs means nothing while hasReceptionTime is false.
+    bool hasReceptionTime = false;
+    std::uint64_t receptionMs = 0;
     // values[k] is entry k, indexed by entry number for k = 4..148; slots 0..3 are never
     // written or read (those entries are the integer fields above).
     std::array<double, kLastEntry + 1> values{};
 };
+
+// The record's reception time in milliseconds since 1970 (UTC), or none.
+inline std::optional<std::uint64_t> ReceptionTime(const TelemetryRecord& record)
+{
+    if (!record.hasReceptionTime) return std::nullopt;
+    return record.receptionMs;
+}
+
+inline void SetReceptionTime(TelemetryRecord& record, std::optional<std::uint64_t> msSince1970)
+{
+    record.hasReceptionTime = msSince1970.has_value();
+    record.receptionMs = msSince1970.value_or(0);
+}
 
 // The integer field of entry 1, 2 or 3.
 inline constexpr std::array<std::int32_t TelemetryRecord::*, kLastIntegerEntry> kIntegerFields{

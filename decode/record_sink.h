@@ -24,6 +24,7 @@ struct ExportOutcome {
     std::string path;    // where it was (or would have been) written
     std::string reason;  // why it was not written; empty when written
     bool abandoned = false;  // the program was closed while the export was written
+    std::string note{};      // written, but with something the user should hear of
 };
 
 // What the export is told of the run it ends.

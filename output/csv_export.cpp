@@ -2,6 +2,7 @@
 
 #include "entry_catalogue.h"
 #include "ordered_batch_writer.h"
+#include "reception_time_text.h"
 #include "renderings.h"
 
 #include <algorithm>
@@ -22,21 +23,27 @@ std::string LocalBytes(const QString& text)
 
 }  // namespace
 
-CsvLineRenderer::CsvLineRenderer(const RenderLocale& locale)
-    : timeWriter_(locale), decimalPoint_(LocalBytes(QString(locale.decimalPoint)))
+CsvLineRenderer::CsvLineRenderer(const RenderLocale& locale, CsvColumns columns)
+    : timeWriter_(locale), decimalPoint_(LocalBytes(QString(locale.decimalPoint))), columns_(columns)
 {
 }
 
-void CsvLineRenderer::AppendHeader(std::string& out) const { out += CsvHeaderLine(); }
+void CsvLineRenderer::AppendHeader(std::string& out) const { out += CsvHeaderLine(columns_); }
 
 std::size_t CsvLineRenderer::MaxRecordBytes(std::size_t timeBytes) const
 {
     constexpr std::size_t kValues = ValueEntries().size();
-    return timeBytes + 1 + kValues * (kFixed2MaxChars + decimalPoint_.size() + 1) + kLineEnd.size();
+    const std::size_t receptionBytes = columns_ == CsvColumns::ReceptionTimeFirst ? kReceptionTimeMaxChars + 1 : 0;
+    return receptionBytes + timeBytes + 1 + kValues * (kFixed2MaxChars + decimalPoint_.size() + 1) + kLineEnd.size();
 }
 
 char* CsvLineRenderer::WriteRecord(char* out, std::string_view timeBytes, const TelemetryRecord& record) const
 {
+    if (columns_ == CsvColumns::ReceptionTimeFirst) {
+        // ASCII: the same bytes in every 8-bit code page.
+        if (record.hasReceptionTime) out = WriteReceptionTime(out, record.receptionMs);
+        *out++ = ';';
+    }
     std::memcpy(out, timeBytes.data(), timeBytes.size());
     out += timeBytes.size();
     *out++ = ';';
@@ -53,7 +60,7 @@ namespace {
 // One per rendering thread: the time writer keeps the day it rendered last.
 class CsvBatchRenderer final : public BatchRenderer {
 public:
-    explicit CsvBatchRenderer(const RenderLocale& locale) : renderer_(locale) {}
+    CsvBatchRenderer(const RenderLocale& locale, CsvColumns columns) : renderer_(locale, columns) {}
 
     void Render(std::span<const TelemetryRecord> records, LineBlock& out) override
     {
@@ -70,17 +77,23 @@ private:
 
 }  // namespace
 
-std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const RenderLocale& locale, int renderThreads)
+std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const RenderLocale& locale, int renderThreads,
+                                                      CsvColumns columns)
 {
     auto writer = std::make_unique<OrderedBatchWriter>(
-        device, RenderersForThreads<CsvBatchRenderer>(renderThreads, locale), kExportRecordsPerBatch);
-    writer->WriteNow(CsvHeaderLine());
+        device, RenderersForThreads<CsvBatchRenderer>(renderThreads, locale, columns), kExportRecordsPerBatch);
+    writer->WriteNow(CsvHeaderLine(columns));
     return writer;
 }
 
-std::string CsvHeaderLine()
+std::string CsvHeaderLine(CsvColumns columns)
 {
-    std::string header = "FCPU_Time;";
+    std::string header;
+    if (columns == CsvColumns::ReceptionTimeFirst) {
+        header += kReceptionTimeTitle;
+        header += ';';
+    }
+    header += "FCPU_Time;";
     const auto& catalogue = EntryCatalogue();
     for (const int k : ValueEntries()) {
         // The labels are ASCII, the same bytes in every 8-bit code page.
@@ -97,14 +110,15 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 }
 
 WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
-                        const YieldToWindow& yieldToWindow, int renderThreads)
+                        const YieldToWindow& yieldToWindow, int renderThreads, CsvColumns columns)
 {
-    return WriteTableLines(*MakeCsvLineWriter(device, locale, renderThreads), table, yieldToWindow);
+    return WriteTableLines(*MakeCsvLineWriter(device, locale, renderThreads, columns), table, yieldToWindow);
 }
 
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    return ExportRequest(capturePath, namedPath, ".csv", CsvHeaderLine());
+    return ExportRequest(capturePath, namedPath, ".csv",
+                         {CsvHeaderLine(CsvColumns::Standard), CsvHeaderLine(CsvColumns::ReceptionTimeFirst)});
 }
 
 ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,
@@ -118,9 +132,10 @@ ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::strin
                     request.path);
 }
 
-CsvStreamSink::CsvStreamSink(std::optional<SaveRequest> request, const RenderLocale& locale, int renderThreads)
-    : ExportStreamSink(std::move(request), [locale, renderThreads](QIODevice& device) {
-          return MakeCsvLineWriter(device, locale, renderThreads);
+CsvStreamSink::CsvStreamSink(std::optional<SaveRequest> request, const RenderLocale& locale, int renderThreads,
+                             CsvColumns columns)
+    : ExportStreamSink(std::move(request), [locale, renderThreads, columns](QIODevice& device) {
+          return MakeCsvLineWriter(device, locale, renderThreads, columns);
       })
 {
 }

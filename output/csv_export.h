@@ -21,13 +21,17 @@
 
 namespace qav1 {
 
+// The columns of the export: the standard ones, or one more first, "Reception Time
+// (UTC)", holding each record's reception time (see reception_time_text.h) or nothing.
+enum class CsvColumns { Standard, ReceptionTimeFirst };
+
 // Renders the lines of the export as 8-bit text in the system's code page. Fields are
 // never quoted; each is followed by ";" and each line ends with CR LF.
 class CsvLineRenderer {
 public:
-    explicit CsvLineRenderer(const RenderLocale& locale);
+    explicit CsvLineRenderer(const RenderLocale& locale, CsvColumns columns = CsvColumns::Standard);
 
-    // "FCPU_Time;" and the labels of entries 4..148, trailing spaces kept.
+    // The header line (see CsvHeaderLine).
     void AppendHeader(std::string& out) const;
 
     // Field 1 of a record's line: its satellite time in the file's code page; valid until
@@ -38,23 +42,28 @@ public:
     std::size_t MaxRecordBytes(std::size_t timeBytes) const;
 
     // Writes the record's line at out (room for MaxRecordBytes) and returns its end: the
-    // satellite time, then value k in the Fixed2 rendering for k = 4..148 whatever the
-    // entry's display class; entries 2 and 3 are not exported.
+    // reception time when it has that column, the satellite time, then value k in the
+    // Fixed2 rendering for k = 4..148 whatever the entry's display class; entries 2 and 3
+    // are not exported.
     char* WriteRecord(char* out, std::string_view timeBytes, const TelemetryRecord& record) const;
 
 private:
     SatelliteTimeWriter timeWriter_;
     std::string decimalPoint_;  // the locale's separator in the file's code page
+    CsvColumns columns_;
 };
 
-// The export's first line, CR LF included: it tells an earlier export from other files.
-std::string CsvHeaderLine();
+// The export's first line, CR LF included: "FCPU_Time;" and the labels of entries
+// 4..148, trailing spaces kept, after "Reception Time (UTC);" when that column is asked
+// for. It tells an earlier export from other files.
+std::string CsvHeaderLine(CsvColumns columns = CsvColumns::Standard);
 
 // A writer of export lines to device, the header line already written: records given
 // to it are rendered on renderThreads threads (0: as many as suit this machine) and
 // written in their order, in large blocks, the same bytes whatever the thread count.
 std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const RenderLocale& locale,
-                                                      int renderThreads = 0);
+                                                      int renderThreads = 0,
+                                                      CsvColumns columns = CsvColumns::Standard);
 
 // Writes the export of records 1..count of the table to device, in large blocks. False
 // when a write fails; device.errorString() then says why.
@@ -63,11 +72,12 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 // The same, calling yieldToWindow every few hundred records: the answer Abandon stops it.
 // The lines are rendered on renderThreads threads (0: as many as suit this machine).
 WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
-                        const YieldToWindow& yieldToWindow, int renderThreads = 0);
+                        const YieldToWindow& yieldToWindow, int renderThreads = 0,
+                        CsvColumns columns = CsvColumns::Standard);
 
 // Where the export of capturePath goes: the path the user named (--output), or else the
 // capture's name with ".csv" (see ExportRequest), where an earlier export is known by its
-// header line.
+// header line, with or without the reception time's column.
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
 
 // The command line's sink for the CSV export (see ExportStreamSink): to where the request
@@ -75,7 +85,8 @@ SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional
 // are rendered on renderThreads threads (0: as many as suit this machine).
 class CsvStreamSink final : public ExportStreamSink {
 public:
-    CsvStreamSink(std::optional<SaveRequest> request, const RenderLocale& locale, int renderThreads = 0);
+    CsvStreamSink(std::optional<SaveRequest> request, const RenderLocale& locale, int renderThreads = 0,
+                  CsvColumns columns = CsvColumns::Standard);
 };
 
 // Writes the export to the path the user named (--output), through SaveFile: a device or a

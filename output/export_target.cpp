@@ -1,15 +1,15 @@
 #include "export_target.h"
 
 #include "derived_output_path.h"
+#include "descriptor_device.h"
 
-#include <QFile>
 #include <unistd.h>
 #include <utility>
 
 namespace qav1 {
 
 SaveRequest ExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath,
-                          std::string_view extension, std::string ownFirstBytes)
+                          std::string_view extension, std::vector<std::string> ownFirstBytes)
 {
     SaveRequest request;
     request.what = "export";
@@ -19,7 +19,7 @@ SaveRequest ExportRequest(const std::string& capturePath, const std::optional<st
     } else {
         request.path = DerivedOutputPath(capturePath, std::string(extension));
         request.derivedName = true;
-        request.ownFirstLine = std::move(ownFirstBytes);
+        request.ownFirstLines = std::move(ownFirstBytes);
     }
     return request;
 }
@@ -29,10 +29,11 @@ ExportOutcome ExportOutcomeOf(const SaveOutcome& saved, const std::string& path)
     return ExportOutcome{.written = saved.Saved(),
                          .path = path,
                          .reason = saved.reason,
-                         .abandoned = saved.kind == SaveOutcome::Kind::Abandoned};
+                         .abandoned = saved.kind == SaveOutcome::Kind::Abandoned,
+                         .note = saved.note};
 }
 
-ExportTarget::ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
+ExportTarget::ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QIODevice> standardOutput,
                            std::string reportedPath)
     : save_(std::move(save)), standardOutput_(std::move(standardOutput)), reportedPath_(std::move(reportedPath))
 {
@@ -49,14 +50,12 @@ std::unique_ptr<ExportTarget> ExportTarget::Open(const SaveRequest& request, std
     return std::unique_ptr<ExportTarget>(new ExportTarget(std::move(save), nullptr, request.path));
 }
 
-std::unique_ptr<ExportTarget> ExportTarget::StandardOutput(std::string& reason)
+std::unique_ptr<ExportTarget> ExportTarget::StandardOutput(std::string& /*reason*/)
 {
-    auto file = std::make_unique<QFile>();
-    if (!file->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        reason = file->errorString().toStdString();
-        return nullptr;
-    }
-    return std::unique_ptr<ExportTarget>(new ExportTarget(nullptr, std::move(file), "-"));
+    // Written through the descriptor itself: a pipe that its reader made non-blocking is
+    // waited for, and a failure keeps the system's words.
+    return std::unique_ptr<ExportTarget>(
+        new ExportTarget(nullptr, std::make_unique<DescriptorDevice>(STDOUT_FILENO, false), "-"));
 }
 
 std::unique_ptr<ExportTarget> ExportTarget::Open(const std::optional<SaveRequest>& request, std::string& reason)

@@ -6,21 +6,21 @@
 #include "decode_run.h"
 #include "safe_save.h"
 
-#include <QFileDevice>
 #include <QIODevice>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qav1 {
 
 // Where an export of capturePath goes: the path the user named (--output), which may be
 // anything the user chose, or else the capture's name with extension, where only an absent
-// name, an empty file or an earlier export (a file that begins with ownFirstBytes) is
-// written. Paths are the bytes the system is given, kept as they are.
+// name, an empty file or an earlier export (a file that begins with one of ownFirstBytes)
+// is written. Paths are the bytes the system is given, kept as they are.
 SaveRequest ExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath,
-                          std::string_view extension, std::string ownFirstBytes);
+                          std::string_view extension, std::vector<std::string> ownFirstBytes);
 
 // The outcome of an export saved through SaveFile or PendingSave at path.
 ExportOutcome ExportOutcomeOf(const SaveOutcome& saved, const std::string& path);
@@ -51,11 +51,11 @@ public:
     ExportOutcome Failed();
 
 private:
-    ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QFileDevice> standardOutput,
+    ExportTarget(std::unique_ptr<PendingSave> save, std::unique_ptr<QIODevice> standardOutput,
                  std::string reportedPath);
 
     std::unique_ptr<PendingSave> save_;
-    std::unique_ptr<QFileDevice> standardOutput_;
+    std::unique_ptr<QIODevice> standardOutput_;
     std::string reportedPath_;
 };
 

@@ -2,7 +2,10 @@
 
 namespace qav1 {
 
-FollowedExportSink::FollowedExportSink(const RenderLocale& locale, Format format) : csv_(locale), format_(format) {}
+FollowedExportSink::FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns)
+    : csv_(locale, csvColumns), format_(format)
+{
+}
 
 bool FollowedExportSink::Open(const std::optional<SaveRequest>& request)
 {

@@ -21,7 +21,7 @@ class FollowedExportSink final : public RecordSink {
 public:
     enum class Format { Csv, JsonLines };
 
-    FollowedExportSink(const RenderLocale& locale, Format format);
+    FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns = CsvColumns::Standard);
 
     // Opens the export and writes its header; false, with the reason in Failure(), when it
     // cannot. Without a request the export goes to standard output.

@@ -2,6 +2,7 @@
 
 #include "entry_catalogue.h"
 #include "entry_keys.h"
+#include "reception_time_text.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,8 @@ namespace {
 // The longest shortest-form double, "-2.2250738585072014e-308", with room to spare.
 constexpr std::size_t kNumberMaxChars = 32;
 constexpr std::string_view kNull = "null";
+// Every line begins with the reception time.
+constexpr std::string_view kReceivedStart = "{\"received\":";
 
 char* WriteText(char* out, std::string_view text)
 {
@@ -119,11 +122,11 @@ JsonLinesRenderer::JsonLinesRenderer()
     : memberStarts_(kLastEntry + 1), knownNumbers_((kLastEntry + 1) * kNumberSlots)
 {
     const auto& keys = EntryKeys();
-    maxRecordBytes_ = 2;  // "}\n"
+    maxRecordBytes_ = kReceivedStart.size() + kReceptionTimeMaxChars + 2 + 2;  // the time in quotes; "}\n"
     for (const int k : Entries()) {
         std::string& start = memberStarts_[static_cast<std::size_t>(k)];
         // The keys are lower-case letters, digits and "_": nothing in them needs escaping.
-        start = (k == kFirstEntry ? "{\"" : ",\"") + keys[static_cast<std::size_t>(k)] + "\":";
+        start = ",\"" + keys[static_cast<std::size_t>(k)] + "\":";
         maxRecordBytes_ += start.size() + std::max(kNumberMaxChars, kIsoTimeMaxChars + 2);
         // Labels have at most 19 characters, so a start never outgrows its block.
         if (start.size() > kStartBlockBytes) throw std::logic_error("JSON key longer than its block: " + start);
@@ -131,8 +134,23 @@ JsonLinesRenderer::JsonLinesRenderer()
     }
 }
 
+std::string JsonLinesRenderer::FirstBytes() { return std::string(kReceivedStart); }
+
+std::string JsonLinesRenderer::FirstBytesBeforeReceptionTimes()
+{
+    return "{\"" + EntryKeys()[static_cast<std::size_t>(kFirstEntry)] + "\":\"";
+}
+
 char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record)
 {
+    out = WriteText(out, kReceivedStart);
+    if (record.hasReceptionTime) {
+        *out++ = '"';
+        out = WriteReceptionTime(out, record.receptionMs);
+        *out++ = '"';
+    } else {
+        out = WriteText(out, kNull);
+    }
     // The integer entries: the satellite time as a UTC date and time, the others whole.
     for (const int k : IntegerEntries()) {
         out = WriteText(out, memberStarts_[static_cast<std::size_t>(k)]);
@@ -210,8 +228,9 @@ bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThrea
 
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    // Every JSON Lines export that is not empty begins with these bytes.
-    return ExportRequest(capturePath, namedPath, ".jsonl", JsonLinesRenderer().FirstBytes());
+    // Every JSON Lines export that is not empty begins with one of these.
+    return ExportRequest(capturePath, namedPath, ".jsonl",
+                         {JsonLinesRenderer::FirstBytes(), JsonLinesRenderer::FirstBytesBeforeReceptionTimes()});
 }
 
 JsonLinesStreamSink::JsonLinesStreamSink(std::optional<SaveRequest> request, int renderThreads)

@@ -30,8 +30,9 @@ char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970);
 // 32 bytes). Returns the end.
 char* WriteJsonNumber(char* out, double value);
 
-// Renders records as JSON Lines: one object per record, its members in entry order under
-// the keys of EntryKeys(); entry 1 as ISO 8601 UTC text, entries 2 and 3 as integers,
+// Renders records as JSON Lines: one object per record, first "received", the reception
+// time (see reception_time_text.h) or null, then its entries in entry order under the keys
+// of EntryKeys(); entry 1 as ISO 8601 UTC text, entries 2 and 3 as integers,
 // entries 4..148 as numbers in the shortest form that reads back as the same double, and
 // null for a value that is not a finite number. The same bytes in every locale; lines end
 // with LF.
@@ -42,8 +43,11 @@ public:
     // The most bytes one record's line can take.
     std::size_t MaxRecordBytes() const { return maxRecordBytes_; }
 
-    // The bytes every line begins with: "{", the first key and the time's opening quote.
-    std::string FirstBytes() const { return memberStarts_[kFirstEntry] + '"'; }
+    // The bytes every line begins with: "{" and the key of the reception time.
+    static std::string FirstBytes();
+    // The bytes every line began with in exports written before lines had a reception
+    // time: "{", the first entry's key and the time's opening quote.
+    static std::string FirstBytesBeforeReceptionTimes();
 
     // Writes the record's line at out (room for MaxRecordBytes) and returns its end.
     char* WriteRecord(char* out, const TelemetryRecord& record);
@@ -52,7 +56,7 @@ public:
     void AppendRecord(std::string& out, const TelemetryRecord& record);
 
 private:
-    // "{\"key\":" for entry 1, ",\"key\":" for the others, indexed by entry number.
+    // ",\"key\":" for every entry, indexed by entry number.
     std::vector<std::string> memberStarts_;
     // The same starts, each at the beginning of a fixed block, copied whole.
     static constexpr std::size_t kStartBlockBytes = 32;

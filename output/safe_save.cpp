@@ -1,59 +1,38 @@
 #include "safe_save.h"
 
+#include "descriptor_device.h"
+#include "quoted_name.h"
+#include "temporary_files.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <pthread.h>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qav1 {
 namespace {
 
-std::string SystemWords(int number)
+// Calls `call` again for as long as a signal interrupts it.
+template <typename Call>
+auto Retried(Call call)
 {
-    return std::strerror(number);
-}
-
-// Writes straight to a file descriptor and keeps errno's words when a write fails: the
-// toolkit's own files report some failures (a full disk on close) as "Unknown error".
-class DescriptorDevice final : public QIODevice {
-public:
-    explicit DescriptorDevice(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* /*data*/, qint64 /*maxSize*/) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        qint64 done = 0;
-        while (done < size) {
-            const ssize_t wrote = ::write(fd_, data + done, static_cast<std::size_t>(size - done));
-            if (wrote < 0) {
-                if (errno == EINTR) continue;
-                setErrorString(QString::fromLocal8Bit(SystemWords(errno)));
-                return -1;
-            }
-            done += wrote;
-        }
-        // The disk starts on what was written while the rest is being made, so that the
-        // final fsync has little left to wait for. Only a hint: where the descriptor is a
-        // pipe or a device it fails, and nothing depends on it.
-        ::sync_file_range(fd_, offset_, done, SYNC_FILE_RANGE_WRITE);
-        offset_ += done;
-        return done;
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
     }
-
-private:
-    int fd_;
-    off_t offset_ = 0;
-};
+}
 
 class Descriptor {
 public:
@@ -63,11 +42,12 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
     // Closes now; the close's own error (a full disk on some file systems) is returned.
+    // An interrupted close has closed the descriptor all the same and is not repeated.
     int Close()
     {
         const int result = fd_ >= 0 ? ::close(fd_) : 0;
         fd_ = -1;
-        return result == 0 ? 0 : errno;
+        return result == 0 || errno == EINTR ? 0 : errno;
     }
     void Reset(int fd = -1)
     {
@@ -79,8 +59,9 @@ private:
     int fd_;
 };
 
-SaveOutcome Refused(std::string reason) { return {SaveOutcome::Kind::Refused, std::move(reason)}; }
-SaveOutcome Failed(std::string reason) { return {SaveOutcome::Kind::Failed, std::move(reason)}; }
+SaveOutcome Refused(std::string reason) { return {SaveOutcome::Kind::Refused, std::move(reason), {}}; }
+SaveOutcome Failed(std::string reason) { return {SaveOutcome::Kind::Failed, std::move(reason), {}}; }
+SaveOutcome Saved() { return {SaveOutcome::Kind::Saved, {}, {}}; }
 
 std::string FolderOf(const std::string& path)
 {
@@ -108,37 +89,69 @@ std::string KindOf(mode_t mode)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// True when the regular file at path is empty or begins with firstLine.
-bool IsOurs(const std::string& path, const struct stat& seen, const std::string& firstLine)
+// True when `name` in the folder is the regular file `seen` and, as it is now, empty or
+// beginning with one of firstLines.
+bool IsOurs(int folderFd, const std::string& name, const struct stat& seen, const std::vector<std::string>& firstLines)
 {
-    if (seen.st_size == 0) return true;
-    if (firstLine.empty()) return false;
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor fd(Retried([&] { return ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
     struct stat opened {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || !SameFile(opened, seen)) return false;
-    std::string head(firstLine.size(), '\0');
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, seen)) return false;
+    if (opened.st_size == 0) return true;
+    std::size_t longest = 0;
+    for (const std::string& line : firstLines) longest = std::max(longest, line.size());
+    if (longest == 0) return false;
+    std::string head(longest, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
-        const ssize_t n = ::read(fd.Get(), head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = Retried([&] { return ::read(fd.Get(), head.data() + got, head.size() - got); });
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return got == head.size() && head == firstLine;
+    head.resize(got);
+    return std::ranges::any_of(firstLines, [&head](const std::string& line) {
+        return !line.empty() && head.starts_with(line);
+    });
 }
 
 constexpr const char* kAbandoned = "the program was closed before the file was complete";
 
-SaveOutcome Saved() { return {SaveOutcome::Kind::Saved, {}}; }
+// Holds back, on this thread, every signal a handler might take while a temporary file is
+// created and entered in the list of temporaries, so that no signal falls between the two.
+class SignalsHeldBack {
+public:
+    SignalsHeldBack()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeldBack() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeldBack(const SignalsHeldBack&) = delete;
+    SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 }  // namespace
 
-// Either a new file beside the target that is renamed onto it (so the name holds either the
-// old file or the whole new one; rename() replaces whatever stands at the name itself, a
-// link included, and never writes through it), or a device or pipe written in place.
+// Either a new file beside the target that is then put at the target's name (so the name
+// holds either the old file or the whole new one), or a device or pipe written in place.
+// The temporary is made, named and removed through a descriptor of the target's folder: a
+// folder renamed meanwhile takes the temporary, and the export, with it.
 struct PendingSave::Parts {
     std::string target;
-    std::string temporary;  // empty: written in place
+    Descriptor folder;
+    std::string name;       // the target's name in the folder
+    std::string temporary;  // the temporary's name in the folder; empty: written in place
+    // The regular file that stood at the name when it was checked: only that very file is
+    // replaced, and at a derived name only while it is still the program's own.
+    std::optional<struct stat> replaced;
+    bool derivedName = false;
+    std::vector<std::string> ownFirstLines;
+    std::string what;
+    std::string note;
+    temporary_files::Slot slot = -1;
     Descriptor fd;
     std::unique_ptr<DescriptorDevice> device;
     bool done = false;
@@ -155,7 +168,93 @@ void PendingSave::Discard()
     if (parts_->done) return;
     parts_->done = true;
     parts_->fd.Close();
-    if (!parts_->temporary.empty()) ::unlink(parts_->temporary.c_str());
+    if (!parts_->temporary.empty()) ::unlinkat(parts_->folder.Get(), parts_->temporary.c_str(), 0);
+    temporary_files::Forget(parts_->slot);
+}
+
+namespace {
+
+std::string AppearedWords(const std::string& name, const std::string& what)
+{
+    return "a file appeared at " + QuotedName(name) + " while the " + what + " was written; it is left as it is";
+}
+
+std::string ChangedWords(const std::string& name, const std::string& what)
+{
+    return "the file at " + QuotedName(name) + " was changed while the " + what +
+           " was written; it is left as it is";
+}
+
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+}  // namespace
+
+// The regular file at `name` now is the one checked when the save began, and at a derived
+// name still the program's own.
+bool PendingSave::StillTheReplacedFile(const std::string& name) const
+{
+    const Parts& parts = *parts_;
+    struct stat now {};
+    if (::fstatat(parts.folder.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode) ||
+        !SameFile(now, *parts.replaced)) {
+        return false;
+    }
+    return !parts.derivedName || IsOurs(parts.folder.Get(), name, now, parts.ownFirstLines);
+}
+
+// Puts the finished temporary at the target's name without replacing anything but the
+// file that was checked. Where the temporary must stay (it holds another file now), its
+// name is forgotten so that nothing removes it.
+SaveOutcome PendingSave::PutInPlace()
+{
+    Parts& parts = *parts_;
+    const int folder = parts.folder.Get();
+    const char* temporary = parts.temporary.c_str();
+    const char* name = parts.name.c_str();
+    if (parts.replaced) {
+        // The two files swap names; the one now at the temporary's name must be the very
+        // file that was checked, or they swap back.
+        if (::renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) == 0) {
+            if (StillTheReplacedFile(parts.temporary)) return Saved();  // Discard removes the old file
+            if (::renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0) {
+                const int error = errno;
+                parts.temporary.clear();  // it holds the other file now
+                return Failed(ChangedWords(parts.name, parts.what) + ", but under the temporary name: " +
+                              SystemWords(error));
+            }
+            return Refused(ChangedWords(parts.name, parts.what));
+        }
+        if (errno == ENOENT && ::faccessat(folder, temporary, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+            // The earlier file is gone: the name is taken only if it is still free.
+            parts.replaced.reset();
+            return PutInPlace();
+        }
+        if (!Unsupported(errno)) return Failed(SystemWords(errno));
+        // A file system that cannot swap: the name is looked at once more just before.
+        if (!StillTheReplacedFile(parts.name)) return Refused(ChangedWords(parts.name, parts.what));
+        if (::renameat(folder, temporary, folder, name) != 0) return Failed(SystemWords(errno));
+        parts.temporary.clear();
+        return Saved();
+    }
+    // Nothing stood at the name: the new file goes there only while nothing does.
+    if (::renameat2(folder, temporary, folder, name, RENAME_NOREPLACE) == 0) {
+        parts.temporary.clear();
+        return Saved();
+    }
+    if (errno == EEXIST) return Refused(AppearedWords(parts.name, parts.what));
+    if (!Unsupported(errno)) return Failed(SystemWords(errno));
+    // A file system without it: a second name for the new file, which is made only where
+    // no name stands, and then the temporary's name is removed.
+    if (::linkat(folder, temporary, folder, name, 0) == 0) return Saved();  // Discard removes the temporary's name
+    if (errno == EEXIST) return Refused(AppearedWords(parts.name, parts.what));
+    if (errno != EPERM && !Unsupported(errno)) return Failed(SystemWords(errno));
+    // Nor second names: the name is looked at once more just before.
+    struct stat standing {};
+    if (::fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0) return Refused(AppearedWords(parts.name, parts.what));
+    if (errno != ENOENT) return Failed(SystemWords(errno));
+    if (::renameat(folder, temporary, folder, name) != 0) return Failed(SystemWords(errno));
+    parts.temporary.clear();
+    return Saved();
 }
 
 SaveOutcome PendingSave::Commit(bool keepExistingFile)
@@ -166,7 +265,7 @@ SaveOutcome PendingSave::Commit(bool keepExistingFile)
         parts.done = true;
         // A regular file grown in place is made durable as a replaced one is; a device
         // or a pipe cannot be, and says so with EINVAL.
-        if (::fsync(parts.fd.Get()) != 0 && errno != EINVAL && errno != EROFS) {
+        if (Retried([&] { return ::fsync(parts.fd.Get()); }) != 0 && errno != EINVAL && errno != EROFS) {
             const int syncError = errno;
             parts.fd.Close();
             return Failed(SystemWords(syncError));
@@ -179,37 +278,110 @@ SaveOutcome PendingSave::Commit(bool keepExistingFile)
         return outcome;
     };
     struct stat standing {};
-    if (keepExistingFile && ::lstat(parts.target.c_str(), &standing) == 0 && standing.st_size > 0)
+    if (keepExistingFile && ::fstatat(parts.folder.Get(), parts.name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        standing.st_size > 0) {
         return discard(Refused("reading stopped early, so the file that stands there is kept"));
-    if (::fsync(parts.fd.Get()) != 0) return discard(Failed(SystemWords(errno)));
+    }
+    if (Retried([&] { return ::fsync(parts.fd.Get()); }) != 0) return discard(Failed(SystemWords(errno)));
     if (const int closeError = parts.fd.Close(); closeError != 0) return discard(Failed(SystemWords(closeError)));
-    if (::rename(parts.temporary.c_str(), parts.target.c_str()) != 0) return discard(Failed(SystemWords(errno)));
-    parts.done = true;
-    return Saved();
+    temporary_files::BeginPlacing(parts.slot);
+    SaveOutcome placed = PutInPlace();
+    // What is left under the temporary's name (the replaced file, or the new one not put
+    // in place) is removed, and a signal that came meanwhile takes effect.
+    Discard();
+    if (placed.Saved()) placed.note = parts.note;
+    return placed;
 }
 
 namespace {
 
+// The path with "." and ".." taken away by its words alone: right for a path whose
+// folders hold no links.
+std::string Lexical(const std::string& path)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view part = std::string_view(path).substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string lexical;
+    for (const std::string_view part : parts) (lexical += '/') += part;
+    return lexical;
+}
+
 // The descriptor of this process that a name such as /dev/stdout, /dev/fd/1 or
-// /proc/self/fd/1 stands for, through its links; none for any other name. Such a name
-// means the descriptor itself: a file the shell opened for appending is appended to.
+// /proc/self/fd/1 stands for, through any links on the way (relative ones too); none for
+// any other name. Such a name means the descriptor itself: a file the shell opened for
+// appending is appended to.
 std::optional<int> DescriptorNamed(std::string name)
 {
-    for (int link = 0; link < 8; ++link) {
-        for (const std::string_view folder : {std::string_view("/proc/self/fd/"), std::string_view("/dev/fd/")}) {
-            if (!name.starts_with(folder)) continue;
-            const std::string_view number = std::string_view(name).substr(folder.size());
-            int fd = -1;
-            const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
-            if (error == std::errc{} && end == number.data() + number.size() && fd >= 0) return fd;
-            return std::nullopt;
+    if (!name.starts_with('/')) {
+        std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+        if (!here) return std::nullopt;
+        name = std::string(here.get()) + "/" + name;
+    }
+    const std::string self = "/proc/" + std::to_string(::getpid());
+    // A folder that lists this process's descriptors.
+    const auto listsDescriptors = [&self](std::string_view folder) {
+        if (folder == "/proc/self/fd" || folder == "/dev/fd" || folder == "/proc/thread-self/fd" || folder == self + "/fd")
+            return true;
+        return folder.starts_with(self + "/task/") && folder.ends_with("/fd");
+    };
+    for (int links = 0; links < 40; ++links) {
+        // The first link on the way, from the left; the folders before it hold none.
+        std::size_t end = 0;
+        bool replaced = false;
+        while (!replaced && end != std::string::npos) {
+            const std::size_t start = end + 1;
+            end = name.find('/', start);
+            const std::string prefix = name.substr(0, end);
+            const std::string_view last = std::string_view(prefix).substr(start);
+            if (last.empty() || last == ".") continue;
+            const std::string_view folder = std::string_view(prefix).substr(0, start - 1);
+            if (end == std::string::npos && listsDescriptors(Lexical(std::string(folder)))) {
+                int fd = -1;
+                const auto [at, error] = std::from_chars(last.data(), last.data() + last.size(), fd);
+                if (error == std::errc{} && at == last.data() + last.size() && fd >= 0) return fd;
+                return std::nullopt;
+            }
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(prefix.c_str(), target, sizeof target);
+            if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) continue;
+            const std::string linked(target, static_cast<std::size_t>(length));
+            const std::string rest = end == std::string::npos ? std::string() : name.substr(end);
+            name = (linked.starts_with('/') ? linked : std::string(folder) + "/" + linked) + rest;
+            replaced = true;
         }
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(name.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/') return std::nullopt;
-        name.assign(target, static_cast<std::size_t>(length));
+        if (!replaced) return std::nullopt;
     }
     return std::nullopt;
+}
+
+// The new file keeps the owner, group and permissions of the one it replaces, as far as
+// the system allows; what it could not keep, in plain words (empty when all was kept).
+std::string KeepOwnerAndMode(int fd, const struct stat& replaced, const std::string& what)
+{
+    std::string note;
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && (made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid) &&
+        ::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        const int error = errno;
+        // A user may still give the file a group of their own.
+        const bool groupKept = made.st_gid == replaced.st_gid || ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+        const bool ownerKept = made.st_uid == replaced.st_uid;
+        const char* lost = groupKept ? "owner" : ownerKept ? "group" : "owner and group";
+        note = std::string("the ") + lost + " of the earlier " + what + " could not be kept: " + SystemWords(error);
+    }
+    // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+    ::fchmod(fd, replaced.st_mode & 07777);
+    return note;
 }
 
 }  // namespace
@@ -235,6 +407,9 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
 
     auto parts = std::make_unique<Parts>();
     parts->target = request.path;
+    parts->derivedName = request.derivedName;
+    parts->ownFirstLines = request.ownFirstLines;
+    parts->what = request.what;
     struct stat standing {};
     bool exists = ::lstat(parts->target.c_str(), &standing) == 0;
     if (!exists && errno != ENOENT) return refuse(Failed(SystemWords(errno)));
@@ -244,7 +419,7 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
             // Written where the descriptor stands, through a copy of it: never replaced.
             parts->fd.Reset(::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0));
             if (parts->fd.Get() < 0) return refuse(Failed(SystemWords(errno)));
-            parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get());
+            parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get(), false);
             return std::unique_ptr<PendingSave>(new PendingSave(std::move(parts)));
         }
     }
@@ -260,18 +435,25 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
             inPlace = true;  // a dangling link: its target is created
         }
     }
+    parts->name = NameOf(parts->target);
+    const std::string shownName = QuotedName(parts->name.empty() ? parts->target : parts->name);
     if (exists && !S_ISREG(standing.st_mode) && !inPlace) {
         if (request.derivedName || S_ISDIR(standing.st_mode)) {
             // A folder named with a closing slash ("sub/") has no last name of its own.
-            const std::string name = NameOf(parts->target).empty() ? parts->target : NameOf(parts->target);
-            return refuse(Refused(name + " is " + KindOf(standing.st_mode) + "; the " + request.what +
+            return refuse(Refused(shownName + " is " + KindOf(standing.st_mode) + "; the " + request.what +
                                   " is written only as a regular file"));
         }
         inPlace = true;
     }
-    if (!inPlace && exists && request.derivedName && !IsOurs(parts->target, standing, request.ownFirstLine)) {
-        return refuse(Refused("a file that is not an earlier " + request.what +
-                              " of this program stands there; it is left as it is"));
+    if (!inPlace && exists && request.derivedName) {
+        const Descriptor folder(::open(FolderOf(parts->target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!IsOurs(folder.Get(), parts->name, standing, request.ownFirstLines)) {
+            return refuse(Refused("a file that is not an earlier " + request.what +
+                                  " of this program stands there; it is left as it is"));
+        }
+        // As rm asks before it removes a write-protected file, a derived name does not
+        // replace one.
+        if ((standing.st_mode & 0222) == 0) return refuse(Refused(shownName + " is write-protected; it is left as it is"));
     }
     if (!inPlace && exists && request.keepExistingFile && standing.st_size > 0) {
         return refuse(Refused("reading stopped early, so the earlier " + request.what + " is kept"));
@@ -282,27 +464,44 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
         // place, emptied first. The open does not wait for a reader: a pipe that no
         // process reads would otherwise block the program for ever.
         const int emptied = inPlace ? 0 : O_TRUNC | O_NOFOLLOW;
-        parts->fd.Reset(::open(parts->target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | emptied, 0666));
+        parts->fd.Reset(Retried([&] {
+            return ::open(parts->target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | emptied, 0666);
+        }));
         if (parts->fd.Get() < 0)
             return refuse(Failed(errno == ENXIO ? "no process reads the pipe" : SystemWords(errno)));
         ::fcntl(parts->fd.Get(), F_SETFL, ::fcntl(parts->fd.Get(), F_GETFL) & ~O_NONBLOCK);
-    } else {
-        // The temporary's name must fit where the target's name fits: a name of the most
-        // bytes a folder allows leaves no room for the dot and the number, so long ones
-        // are cut.
-        const std::string stem = FolderOf(parts->target) + "/." + NameOf(parts->target).substr(0, kTemporaryStemBytes) + ".";
-        std::random_device entropy;
-        for (int attempt = 0; attempt < 100 && parts->fd.Get() < 0; ++attempt) {
-            parts->temporary = stem + std::to_string(entropy() % 1000000U) + ".part";
-            parts->fd.Reset(
-                ::open(parts->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (parts->fd.Get() < 0 && errno != EEXIST) return refuse(Failed(SystemWords(errno)));
-        }
-        if (parts->fd.Get() < 0) return refuse(Failed(SystemWords(EEXIST)));
-        // The new file keeps the permissions of the one it replaces.
-        if (exists) ::fchmod(parts->fd.Get(), standing.st_mode & 07777);
+        parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get(), false);
+        return std::unique_ptr<PendingSave>(new PendingSave(std::move(parts)));
     }
-    parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get());
+
+    parts->folder.Reset(Retried([&] { return ::open(FolderOf(parts->target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    if (parts->folder.Get() < 0) return refuse(Failed(SystemWords(errno)));
+    if (exists) parts->replaced = standing;
+    // The temporary's name must fit where the target's name fits: a name of the most
+    // bytes a folder allows leaves no room for the dot and the number, so long ones
+    // are cut.
+    const std::string stem = "." + parts->name.substr(0, kTemporaryStemBytes) + ".";
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100 && parts->fd.Get() < 0; ++attempt) {
+        parts->temporary = stem + std::to_string(entropy() % 1000000U) + ".part";
+        const SignalsHeldBack heldBack;
+        parts->fd.Reset(Retried([&] {
+            return ::openat(parts->folder.Get(), parts->temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        }));
+        if (parts->fd.Get() >= 0) {
+            parts->slot = temporary_files::Note(parts->folder.Get(), parts->temporary.c_str());
+        } else if (errno != EEXIST) {
+            parts->temporary.clear();
+            return refuse(Failed(SystemWords(errno)));
+        }
+    }
+    if (parts->fd.Get() < 0) {
+        parts->temporary.clear();
+        return refuse(Failed(SystemWords(EEXIST)));
+    }
+    if (exists) parts->note = KeepOwnerAndMode(parts->fd.Get(), standing, request.what);
+    parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get(), true);
     return std::unique_ptr<PendingSave>(new PendingSave(std::move(parts)));
 }
 
@@ -317,7 +516,7 @@ SaveOutcome SaveFile(const SaveRequest& request, const ContentWriter& write)
         return save->Commit(request.keepExistingFile);
     case WriteEnd::Abandoned:
         save->Discard();
-        return {SaveOutcome::Kind::Abandoned, kAbandoned};
+        return {SaveOutcome::Kind::Abandoned, kAbandoned, {}};
     case WriteEnd::Failed:
         break;
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qav1 {
 
@@ -18,11 +19,13 @@ struct SaveRequest {
     std::string path;  // the bytes the operating system is given, unchanged
 
     // The program derived the name from the capture's: only an absent name, an empty
-    // regular file or a regular file whose first line is ownFirstLine is written. A name
-    // the user gave (--output, the picture dialog) may be anything: a link is followed, a
-    // device or a pipe is written in place.
+    // regular file or a regular file that begins with one of ownFirstLines is written. A
+    // name the user gave (--output, the picture dialog) may be anything: a link is
+    // followed, a device or a pipe is written in place.
     bool derivedName = false;
-    std::string ownFirstLine;  // CR LF included; empty: no existing file counts as ours
+    // Line ends included; none: no existing file counts as ours. An output whose first
+    // line has changed lists the earlier ones too.
+    std::vector<std::string> ownFirstLines;
 
     std::string what = "file";  // "export", "report": names the file in refusals
     std::string capturePath;    // never replaced, whatever the name
@@ -43,6 +46,7 @@ struct SaveOutcome {
     enum class Kind { Saved, Refused, Failed, Abandoned };
     Kind kind = Kind::Failed;
     std::string reason;  // plain words; empty when saved
+    std::string note{};  // saved, but something the user should hear of (an owner not kept)
 
     bool Saved() const { return kind == Kind::Saved; }
 };
@@ -62,8 +66,11 @@ public:
 
     QIODevice& Device();
 
-    // Makes the content durable and puts it at the name. With keepExistingFile (a run that
-    // stopped early) a file with content that stands at the name by now is kept instead.
+    // Makes the content durable and puts it at the name, where it replaces only the file
+    // that was checked when the save was opened, and nothing if nothing stood there then:
+    // a file that appeared or changed at the name meanwhile is left, and the save refused.
+    // With keepExistingFile (a run that stopped early) a file with content that stands at
+    // the name by now is kept instead.
     SaveOutcome Commit(bool keepExistingFile = false);
 
     // Drops the content: the name keeps what it held (a file grown in place keeps what
@@ -73,6 +80,8 @@ public:
 private:
     struct Parts;
     explicit PendingSave(std::unique_ptr<Parts> parts);
+    SaveOutcome PutInPlace();
+    bool StillTheReplacedFile(const std::string& name) const;
     std::unique_ptr<Parts> parts_;
 };
 

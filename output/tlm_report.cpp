@@ -1,6 +1,7 @@
 #include "tlm_report.h"
 
 #include "derived_output_path.h"
+#include "entry_catalogue.h"
 #include "renderings.h"
 
 #include "path_bytes.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QIODevice>
 #include <QStringEncoder>
+
+#include <array>
 
 namespace qav1 {
 namespace {
@@ -92,7 +95,7 @@ TlmOutcome TlmReport(const QString& capturePath, const TlmReportTexts& texts)
     SaveRequest request;
     request.path = path;
     request.derivedName = true;
-    request.ownFirstLine = TlmBannerLine(texts.credit);
+    request.ownFirstLines = {TlmBannerLine(texts.credit)};
     request.what = "report";
     request.capturePath = capture;
     const SaveOutcome saved = SaveFile(
@@ -108,6 +111,26 @@ TlmOutcome TlmReport(const QString& capturePath, const TlmReportTexts& texts)
         return {.kind = TlmOutcome::Kind::NotWritten, .path = shownPath,
                 .reason = QString::fromLocal8Bit(saved.reason.data(), static_cast<qsizetype>(saved.reason.size()))};
     return {.kind = TlmOutcome::Kind::Written, .path = shownPath, .reason = {}};
+}
+
+TlmOutcome TlmReport(const QString& capturePath, const TelemetryRecord* record, const RenderLocale& locale)
+{
+    constexpr std::size_t kIndexes = kTlmLastIndex + 1;
+    std::array<QString, kIndexes> labels;
+    std::array<QString, kIndexes> values;
+    std::array<QString, kIndexes> units;
+    const auto& catalogue = EntryCatalogue();
+    const auto text = [](std::string_view utf8) {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    };
+    // Index 0 belongs to no entry: its half-line stays blank.
+    for (std::size_t i = 1; i < kIndexes; ++i) {
+        labels[i] = text(catalogue.at(i).label);
+        units[i] = text(catalogue.at(i).unit);
+        if (record != nullptr) values[i] = EntryText(*record, static_cast<int>(i), locale);
+    }
+    return TlmReport(capturePath,
+                     {.satelliteTime = values[kFirstEntry], .labels = labels, .values = values, .units = units});
 }
 
 }  // namespace qav1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record_model.h"
+#include "render_locale.h"
 
 #include <QString>
 #include <span>
@@ -51,5 +52,10 @@ std::string TlmBannerLine(const QString& credit = QString::fromUtf16(kTlmCredit)
 // absent name, an empty file or an earlier report is replaced. An empty capture path
 // writes nothing; neither does a report path that names the capture itself.
 TlmOutcome TlmReport(const QString& capturePath, const TlmReportTexts& texts);
+
+// The report of one record as the window shows it, made from the record and the catalogue:
+// the catalogue's labels and units and the record's entry texts; without a record (none on
+// display) every value text is empty.
+TlmOutcome TlmReport(const QString& capturePath, const TelemetryRecord* record, const RenderLocale& locale);
 
 }  // namespace qav1

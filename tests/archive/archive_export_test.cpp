@@ -24,12 +24,19 @@ namespace {
 using namespace testsupport;
 using Bytes = std::vector<std::uint8_t>;
 
-enum class Format { Csv, JsonLines };
+// The export formats: CSV without and with the reception time's column, JSON Lines.
+enum class Format { Csv, CsvWithReceptionTime, JsonLines };
 
 std::unique_ptr<RecordSink> SinkTo(const std::string& origin, const std::string& exportPath, Format format,
                                    const RenderLocale& locale)
 {
-    if (format == Format::JsonLines) return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(origin, exportPath));
+    switch (format) {
+    case Format::JsonLines: return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(origin, exportPath));
+    case Format::CsvWithReceptionTime:
+        return std::make_unique<CsvStreamSink>(CsvExportRequest(origin, exportPath), locale, 0,
+                                               CsvColumns::ReceptionTimeFirst);
+    case Format::Csv: break;
+    }
     return std::make_unique<CsvStreamSink>(CsvExportRequest(origin, exportPath), locale);
 }
 
@@ -87,11 +94,15 @@ TEST_F(ArchiveExportTest, HandBuiltPassesExportAsTheCaptureOfTheirDistinctBeacon
     Import("frames.txt");
     Import("pass2.kss");
     // Reset 4 first (c); then by the clock: d and a share a time and d was received, so d
-    // comes first; then e, then b.
-    folder_.Write("expected.kss", CaptureOf({c, d, a, e, b}));
-    for (const Format format : {Format::Csv, Format::JsonLines}) {
+    // comes first; then e, then b. The beacons the network heard come in the capture right
+    // after a timestamp frame of their first reception: 2023-05-03T07:38:56Z is
+    // 1,683,099,536 s since 1970, and 07:40:00 64 s later.
+    folder_.Write("expected.kss", Join({c.Kiss(), TimestampFrame(1'683'099'536'000), d.Kiss(), a.Kiss(), e.Kiss(),
+                                        TimestampFrame(1'683'099'600'000), b.Kiss()}));
+    for (const Format format : {Format::Csv, Format::CsvWithReceptionTime, Format::JsonLines}) {
         for (const RenderLocale& locale : {German(), American()}) {
-            EXPECT_EQ(ArchiveExport(format, locale), CaptureExport("expected.kss", format, locale));
+            EXPECT_TRUE(ArchiveExport(format, locale) == CaptureExport("expected.kss", format, locale))
+                << "the exports differ in format " << static_cast<int>(format);
         }
     }
 }
@@ -146,7 +157,7 @@ TEST_F(ArchiveExportTest, RandomTelemetryExportsAsTheCaptureOfItsDistinctBeacons
     for (const Bytes& frame : distinct) Append(capture, KissFrame(frame));
     folder_.Write("expected.kss", capture);
 
-    for (const Format format : {Format::Csv, Format::JsonLines}) {
+    for (const Format format : {Format::Csv, Format::CsvWithReceptionTime, Format::JsonLines}) {
         EXPECT_TRUE(ArchiveExport(format, German()) == CaptureExport("expected.kss", format, German()))
             << "the exports differ";
     }

@@ -162,6 +162,29 @@ TEST_F(ArchiveImportTest, ReceptionsKeepEachTimeAndSource)
     EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE source = 'a.txt' AND station IS NULL"), 2);
 }
 
+TEST_F(ArchiveImportTest, CapturedBeaconsAreReceivedAtTheTimestampFrameBeforeThem)
+{
+    const auto a = TaggedBeacon(7, 1000, 1);
+    const auto b = TaggedBeacon(7, 1030, 2);
+    const auto c = TaggedBeacon(7, 1060, 3);
+    // c0 09 00 00 01 87 e0 8c ca cd c0: 2023-05-03T07:38:56.077Z. A timestamp applies to the
+    // frame right after it only: b has none. The second one, 1 s later, has a C0 byte in
+    // it, escaped as DB DC.
+    const std::uint64_t first = 0x0000'0187'E08C'CACD;
+    const std::uint64_t second = first + 1000;  // ...CE B5
+    const std::uint64_t escaped = 0x0000'0187'E08C'CAC0;  // 07:38:56.064Z
+    folder_.Write("gr.kss", Join({TimestampFrame(first), a.Kiss(), b.Kiss(), TimestampFrame(second), c.Kiss(),
+                                  TimestampFrame(escaped), a.Kiss()}));
+    ExpectCounts(Import("gr.kss"), {.frames = 7, .beacons = 4, .newBeacons = 3, .newReceptions = 4,
+                                    .linesNotUnderstood = 0});
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = '2023-05-03T07:38:56.077Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = '2023-05-03T07:38:57.077Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received IS NULL"), 1);
+    // a was heard at .077 and, earlier, at .064: its first reception is the earlier one.
+    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received = '2023-05-03T07:38:56.064Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received IS NULL"), 1);
+}
+
 TEST_F(ArchiveImportTest, EntryColumnsHoldTheDecodedValuesAndNullForNoValue)
 {
     auto beacon = TaggedBeacon(7, 1262347200, 1);

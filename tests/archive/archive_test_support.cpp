@@ -56,6 +56,13 @@ std::vector<std::uint8_t> CaptureOf(const std::vector<BeaconFrameBuilder>& beaco
     return capture;
 }
 
+std::vector<std::uint8_t> TimestampFrame(std::uint64_t msSince1970)
+{
+    std::vector<std::uint8_t> content{0x09};
+    for (int shift = 56; shift >= 0; shift -= 8) content.push_back(static_cast<std::uint8_t>(msSince1970 >> shift));
+    return KissFrame(content);
+}
+
 std::unique_ptr<ArchiveFile> OpenArchive(const std::string& path, ArchiveFile::Use use)
 {
     auto opened = ArchiveFile::Open(path, use);

@@ -46,6 +46,10 @@ private:
 // The capture of the beacons, each between its own pair of FENDs.
 std::vector<std::uint8_t> CaptureOf(const std::vector<BeaconFrameBuilder>& beacons);
 
+// A KISS timestamp frame as gr-satellites writes one before a frame: type byte 9 and the
+// milliseconds since 1970 in eight big-endian bytes, KISS-escaped.
+std::vector<std::uint8_t> TimestampFrame(std::uint64_t msSince1970);
+
 // Opens an archive, failing the test when it is refused.
 std::unique_ptr<ArchiveFile> OpenArchive(const std::string& path, ArchiveFile::Use use);
 

@@ -130,7 +130,8 @@ single1=$("$archive" import one.sqlite big1.kss | sed -n 's/.* beacons, \([0-9]*
 single2=$("$archive" import two.sqlite big2.kss | sed -n 's/.* beacons, \([0-9]*\) new.*/\1/p')
 [ "$both" -eq $((single1 + single2)) ] || fail "concurrent imports hold $both records, expected $single1 + $single2"
 
-# An import interrupted while it writes is rolled back; the command ends by the signal.
+# An import ended by a signal while it writes ends by that signal, as qav1-decode does;
+# the archive's next user rolls the source back from the journal, as after a kill.
 # (SIGTERM: a background job of a script starts with SIGINT ignored, and keeps it so.)
 "$make_capture" long.kss 40000 23 >/dev/null || exit 1
 cp passes.sqlite before.sqlite
@@ -140,7 +141,10 @@ kill -TERM $importing
 wait $importing
 status=$?
 [ "$status" -eq 143 ] || fail "the interrupted import exited $status, expected 143"
-[ -e passes.sqlite-journal ] && fail "the interrupted import left its journal"
+[ -e passes.sqlite-journal ] || fail "the interrupted import left no journal: was it writing?"
+expect_status 0 "$archive" info passes.sqlite
+grep -qxF "passes.sqlite: 40 beacons, 66 receptions, 3 sources" out || fail "info after the interrupt: $(head -1 out)"
+[ -e passes.sqlite-journal ] && fail "the journal of the interrupted import is still there"
 cmp -s passes.sqlite before.sqlite || fail "the interrupted import changed the archive"
 
 # An archive in a folder that nobody may write to is read all the same.

@@ -1,5 +1,5 @@
-// UTC times of reception: written, read from the sources' patterns and from the user's
-// ranges. Expected values are counted in days from 1970-01-01 by hand.
+// UTC times of reception: read back from the archive, from the sources' patterns and from
+// the user's ranges. Expected values are counted in days from 1970-01-01 by hand.
 #include "utc_time.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +15,18 @@ struct TimeText {
     const char* text;
 };
 
-class ReceptionTimeTextTest : public testing::TestWithParam<TimeText> {};
+// The archive's reception times, read back as they are stored.
+class StoredTimeTest : public testing::TestWithParam<TimeText> {};
 
-TEST_P(ReceptionTimeTextTest, WritesMillisecondsAlwaysAndReadsBack)
+TEST_P(StoredTimeTest, ReadsBackToTheMillisecond)
 {
-    EXPECT_EQ(ReceptionTimeText(GetParam().milliseconds), GetParam().text);
     std::string text = GetParam().text;
     text.pop_back();  // the Z
     EXPECT_EQ(ReadUtcTime(text, "YYYY-MM-DDThh:mm:ss.fff"), GetParam().milliseconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Times, ReceptionTimeTextTest,
+    Times, StoredTimeTest,
     testing::Values(
         TimeText{"Epoch", 0, "1970-01-01T00:00:00.000Z"},
         TimeText{"LastMillisecondBeforeEpoch", -1, "1969-12-31T23:59:59.999Z"},

@@ -16,6 +16,7 @@ struct ParseCase {
     std::vector<std::string> captures;
     CommandLine::Format format = CommandLine::Format::Csv;
     bool quiet = false;
+    bool receptionTime = false;
 };
 
 class ParseCommandLineTest : public testing::TestWithParam<ParseCase> {};
@@ -31,6 +32,7 @@ TEST_P(ParseCommandLineTest, ReadsOptionsAndCaptures)
     EXPECT_EQ(command.captures, c.captures);
     EXPECT_EQ(command.format, c.format);
     EXPECT_EQ(command.quiet, c.quiet);
+    EXPECT_EQ(command.receptionTime, c.receptionTime);
 }
 
 using Action = CommandLine::Action;
@@ -58,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"FormatWithEquals", {"--format=jsonl", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"},
                               Format::JsonLines},
                     ParseCase{"FormatCsv", {"--format=csv", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"}},
+                    ParseCase{"ReceptionTime", {"a.kss", "--reception-time"}, Action::Decode, std::nullopt, {"a.kss"},
+                              Format::Csv, false, true},
+                    ParseCase{"ReceptionTimeWithJsonLines", {"--reception-time", "--format=jsonl", "-q", "a.kss"},
+                              Action::Decode, std::nullopt, {"a.kss"}, Format::JsonLines, true, true},
                     ParseCase{"ListEntries", {"--list-entries"}, Action::ListEntries, std::nullopt, {}},
                     ParseCase{"HelpWinsOverList", {"--list-entries", "--help"}, Action::ShowHelp, std::nullopt, {}}),
     [](const auto& info) { return std::string(info.param.name); });

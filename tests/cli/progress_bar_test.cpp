@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -28,7 +29,9 @@ TEST_P(ProgressLineTest, FitsTheTerminal)
     const LineCase& c = GetParam();
     const std::string line = ProgressLine(c.label, c.phase, c.fraction, c.columns);
     EXPECT_EQ(line, c.expected);
-    EXPECT_LT(static_cast<int>(line.size()), std::max(c.columns, 1));
+    // Characters, not bytes: a UTF-8 continuation byte adds none.
+    const auto characters = std::count_if(line.begin(), line.end(), [](char byte) { return (byte & 0xC0) != 0x80; });
+    EXPECT_LT(static_cast<int>(characters), std::max(c.columns, 1));
 }
 
 // "pass1.kss: reading" is 18 characters, the percentage " 50%" plus its blank 5.
@@ -48,7 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"PhaseWithoutSize", "pass1.kss", "writing export", std::nullopt, 80, "pass1.kss: writing export"},
         // 30 columns: 29 usable, ": writing export" takes 16, "..." 3: ten characters of the name.
         LineCase{"PhaseWithoutSizeElided", "/captures/2026/pass1.kss", "writing export", std::nullopt, 30,
-                 ".../pass1.kss: writing export"}),
+                 ".../pass1.kss: writing export"},
+        // A name is counted and cut by characters: "éééé.kss" is 8 characters (12 bytes), so
+        // at 39 columns the bar has 38 - 8 - 15 - 2 = 13.
+        LineCase{"Utf8NameFitsByCharacters", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.kss", "reading", 0.5, 39,
+                 "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.kss: reading [######.......]  50%"},
+        // 12 "é" and ".kss" are 16 characters; at 36 columns the label keeps its last 5.
+        LineCase{"Utf8NameCutBetweenCharacters",
+                 "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.kss",
+                 "reading", 1.0, 36, "...\xc3\xa9.kss: reading [##########] 100%"},
+        // Three-byte characters: 8 of them and ".kss" are 12; the last 5 are U+754C and ".kss".
+        LineCase{"ThreeByteCharactersCut",
+                 "\xe4\xb8\x96\xe7\x95\x8c\xe4\xb8\x96\xe7\x95\x8c\xe4\xb8\x96\xe7\x95\x8c\xe4\xb8\x96\xe7\x95\x8c.kss",
+                 "reading", 1.0, 36, "...\xe7\x95\x8c.kss: reading [##########] 100%"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalColumnsTest, AskTheTerminalFirst)
@@ -67,6 +82,72 @@ TEST(TerminalColumnsTest, AskTheTerminalFirst)
     ::close(terminal);
     ::close(master);
 }
+
+// A pty pair for a test: the terminal's end, opened a second time for a second stream.
+class Terminal {
+public:
+    Terminal()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) name_ = ::ptsname(master_);
+    }
+    ~Terminal()
+    {
+        if (master_ >= 0) ::close(master_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    int OpenEnd() const { return name_.empty() ? -1 : ::open(name_.c_str(), O_RDWR | O_NOCTTY); }
+
+private:
+    int master_ = -1;
+    std::string name_;
+};
+
+enum class ExportGoes { ToAFile, ToTheSameTerminal, ToAnotherTerminal, ToAPipe };
+
+struct WantedCase {
+    const char* name;
+    bool barOnATerminal;
+    ExportGoes exportGoes;
+    bool wanted;
+};
+
+class ProgressBarWantedTest : public testing::TestWithParam<WantedCase> {};
+
+// The bar goes on a terminal only, and never on the one the export is written to.
+TEST_P(ProgressBarWantedTest, OnlyOnATerminalThatDoesNotShowTheExport)
+{
+    const WantedCase& c = GetParam();
+    const Terminal terminal;
+    const Terminal other;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int bar = c.barOnATerminal ? terminal.OpenEnd() : pipeEnds[1];
+    ASSERT_GE(bar, 0);
+    int exported = -1;
+    switch (c.exportGoes) {
+    case ExportGoes::ToAFile: break;
+    case ExportGoes::ToTheSameTerminal: exported = terminal.OpenEnd(); break;
+    case ExportGoes::ToAnotherTerminal: exported = other.OpenEnd(); break;
+    case ExportGoes::ToAPipe: exported = pipeEnds[1]; break;
+    }
+    EXPECT_EQ(ProgressBarWanted(bar, exported), c.wanted);
+    for (const int fd : {bar, exported}) {
+        if (fd >= 0 && fd != pipeEnds[1]) ::close(fd);
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ProgressBarWantedTest,
+    testing::Values(WantedCase{"TerminalExportToAFile", true, ExportGoes::ToAFile, true},
+                    WantedCase{"TerminalExportOnTheSameTerminal", true, ExportGoes::ToTheSameTerminal, false},
+                    WantedCase{"TerminalExportOnAnotherTerminal", true, ExportGoes::ToAnotherTerminal, true},
+                    WantedCase{"TerminalExportIntoAPipe", true, ExportGoes::ToAPipe, true},
+                    WantedCase{"NoTerminal", false, ExportGoes::ToAFile, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ColumnsCase {
     const char* name;

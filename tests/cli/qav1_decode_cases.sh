@@ -17,10 +17,14 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 "$make_capture" pass1.kss 5 7 >/dev/null || { echo "cannot make a capture" >&2; exit 1; }
 printf 'no KISS frame in here\n' >text.kss
+# A timestamp frame as gr-satellites writes one (type byte 09, then 00 00 01 87 E0 8C CA CD:
+# 1683099536077 ms since 1970, 2023-05-03T07:38:56.077Z) before the first beacon frame.
+{ printf '\300\011\000\000\001\207\340\214\312\315\300'; cat pass1.kss; } >stamped.kss
 # The reference export, written next to the capture as every release has written it.
 "$decode" pass1.kss >/dev/null 2>&1 && [ -s pass1.csv ] || { echo "cannot make the reference export" >&2; exit 1; }
 
 note="no beacon frames found: is this a capture of the satellite's beacon?"
+no_time_note="no reception time in this capture: no beacon frame comes right after a timestamp frame"
 summary="7 frames read, 5 beacon frames decoded"
 
 # check WHAT FILE EXPECTATION: empty | is:TEXT (the whole text) | has:TEXT (one whole line)
@@ -54,8 +58,16 @@ summary on a full device  |1|-        |/dev/full|any            |is:qav1-decode:
 quiet on a full device    |0|-        |/dev/full|any            |empty                        |-                         |-q -o full.csv pass1.kss
 version on a full device  |1|-        |/dev/full|any            |grep:cannot write            |-                         |--version
 JSON Lines to stdout      |0|-        |out      |lines:5        |has:pass1.kss: $summary, export written to - |-      |--format jsonl -o - pass1.kss
-JSON Lines, no value      |0|-        |out      |grep:^\{"fcpu_rtc_time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z","ptb_rtc_time":-?[0-9]+,"resetcount":-?[0-9]+,"error_status":|any |- |--format=jsonl -o - pass1.kss
+JSON Lines, no value      |0|-        |out      |grep:^\{"received":null,"fcpu_rtc_time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z","ptb_rtc_time":-?[0-9]+,"resetcount":-?[0-9]+,"error_status":|any |- |--format=jsonl -o - pass1.kss
+JSON Lines, received     |0|-        |out      |grep:^\{"received":"2023-05-03T07:38:56\.077Z","fcpu_rtc_time":"2010-01-01T12:00:00Z", |any |- |--format jsonl -o - stamped.kss
 JSON Lines next to capture|0|-        |out      |has:pass1.kss: $summary, export written to pass1.jsonl |empty |pass1.jsonl lines:5 |--format jsonl pass1.kss
+timestamps, plain CSV     |0|-        |out      |any            |empty                        |stamped.csv same:pass1.csv |-q stamped.kss
+reception time header     |0|-        |out      |grep:^Reception Time \(UTC\);FCPU_Time;Error Status +;SD Error Status +; |empty |- |-q --reception-time -o - stamped.kss
+reception time of record 1|0|-        |out      |grep:^2023-05-03T07:38:56\.077Z;1 Jan 2010 12:00:00;0\.00; |empty |-  |--reception-time -q -o - stamped.kss
+no reception time, record |0|-        |out      |grep:^;1 Jan 2010 12:00:30;0\.00;   |empty                     |-      |--reception-time -q -o - stamped.kss
+no reception time note    |0|-        |out      |has:pass1.kss: $summary, export written to rt.csv |is:qav1-decode: pass1.kss: $no_time_note |rt.csv lines:6 |--reception-time -o rt.csv pass1.kss
+no reception time, quiet  |0|-        |out      |empty          |empty                        |-                         |--reception-time -q -o rt.csv pass1.kss
+no reception time, no ask |0|-        |out      |any            |empty                        |-                         |-o plain.csv pass1.kss
 unknown format            |2|-        |out      |empty          |grep:unknown format xml       |-                         |--format xml pass1.kss
 list of entries           |0|-        |out      |lines:149      |empty                        |-                         |--list-entries
 entry in the list         |0|-        |out      |grep:^ +34  uhf_rssi +UHF RSSI +dBm +Count$ |empty |-            |--list-entries
@@ -85,6 +97,10 @@ while IFS='|' read -r row_name status input output out_check err_check written a
   fi
   rm -f out err
 done <<<"$cases"
+
+# With --reception-time every line is the plain export's line with one field in front.
+"$decode" -q --reception-time -o stamped-rt.csv stamped.kss
+cut -d';' -f2- stamped-rt.csv | cmp -s - pass1.csv || fail "reception time column: the rest of each line differs from the plain export"
 
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
 echo "all qav1-decode cases passed"

@@ -120,6 +120,28 @@ wait "$follower"; status=$?; follower=
 [ "$status" -eq 1 ] || fail "a replaced capture: exit $status"
 grep -qF "moved.kss was replaced by another file or removed; following ended" err || fail "replaced: $(cat err)"
 
+# 6. Reception times: the writer pauses inside a timestamp frame and again after it, so
+#    that the timestamp is the last frame read when the beacon frame after it arrives.
+#    Its eight bytes 00 00 01 87 E0 8C CA CD are 1683099536077 ms: 2023-05-03T07:38:56.077Z.
+"$make_capture" one.kss 1 5 >/dev/null || fail "cannot make a capture of one beacon"
+: >stamped.kss
+"$decode" -f --reception-time -o stamped.csv stamped.kss >summary 2>err &
+follower=$!
+wait_until nonempty stamped.csv
+printf '\300\011\000\000\001\207\340\214' >>stamped.kss
+sleep 0.5
+printf '\312\315\300' >>stamped.kss
+sleep 0.5
+cat one.kss >>stamped.kss
+wait_until lines_are stamped.csv 2
+kill -TERM "$follower"
+wait "$follower"; status=$?; follower=
+[ "$status" -eq 0 ] || fail "--follow --reception-time exited $status; stderr: $(cat err)"
+head -c 21 stamped.csv | grep -qxF "Reception Time (UTC);" || fail "reception time header: $(head -c 40 stamped.csv)"
+sed -n 2p stamped.csv | grep -q '^2023-05-03T07:38:56\.077Z;' || fail "followed reception time: $(sed -n 2p stamped.csv | head -c 60)"
+"$decode" --reception-time -o stamped-plain.csv stamped.kss >/dev/null || fail "plain run with --reception-time failed"
+cmp -s stamped.csv stamped-plain.csv || fail "followed lines with reception times differ from the plain export"
+
 # Usage.
 "$decode" --follow grow.kss >/dev/null 2>err; [ $? -eq 2 ] || fail "--follow without --output must be refused"
 

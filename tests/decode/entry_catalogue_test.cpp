@@ -15,13 +15,11 @@ TEST(EntryCatalogueTest, LabelsAreNineteenCharactersExceptAccelZ)
     }
 }
 
-TEST(EntryCatalogueTest, PlaceholdersAreEmpty)
+TEST(EntryCatalogueTest, RowZeroIsEmpty)
 {
-    for (const int row : {0, 149}) {
-        const CatalogueEntry& entry = EntryCatalogue()[static_cast<std::size_t>(row)];
-        EXPECT_EQ(entry.label, "") << row;
-        EXPECT_EQ(entry.unit, "") << row;
-    }
+    const CatalogueEntry& entry = EntryCatalogue()[0];
+    EXPECT_EQ(entry.label, "");
+    EXPECT_EQ(entry.unit, "");
 }
 
 TEST(EntryCatalogueTest, TextsKeepTheirExactSpelling)

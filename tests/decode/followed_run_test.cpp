@@ -31,7 +31,7 @@ bool SameRecord(const TelemetryRecord& a, const TelemetryRecord& b)
 {
     // Bit for bit, so that two NaNs of one decode compare equal.
     return a.fcpuRtcSeconds == b.fcpuRtcSeconds && a.ptbRtcSeconds == b.ptbRtcSeconds &&
-           a.resetCount == b.resetCount && std::memcmp(a.values.data(), b.values.data(), sizeof a.values) == 0;
+           a.resetCount == b.resetCount && ReceptionTime(a) == ReceptionTime(b) && std::memcmp(a.values.data(), b.values.data(), sizeof a.values) == 0;
 }
 
 class FollowedRunTest : public testing::Test {
@@ -69,6 +69,10 @@ TEST_F(FollowedRunTest, RandomAppendsGiveTheRecordsOfOneDecode)
     Bytes capture = testsupport::MixedCapture(300 * 1024, 7);
     const auto stats = testsupport::GenerateMixedCapture(300 * 1024, 7, [](std::span<const std::uint8_t>) {});
     const Bytes escapes = testsupport::KissFrame(BeaconFrameBuilder().Byte(100, 0xC0).Byte(101, 0xDB).Content());
+    // A timestamp frame (type byte 09, eight bytes of time, one of them escaped) gives
+    // the beacon after it a reception time.
+    const Bytes stamp{0xC0, 0x09, 0x00, 0x00, 0x01, 0x87, 0xDB, 0xDC, 0x8C, 0xCA, 0xCD, 0xC0};
+    capture.insert(capture.end(), stamp.begin(), stamp.end());
     capture.insert(capture.end(), escapes.begin(), escapes.end());
     capture.push_back(testsupport::kFend);  // an empty frame between two FENDs of its own
     capture.push_back(testsupport::kFend);
@@ -104,6 +108,7 @@ TEST_F(FollowedRunTest, RandomAppendsGiveTheRecordsOfOneDecode)
     for (std::uint32_t r = 1; r <= beacons; ++r) {
         EXPECT_TRUE(SameRecord(followedState.records.Slot(r), wholeState.records.Slot(r))) << "record " << r;
     }
+    EXPECT_EQ(ReceptionTime(followedState.records.Slot(beacons - 1)), 0x00000187C08CCACDULL);
 }
 
 // A beacon frame that has not been closed yet makes no record while it is held; the

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # qav1-decode against hostile and unlucky file layouts: one row per case, each in a folder
 # of its own, with the exit status, the words on the terminal and the files afterwards.
-#   cli_faults_test.sh QAV1_DECODE QAV1_MAKE_CAPTURE
+#   cli_faults_test.sh QAV1_DECODE QAV1_MAKE_CAPTURE QAV1_DESKTOP_PROGRAM
 set -uo pipefail
 decode=$1
 make_capture=$2
+desktop=$3
 export LC_ALL=C.UTF-8
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
@@ -18,6 +19,28 @@ run() {
   local got=$?
   [ "$got" -eq "$want" ] || fail "exited $got, expected $want; out: $(cat out); err: $(cat err)"
 }
+
+# wait_for_temporary [FOLDER]: waits until the export's temporary file stands in the folder,
+# at most 20 s; a failure when it never comes.
+wait_for_temporary() {
+  local folder=${1:-.}
+  for _ in $(seq 400); do ls -A "$folder" | grep -q '\.part$' && return 0; sleep 0.05; done
+  fail "no temporary file in $folder while the export is written: $(ls -A "$folder")"
+  return 1
+}
+
+no_temporary_left() {  # [FOLDER]
+  ! ls -A "${1:-.}" | grep -q '\.part$' || fail "a temporary file was left behind: $(ls -A "${1:-.}")"
+}
+
+# held_capture SOURCE FIFO: the FIFO gives the source's bytes, then stays open, the
+# decode waiting for more, until release_capture.
+held_capture() {
+  mkfifo "$2" && rm -f go
+  { cat "$1"; until [ -e go ]; do sleep 0.02; done; } >"$2" 2>/dev/null &
+  holder=$!
+}
+release_capture() { touch go; [ -z "${holder:-}" ] || wait "$holder"; holder=; }
 
 earlier_export() {  # an earlier export of this program: its header line and one record line
   "$make_capture" earlier.kss 1 1 >/dev/null && "$decode" -o "$1" earlier.kss >/dev/null && rm earlier.kss
@@ -39,7 +62,8 @@ row_read_error_keeps_the_earlier_export() {
   run 1 pass1.kss
   grep -qxF "pass1.kss: 0 frames read, 0 beacon frames decoded, reading stopped early at byte 0: Input/output error, export not written to pass1.csv: reading stopped early, so the file that stands there is kept" out \
     || fail "$(cat out)"
-  grep -qxF "qav1-decode: error reading pass1.kss at byte 0: Error # 5: Input/output error; 0 records decoded" err || fail "$(cat err)"
+  [ "$(cat err)" = "qav1-decode: error reading pass1.kss at byte 0: Error # 5: Input/output error; 0 records decoded
+qav1-decode: export of pass1.kss not written: reading stopped early, so the file that stands there is kept" ] || fail "$(cat err)"
   cmp -s pass1.csv before.csv || fail "the earlier export was replaced"
 }
 
@@ -50,6 +74,9 @@ row_read_error_without_an_export() {
   grep -qxF "pass1.kss: 0 frames read, 0 beacon frames decoded, reading stopped early at byte 0: Input/output error, export written to pass1.csv" out \
     || fail "$(cat out)"
   [ "$(wc -l <pass1.csv)" -eq 1 ] || fail "pass1.csv should hold the header alone"
+  # Not read through: nothing is said of beacon frames it lacks.
+  [ "$(cat err)" = "qav1-decode: error reading pass1.kss at byte 0: Error # 5: Input/output error; 0 records decoded" ] \
+    || fail "$(cat err)"
 }
 
 # Capture names that are not UTF-8 keep their bytes: two of them do not collide.
@@ -145,7 +172,268 @@ row_hangup_ignored_under_nohup_does_not_stop_the_decode() {
   [ "$(wc -l <out.csv)" -eq 301 ] || fail "out.csv does not hold the 300 records: $(cat out)"
 }
 
+# A file that appears at the export's name while the export is written is kept: the run
+# refuses the export and leaves no temporary. The capture comes through a FIFO held open
+# until the file is there.
+row_file_that_appears_at_the_export_name_is_kept() {
+  "$make_capture" part.kss 300 7 >/dev/null && held_capture part.kss in.kss
+  "$decode" in.kss >out 2>err &
+  local pid=$!
+  wait_for_temporary || return
+  echo notes >in.csv && release_capture
+  wait "$pid"
+  local got=$?
+  [ "$got" -eq 1 ] || fail "exit status $got; out: $(cat out); err: $(cat err)"
+  [ "$(cat in.csv)" = notes ] || fail "the notes were replaced: $(head -c 80 in.csv)"
+  grep -qF ", export not written to in.csv: a file appeared at in.csv while the export was written; it is left as it is" out \
+    || fail "$(cat out)"
+  no_temporary_left
+}
+
+# An earlier export that is written over in place while the new one is made (same file,
+# other content) is no longer the program's own: it is kept.
+row_earlier_export_rewritten_during_the_run_is_kept() {
+  "$make_capture" part.kss 300 7 >/dev/null && earlier_export in.csv && held_capture part.kss in.kss
+  "$decode" in.kss >out 2>err &
+  local pid=$!
+  wait_for_temporary || return
+  echo notes >in.csv && release_capture
+  wait "$pid"
+  [ "$(cat in.csv)" = notes ] || fail "the notes were replaced: $(head -c 80 in.csv)"
+  grep -qF "export not written to in.csv: the file at in.csv was changed while the export was written; it is left as it is" out \
+    || fail "$(cat out)"
+  no_temporary_left
+}
+
+# Standard output or standard error that is the capture itself: refused before anything
+# is written, the capture unchanged. Columns: the stream that is the capture | the
+# arguments (standard input is the capture too) | the capture's name in the refusal, which
+# is read on the other stream ("none": no stream may take it).
+row_standard_streams_into_the_capture_are_refused() {
+  "$make_capture" c.kss 5 7 >/dev/null && cp c.kss before.kss
+  while IFS='|' read -r stream arguments name; do
+    cp before.kss c.kss && rm -f said
+    case $stream in
+      output) "$decode" $arguments <c.kss >>c.kss 2>said ;;
+      error) "$decode" $arguments <c.kss 2>>c.kss >said ;;
+      both) "$decode" $arguments <c.kss >>c.kss 2>&1 ;;
+    esac
+    local got=$?
+    [ "$got" -eq 1 ] || fail "$stream $arguments: exit status $got"
+    cmp -s c.kss before.kss || fail "$stream $arguments: the capture was changed: $(tail -c 120 c.kss | od -c | head -3)"
+    if [ "$name" != none ]; then
+      [ "$(cat said)" = "qav1-decode: $name: nothing decoded: standard $stream is the capture itself, which is never written" ] \
+        || fail "$stream $arguments: $(cat said)"
+    elif [ -e said ]; then
+      [ ! -s said ] || fail "$stream $arguments: the refusal went to the export: $(cat said)"
+    fi
+    [ ! -e c.csv ] || fail "$stream $arguments: an export was written"
+    rm -f c.csv
+  done <<'TABLE'
+output|-o - c.kss|c.kss
+output|-o /dev/stdout c.kss|c.kss
+output|c.kss|c.kss
+output|-q -o x.csv c.kss|c.kss
+output|-o x.csv -|-
+error|c.kss|c.kss
+error|-o - -|none
+both|c.kss|none
+TABLE
+}
+
+# A reader that set its pipe non-blocking gets the whole export: the writer waits for the
+# pipe instead of failing. The reader takes nothing until the command ends or has waited a
+# second with the pipe full, then everything.
+row_non_blocking_output_pipe_gets_the_whole_export() {
+  "$make_capture" big.kss 2000 7 >/dev/null && "$decode" -q -o plain.csv big.kss
+  python3 - "$decode" big.kss >got.csv 2>err <<'PY'
+import fcntl, os, subprocess, sys, time
+r, w = os.pipe()
+fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)
+child = subprocess.Popen([sys.argv[1], "-o", "-", sys.argv[2]], stdout=w)
+os.close(w)
+deadline = time.monotonic() + 1
+while child.poll() is None and time.monotonic() < deadline:
+    time.sleep(0.01)
+data = b"".join(iter(lambda: os.read(r, 65536), b""))
+sys.stdout.buffer.write(data)
+sys.exit(child.wait())
+PY
+  local got=$?
+  [ "$got" -eq 0 ] || fail "exit status $got; err: $(cat err)"
+  cmp -s got.csv plain.csv || fail "the export on the pipe has $(wc -c <got.csv) bytes of $(wc -c <plain.csv); err: $(cat err)"
+}
+
+# Every signal whose default action ends the process removes the temporary first, then
+# ends the command by that signal (status 128 + its number); SIGXFSZ is ignored so that
+# the write fails in words. The capture comes from a pipe that never ends (/dev/zero after
+# the records), from a FIFO whose writer is idle, and from a pty.
+row_signals_remove_the_temporary_and_end_the_command() {
+  "$make_capture" part.kss 300 7 >/dev/null
+  local source signal number
+  set -m  # background jobs keep SIGINT and SIGQUIT, as jobs started from a terminal do
+  for source in zero fifo pty; do
+    for signal in INT TERM HUP QUIT USR1 USR2 ALRM PIPE VTALRM PROF; do
+      rm -rf run && mkdir run && cd run
+      case $source in
+        zero) { cat ../part.kss /dev/zero | "$decode" -o out.csv - >out 2>err; echo $? >status; } & ;;
+        fifo) held_capture ../part.kss in.kss; { "$decode" -o out.csv in.kss >out 2>err; echo $? >status; } & ;;
+        pty) python3 - "$decode" ../part.kss >out 2>err <<'PY' &
+import os, pty, subprocess, sys, tty
+master, slave = pty.openpty()
+tty.setraw(slave)  # the bytes pass as they are, and nothing is echoed
+child = subprocess.Popen([sys.argv[1], "-o", "out.csv", os.ttyname(slave)], stdin=subprocess.DEVNULL)
+os.write(master, open(sys.argv[2], "rb").read())
+code = child.wait()
+open("status", "w").write(str(128 - code if code < 0 else code))
+PY
+        ;;
+      esac
+      wait_for_temporary || { release_capture; cd ..; continue; }
+      local pid
+      pid=$(pgrep -n -f "^$decode -o out.csv")
+      kill -"$signal" "$pid"
+      for _ in $(seq 200); do [ -s status ] && break; sleep 0.05; done
+      number=$(kill -l "$signal")
+      [ "$(cat status 2>/dev/null)" = $((128 + number)) ] || fail "$source SIG$signal: status $(cat status 2>/dev/null); err: $(cat err)"
+      ! ls -A | grep -q -e '\.part$' -e '^out\.csv$' || fail "$source SIG$signal: left behind: $(ls -A)"
+      release_capture
+      cd ..
+    done
+  done
+  wait
+  set +m
+}
+
+# Past the file size limit the write fails, in the system's words, and nothing is left.
+row_file_size_limit_fails_the_export_in_words() {
+  "$make_capture" pass1.kss 300 7 >/dev/null
+  (ulimit -f 8 && exec "$decode" pass1.kss >out 2>err)
+  local got=$?
+  [ "$got" -eq 1 ] || fail "exit status $got; out: $(cat out); err: $(cat err)"
+  grep -qF ", export not written to pass1.csv: File too large" out || fail "$(cat out)"
+  [ ! -e pass1.csv ] || fail "pass1.csv was written"
+  no_temporary_left
+}
+
+# An interrupted call is made again: the export's fsync, and the writes of the export and
+# of the summary, each interrupted once.
+row_interrupted_calls_are_made_again() {
+  if ! strace -f -o /dev/null true 2>/dev/null; then echo "SKIP [$row]: strace cannot trace here" >&2; return; fi
+  "$make_capture" pass1.kss 5 7 >/dev/null && "$decode" -q -o plain.csv pass1.kss
+  local injected
+  for injected in fsync write; do
+    rm -f pass1.csv
+    strace -f -o /dev/null -e trace="$injected" -e inject="$injected":error=EINTR:when=1+2 "$decode" pass1.kss >out 2>err
+    local got=$?
+    [ "$got" -eq 0 ] || fail "$injected: exit status $got; out: $(cat out); err: $(cat err)"
+    [ "$(cat out)" = "pass1.kss: 7 frames read, 5 beacon frames decoded, export written to pass1.csv" ] || fail "$injected: $(cat out)"
+    cmp -s pass1.csv plain.csv || fail "$injected: the export differs"
+  done
+}
+
+# A name the user gave may be a link, relative or not, to a descriptor of the command:
+# written where the descriptor points (a file the shell appends to keeps its start).
+row_named_links_to_standard_streams_are_written_through() {
+  "$make_capture" pass1.kss 5 7 >/dev/null && "$decode" -q -o plain.csv pass1.kss
+  mkdir sub && ln -s ../../../../../../../../../dev/stdout sub/rel-stdout && ln -s /proc/self/fd/1 fd1
+  ln -s sub/rel-stdout via-two-links && ln -s /dev/stderr to-stderr
+  local name
+  for name in sub/rel-stdout fd1 via-two-links /proc/self/fd/1; do
+    printf 'the log so far\r\n' >all.csv
+    "$decode" -q -o "$name" pass1.kss >>all.csv 2>err || fail "$name: exited $?: $(cat err)"
+    { printf 'the log so far\r\n'; cat plain.csv; } | cmp -s - all.csv || fail "$name: all.csv: $(head -c 60 all.csv | od -c | head -3)"
+  done
+  printf 'the log so far\r\n' >all.csv
+  "$decode" -q -o to-stderr pass1.kss 2>>all.csv || fail "to-stderr: exited $?"
+  { printf 'the log so far\r\n'; cat plain.csv; } | cmp -s - all.csv || fail "to-stderr: all.csv: $(head -c 60 all.csv | od -c | head -3)"
+  [ -L sub/rel-stdout ] && [ -L fd1 ] && [ -L to-stderr ] || fail "a link was replaced: $(ls -l)"
+}
+
+# A folder renamed while the export is written takes the export with it; renamed and then
+# interrupted, it is left without the temporary.
+row_folder_renamed_during_the_run() {
+  "$make_capture" part.kss 300 7 >/dev/null && mkdir a && held_capture part.kss a/in.kss
+  "$decode" a/in.kss >out 2>err &
+  local pid=$!
+  wait_for_temporary a || return
+  mv a b && release_capture
+  wait "$pid"
+  local got=$?
+  [ "$got" -eq 0 ] || fail "exit status $got; out: $(cat out); err: $(cat err)"
+  [ "$(grep -c $'\r$' b/in.csv 2>/dev/null)" -eq 301 ] || fail "the export is not in the renamed folder: $(ls -A b)"
+  no_temporary_left b
+  rm -f go && mkdir c && held_capture part.kss c/in.kss
+  "$decode" c/in.kss >out 2>err &
+  pid=$!
+  wait_for_temporary c || return
+  mv c d && kill -TERM "$pid"
+  wait "$pid"
+  got=$?
+  [ "$got" -eq 143 ] || fail "interrupted: exit status $got"
+  release_capture
+  [ "$(ls -A d)" = in.kss ] || fail "left in the renamed folder: $(ls -A d)"
+}
+
+# Replacing an earlier export keeps its owner, group and permissions; where the system does
+# not allow it, the user hears so. An earlier export that is write-protected is left.
+row_owner_group_and_write_protection_of_an_earlier_export() {
+  if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1; then echo "SKIP [$row]: needs root and the user nobody" >&2; return; fi
+  local nogroup
+  nogroup=$(id -gn nobody)
+  "$make_capture" pass1.kss 5 7 >/dev/null && earlier_export pass1.csv
+  chown nobody:"$nogroup" pass1.csv && chmod 0640 pass1.csv
+  run 0 pass1.kss
+  [ "$(stat -c '%U:%G %a' pass1.csv)" = "nobody:$nogroup 640" ] || fail "owner and mode: $(stat -c '%U:%G %a' pass1.csv)"
+  [ "$(wc -l <pass1.csv)" -eq 6 ] || fail "the new export was not written"
+
+  earlier_export pass1.csv && chmod 0444 pass1.csv && cp pass1.csv before.csv
+  run 1 pass1.kss
+  grep -qxF "pass1.kss: 7 frames read, 5 beacon frames decoded, export not written to pass1.csv: pass1.csv is write-protected; it is left as it is" out \
+    || fail "$(cat out)"
+  cmp -s pass1.csv before.csv || fail "the write-protected export was replaced"
+
+  # A user who may not give the file its owner: the export is written, and the user told.
+  local as_nobody=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+  if ! "${as_nobody[@]}" "$decode" --version >/dev/null 2>&1; then
+    echo "SKIP [$row]: the user nobody cannot run $decode" >&2
+    return
+  fi
+  chmod 0711 "$top" && chmod 0777 . && rm -f pass1.csv && earlier_export pass1.csv && chmod 0644 pass1.csv
+  "${as_nobody[@]}" "$decode" pass1.kss >out 2>err
+  local got=$?
+  chmod 0700 "$top"
+  [ "$got" -eq 0 ] || fail "as nobody: exit status $got; err: $(cat err)"
+  [ "$(cat err)" = "qav1-decode: pass1.csv: the owner and group of the earlier export could not be kept: Operation not permitted" ] \
+    || fail "as nobody: $(cat err)"
+  [ "$(stat -c %U pass1.csv)" = nobody ] || fail "as nobody: $(stat -c %U pass1.csv)"
+}
+
+# Names with control characters are quoted as ls quotes them: one summary is one line, and
+# no escape sequence reaches the terminal. The progress bar's name too.
+row_control_characters_in_names_are_quoted() {
+  "$make_capture" $'pass\n1.kss' 5 7 >/dev/null && "$make_capture" $'\e[31mred.kss' 3 8 >/dev/null
+  run 0 $'pass\n1.kss' $'\e[31mred.kss'
+  [ "$(cat out)" = "'pass'\$'\\n''1.kss': 7 frames read, 5 beacon frames decoded, export written to 'pass'\$'\\n''1.csv'
+''\$'\\033''[31mred.kss': 3 frames read, 3 beacon frames decoded, export written to ''\$'\\033''[31mred.csv'" ] \
+    || fail "$(cat -A out)"
+  run 1 $'no\tsuch.kss'
+  grep -qxF "qav1-decode: Open Error: The following error with 'no'\$'\\t''such.kss' occured: " err || fail "$(cat -A err)"
+}
+
+# The desktop program's answers to --version and --help that cannot be written fail.
+row_desktop_version_on_a_full_device() {
+  local option
+  for option in version help; do
+    "$desktop" --"$option" >/dev/full 2>err
+    local got=$?
+    [ "$got" -eq 1 ] || fail "--$option: exit status $got"
+    [ "$(cat err)" = "qav1-telemetry-decoder: cannot write the $option: No space left on device" ] || fail "--$option: $(cat err)"
+  done
+}
+
 for row in $(declare -F | awk '$3 ~ /^row_/ {print $3}'); do
+  [[ $row == *"${QAV1_ROWS:-}"* ]] || continue  # QAV1_ROWS=part of a name: only those rows
   mkdir "$top/$row" && cd "$top/$row" && "$row"
   cd "$top"
 done

@@ -108,6 +108,33 @@ TEST(CsvExportTest, RecordLinesUnderAMonthDayYearLocaleWithDecimalPoint)
     EXPECT_EQ(lines[2], "12/19/2010;0.00;2.67;" + Repeat("0.00;", 143));
 }
 
+// The reception time's column goes first and leaves every other field as it was; the
+// default export never shows it, whatever the records hold.
+TEST(CsvExportTest, ReceptionTimeColumnComesFirstWhenAskedFor)
+{
+    RecordTable table = HandMadeTable();
+    SetReceptionTime(table.Slot(1), 0x00000187E08CCACDULL);  // the bytes 00 00 01 87 E0 8C CA CD
+    const std::string firstLine = "19.12.2010 14:33:12;17,00;0,00;12,50;" + Repeat("0,00;", 27) + ";" +
+                                  Repeat("0,00;", 42) + "1,00;" + Repeat("0,00;", 70) + "-3,14;";
+    const std::string secondLine = "19.12.2010;0,00;2,67;" + Repeat("0,00;", 143);
+
+    const std::vector<std::string> plain = Split(ExportBytes(table, German()), "\r\n");
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_EQ(plain[0], Split(CsvHeaderLine(), "\r\n").front());
+    EXPECT_EQ(plain[1], firstLine);
+    EXPECT_EQ(plain[2], secondLine);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_EQ(WriteCsvExport(buffer, table, German(), {}, 2, CsvColumns::ReceptionTimeFirst), WriteEnd::Finished);
+    const std::vector<std::string> lines = Split(buffer.data().toStdString(), "\r\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Reception Time (UTC);" + plain[0]);
+    EXPECT_EQ(lines[1], "2023-05-03T07:38:56.077Z;" + firstLine);
+    EXPECT_EQ(lines[2], ";" + secondLine);
+    EXPECT_EQ(lines[3], "");
+}
+
 // A decode run of a small capture and its export next to it.
 class CsvExportFileTest : public testing::Test {
 protected:

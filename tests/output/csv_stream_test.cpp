@@ -35,6 +35,18 @@ Bytes ReadBytes(const std::filesystem::path& path)
 
 std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+std::vector<std::string> Split(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
+        parts.push_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
 class CsvStreamTest : public testing::Test {
 protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -140,6 +152,75 @@ TEST_F(CsvStreamTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
             ASSERT_TRUE(streamed.exportOutcome.written) << streamed.exportOutcome.reason;
             EXPECT_TRUE(ReadAll(Path("streamed.csv")) == expected) << "the streamed export differs";
         }
+    }
+}
+
+// With the reception time's column, streamed and table exports agree too, and each line
+// is the standard line with the time (or nothing) and ";" in front.
+TEST_F(CsvStreamTest, ReceptionTimeColumnStreamedEqualsTheTable)
+{
+    // Timestamp frames, type byte 09 and eight big-endian bytes of milliseconds, before
+    // the first beacon and the 300th: 0x187E08CCACD ms and 0x187E08CCACD + 1000 ms.
+    const Bytes stampA{0xC0, 0x09, 0x00, 0x00, 0x01, 0x87, 0xE0, 0x8C, 0xCA, 0xCD, 0xC0};
+    const Bytes stampB{0xC0, 0x09, 0x00, 0x00, 0x01, 0x87, 0xE0, 0x8C, 0xCE, 0xB5, 0xC0};
+    Bytes capture = stampA;
+    for (int i = 0; i < 300; ++i) {  // more than one batch
+        if (i == 299) Append(capture, stampB);
+        Append(capture, BeaconFrameBuilder().S32(29, 1292769192 + i).U16(41, static_cast<std::uint16_t>(i)).Kiss());
+    }
+    ASSERT_TRUE(WriteFile(Path("stamped.kss"), capture));
+    const std::vector<std::string> plain = Split(TableExport(Path("stamped.kss"), German()), "\r\n");
+    ASSERT_EQ(plain.size(), 302u);
+
+    const ExportStep noExport = [](const std::string&, const RecordTable&, const ExportContext&) {
+        return ExportOutcome{.written = true, .path = {}, .reason = {}};
+    };
+    DecodeRun(tableState_, Encoded(Path("stamped.kss")), {}, noExport, {});
+    QBuffer tableExport;
+    tableExport.open(QIODevice::WriteOnly);
+    ASSERT_EQ(WriteCsvExport(tableExport, tableState_.records, German(), {}, 3, CsvColumns::ReceptionTimeFirst),
+              WriteEnd::Finished);
+    const std::string expected = tableExport.data().toStdString();
+    const std::vector<std::string> lines = Split(expected, "\r\n");
+    ASSERT_EQ(lines.size(), 302u);
+    EXPECT_EQ(lines[0], "Reception Time (UTC);" + plain[0]);
+    EXPECT_EQ(lines[1], "2023-05-03T07:38:56.077Z;" + plain[1]);
+    for (std::size_t line = 2; line <= 299; ++line) EXPECT_EQ(lines[line], ";" + plain[line]) << "line " << line;
+    EXPECT_EQ(lines[300], "2023-05-03T07:38:57.077Z;" + plain[300]);
+
+    for (const int threads : {1, 2}) {
+        DecoderState state;
+        CsvStreamSink sink(CsvExportRequest(Encoded(Path("stamped.kss")), Encoded(Path("streamed.csv"))), German(),
+                           threads, CsvColumns::ReceptionTimeFirst);
+        ASSERT_TRUE(DecodeRun(state, Encoded(Path("stamped.kss")), {}, sink, {}).exportOutcome.written);
+        EXPECT_TRUE(ReadAll(Path("streamed.csv")) == expected) << threads << " threads: the streamed export differs";
+    }
+}
+
+// An export with or without the reception time's column is the program's own: either
+// replaces the other at the name derived from the capture.
+TEST_F(CsvStreamTest, DerivedNameTakesEitherHeaderForAnEarlierExport)
+{
+    struct Case {
+        const char* name;
+        std::string standing;
+        CsvColumns columns;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"plain over with the column", CsvHeaderLine(CsvColumns::ReceptionTimeFirst) + ";1;\r\n", CsvColumns::Standard, true},
+        {"with the column over plain", CsvHeaderLine() + "1;\r\n", CsvColumns::ReceptionTimeFirst, true},
+        {"the column over someone's notes", "Reception Time (UTC);my notes\r\n", CsvColumns::ReceptionTimeFirst, false},
+    };
+    ASSERT_TRUE(WriteFile(Path("pass.kss"), BeaconFrameBuilder().Kiss()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(Path("pass.csv"), Bytes(c.standing.begin(), c.standing.end())));
+        DecoderState state;
+        CsvStreamSink sink(CsvExportRequest(Encoded(Path("pass.kss")), std::nullopt), German(), 0, c.columns);
+        const RunResult result = DecodeRun(state, Encoded(Path("pass.kss")), {}, sink, {});
+        EXPECT_EQ(result.exportOutcome.written, c.replaced) << result.exportOutcome.reason;
+        EXPECT_EQ(ReadAll(Path("pass.csv")).starts_with(CsvHeaderLine(c.columns)), c.replaced);
     }
 }
 

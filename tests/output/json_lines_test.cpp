@@ -88,10 +88,14 @@ double ReadNumber(const std::string& text)
     return error == std::errc() && end == text.data() + text.size() ? value : std::nan("");
 }
 
+// Timestamp frames: type byte 09 and eight big-endian bytes of milliseconds since 1970.
+const std::vector<std::uint8_t> kStamp{0xC0, 0x09, 0x00, 0x00, 0x01, 0x87, 0xE0, 0x8C, 0xCA, 0xCD, 0xC0};
+const std::vector<std::uint8_t> kLatestStamp{0xC0, 0x09, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC0};
+
 class JsonLinesFixtureTest : public testing::Test {
 protected:
-    // Four beacon frames and a rejected one; the hand-picked fields of each are what
-    // the expectations below are derived from.
+    // Four beacon frames, a rejected one, and timestamp frames before beacons 2 and 4; the
+    // hand-picked fields of each are what the expectations below are derived from.
     static std::vector<std::uint8_t> FixtureCapture()
     {
         std::vector<std::uint8_t> capture;
@@ -104,6 +108,7 @@ protected:
                                          .F32(101, std::numeric_limits<float>::quiet_NaN())  // entry 34
                                          .Kiss());
         testsupport::Append(capture, BeaconFrameBuilder().SecondAddress("CQ", testsupport::SsidByte(3)).Kiss());
+        testsupport::Append(capture, kStamp);
         testsupport::Append(capture, BeaconFrameBuilder()
                                          .S32(29, kMax32)
                                          .S32(33, kMax32)
@@ -115,6 +120,7 @@ protected:
                                          .S32(29, 1292769192)
                                          .F32(101, -std::numeric_limits<float>::infinity())
                                          .Kiss());
+        testsupport::Append(capture, kLatestStamp);
         testsupport::Append(capture, BeaconFrameBuilder()
                                          .S32(29, 0)
                                          .F32(101, -97.5F)
@@ -169,9 +175,10 @@ TEST_F(JsonLinesFixtureTest, OneObjectPerRecordWithEveryEntryInOrder)
     const auto& keys = EntryKeys();
     for (std::size_t r = 0; r < lines_.size(); ++r) {
         const auto members = Members(lines_[r]);
-        ASSERT_EQ(members.size(), 148U) << "line " << r + 1 << ": " << lines_[r].substr(0, 200);
+        ASSERT_EQ(members.size(), 149U) << "line " << r + 1 << ": " << lines_[r].substr(0, 200);
+        EXPECT_EQ(members[0].first, "received") << "line " << r + 1;
         for (int k = kFirstEntry; k <= kLastEntry; ++k) {
-            const auto& [key, value] = members[static_cast<std::size_t>(k - 1)];
+            const auto& [key, value] = members[static_cast<std::size_t>(k)];
             EXPECT_EQ(key, keys[static_cast<std::size_t>(k)]) << "line " << r + 1;
             if (k == 1) continue;
             // Every number reads back as exactly the decoded double: nothing is rounded.
@@ -193,6 +200,10 @@ TEST_F(JsonLinesFixtureTest, HandPickedFieldsHaveTheirExactText)
         std::string text;
     };
     const std::vector<FieldCase> cases{
+        {1, "received", "null"},
+        {2, "received", "\"2023-05-03T07:38:56.077Z\""},  // 00 00 01 87 E0 8C CA CD, as the stamp's own example
+        {3, "received", "null"},
+        {4, "received", "\"+584556019-04-03T14:25:51.615Z\""},  // FF FF FF FF FF FF FF FF
         {1, "fcpu_rtc_time", "\"1901-12-13T20:45:52Z\""},
         {1, "ptb_rtc_time", "-1"},
         {1, "resetcount", "7"},
@@ -305,9 +316,18 @@ TEST(JsonLinesTest, AppendedLineIsTheWrittenLine)
     JsonLinesRenderer renderer;
     std::string line = "x";
     renderer.AppendRecord(line, record);
-    EXPECT_TRUE(line.starts_with("x{\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",\"ptb_rtc_time\":0,")) << line;
+    EXPECT_TRUE(line.starts_with("x{\"received\":null,\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",\"ptb_rtc_time\":0,"))
+        << line;
     EXPECT_TRUE(line.ends_with(",\"command_queue\":-0.5}\n")) << line;
     EXPECT_LE(line.size() - 1, renderer.MaxRecordBytes());
+
+    // The longest reception time still fits the room of a line.
+    SetReceptionTime(record, 0xFFFFFFFFFFFFFFFFULL);
+    record.values.fill(-2.2250738585072014e-308);
+    line.clear();
+    renderer.AppendRecord(line, record);
+    EXPECT_TRUE(line.starts_with("{\"received\":\"+584556019-04-03T14:25:51.615Z\",\"fcpu_rtc_time\":")) << line;
+    EXPECT_LE(line.size(), renderer.MaxRecordBytes());
 }
 
 }  // namespace
@@ -324,7 +344,8 @@ TEST(JsonLinesTest, DerivedNameReplacesOnlyAnEarlierExport)
         bool replaced;
     };
     const std::vector<StandingCase> cases{
-        {"earlier export", "{\"fcpu_rtc_time\":\"1970-01-01T00:00:00Z\",\"ptb_rtc_time\":0}\n", true},
+        {"earlier export", "{\"received\":null,\"fcpu_rtc_time\":\"1970-01-01T00:00:00Z\",\"ptb_rtc_time\":0}\n", true},
+        {"export from before reception times", "{\"fcpu_rtc_time\":\"1970-01-01T00:00:00Z\",\"ptb_rtc_time\":0}\n", true},
         {"empty file", "", true},
         {"someone's notes", "my notes on the pass\n", false},
         {"CSV export", "FCPU_Time;Error Status       ;\r\n", false},
@@ -351,7 +372,7 @@ TEST(JsonLinesTest, DerivedNameReplacesOnlyAnEarlierExport)
         const QByteArray now = standing.readAll();
         standing.close();
         if (c.replaced) {
-            EXPECT_TRUE(now.startsWith("{\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",")) << c.name;
+            EXPECT_TRUE(now.startsWith("{\"received\":null,\"fcpu_rtc_time\":\"1970-01-01T00:01:00Z\",")) << c.name;
         } else {
             EXPECT_EQ(now, c.standing) << c.name;
         }

@@ -175,7 +175,7 @@ TEST_P(SaveFileTest, WritesOnlyWhatItMayAndLeavesEverythingElseAsItWas)
     SaveRequest request;
     request.path = name.string();
     request.derivedName = c.derivedName;
-    request.ownFirstLine = kOwnLine;
+    request.ownFirstLines = {kOwnLine};
     request.what = "export";
     request.capturePath = (dir_ / "pass1.kss").string();
     request.keepExistingFile = c.keepExistingFile;
@@ -280,7 +280,7 @@ TEST_P(SaveFileWriterTest, KeepsTheEarlierFileUnlessTheWholeNewOneIsWritten)
     SaveRequest request;
     request.path = name.string();
     request.derivedName = true;
-    request.ownFirstLine = kOwnLine;
+    request.ownFirstLines = {kOwnLine};
     const SaveOutcome outcome = SaveFile(request, [&c](QIODevice& device, std::string& whyNot) {
                                              device.write("half a ");  // the start of the new content
                                              whyNot = c.whyNot;
@@ -345,7 +345,7 @@ TEST_F(GrowInPlaceTest, RefusesTheSameNamesAndShowsEachPieceAtOnce)
         SaveRequest request;
         request.path = name.string();
         request.derivedName = c.derivedName;
-        request.ownFirstLine = kOwnLine;
+        request.ownFirstLines = {kOwnLine};
         request.what = "export";
         request.capturePath = (dir_ / "pass1.kss").string();
         request.growInPlace = true;

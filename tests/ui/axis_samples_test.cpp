@@ -71,6 +71,20 @@ private slots:
         QCOMPARE(samples.xs, (std::vector<double>{0, 0, 100000}));
     }
 
+    void receptionTimesLeaveOutRowsWithoutOneAndSortTheRest()
+    {
+        // Row 2 was heard without a timestamp, row 5 has none given at all; rows 3 and 4
+        // were heard in the same millisecond, and row 1 last.
+        const std::vector<double> values{10, 20, 30, 40, 50};
+        const std::vector<double> heard{Ms(2023, 5, 3, 7, 38, 58), kNaN, Ms(2023, 5, 3, 7, 38, 56) + 77,
+                                        Ms(2023, 5, 3, 7, 38, 56) + 77};
+        const AxisSamples samples = ReceptionTimeSamples(values, heard);
+        QCOMPARE(samples.rows, (std::vector<int>{3, 4, 1}));
+        QCOMPARE(samples.ys, (std::vector<double>{30, 40, 10}));
+        QCOMPARE(samples.xs, (std::vector<double>{1683099536077.0, 1683099536077.0, 1683099538000.0}));
+        QCOMPARE(samples.longestStep, 600000.0);
+    }
+
     void rowStepsAreOneTwoOrFiveTimesAPowerOfTen_data()
     {
         QTest::addColumn<double>("rough");

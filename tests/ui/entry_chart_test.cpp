@@ -14,6 +14,8 @@
 #include <QContextMenuEvent>
 #include <QTimer>
 #include <QHelpEvent>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QToolTip>
@@ -22,6 +24,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace qav1;
 using qav1::testsupport::FixedLocale;
@@ -238,8 +241,10 @@ private slots:
         QStringList texts;
         for (const QAction* action : chart.ContextMenu()->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{"Record number axis", "Satellite time axis", "-", "Reset zoom", "-",
-                                     "Copy chart", QStringLiteral("Save chart as PNG\u2026")}));
+        QCOMPARE(texts, (QStringList{"Record number axis", "Satellite time axis", "Reception time axis", "-",
+                                     "Reset zoom", "-", "Copy chart", QStringLiteral("Save chart as PNG\u2026")}));
+        // No record has a reception time: that axis is not on offer.
+        QVERIFY(!chart.ContextMenu()->ReceptionTimeAxis()->isVisible());
         // A right click opens it where the mouse is.
         QWidget* shown = nullptr;
         QTimer::singleShot(0, [&] {
@@ -323,6 +328,68 @@ private slots:
         QCOMPARE(ToolTipShownAt(chart, onPoint + QPoint(0, 30)), QStringLiteral("graphical value"));
         QCOMPARE(chart.RowAt(QPoint(1, 1)), 0);
         QCOMPARE(ToolTipShownAt(chart, QPoint(1, 1)), QStringLiteral("graphical value"));
+    }
+
+    void theReceptionTimeAxisLeavesOutRecordsWithoutOneAndCountsThem()
+    {
+        // Heard: record 1 last, record 3 first, record 4 a second after it; records 2 and
+        // 5 came without a timestamp frame. 1683099536077 ms is 2023-05-03T07:38:56.077Z.
+        constexpr std::uint64_t kHeard = 1683099536077;
+        const std::optional<std::uint64_t> heard[] = {kHeard + 2000, std::nullopt, kHeard, kHeard + 1000, std::nullopt};
+        for (int r = 0; r < 5; ++r) {
+            TelemetryRecord* record = records_.NextSlot();
+            record->fcpuRtcSeconds = kT0 + r;
+            record->values[38] = r + 1.0;
+            SetReceptionTime(*record, heard[r]);
+        }
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(38);
+        QVERIFY(chart.ContextMenu()->ReceptionTimeAxis()->isVisible());
+        QVERIFY(!chart.chart()->legend()->isVisible());
+        chart.ContextMenu()->ReceptionTimeAxis()->trigger();
+
+        QCOMPARE(chart.Axis(), ChartAxis::ReceptionTime);
+        QVERIFY(chart.ContextMenu()->ReceptionTimeAxis()->isChecked());
+        QVERIFY(chart.TimeAxis()->isVisible());
+        QCOMPARE(chart.Pieces().size(), std::size_t(1));
+        QCOMPARE(Points(chart, 0), (QList<QPointF>{{double(kHeard), 3.0}, {double(kHeard + 1000), 4.0},
+                                                   {double(kHeard + 2000), 1.0}}));
+        QCOMPARE(chart.RowsLeftOut(), 2);
+        QVERIFY(chart.chart()->legend()->isVisible());
+        QCOMPARE(chart.LegendEntry()->name(), QStringLiteral("PNI Mag X (2 of 5 records without reception time left out)"));
+        // The legend names only that: the drawing's own series have no entry there.
+        QCoreApplication::processEvents();  // the legend lays its markers out
+        int shownMarkers = 0;
+        for (const QLegendMarker* marker : chart.chart()->legend()->markers()) shownMarkers += marker->isVisible() ? 1 : 0;
+        QCOMPARE(shownMarkers, 1);
+        const QPoint onPoint = ViewPosOf(chart, QPointF(double(kHeard), 3.0));
+        QCOMPARE(ToolTipShownAt(chart, onPoint), QStringLiteral("#3  2023-05-03T07:38:56.077Z  3.00 Gauss"));
+
+        // Back on record numbers every record is drawn and the legend goes.
+        chart.ContextMenu()->RecordNumberAxis()->trigger();
+        QCOMPARE(chart.RowsLeftOut(), 0);
+        QVERIFY(!chart.chart()->legend()->isVisible());
+    }
+
+    void aCaptureWithoutReceptionTimesTakesTheAxisAway()
+    {
+        TelemetryRecord* heard = records_.NextSlot();
+        SetReceptionTime(*heard, 1683099536077);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(38);
+        chart.SetAxis(ChartAxis::ReceptionTime);
+        QCOMPARE(chart.Axis(), ChartAxis::ReceptionTime);
+
+        // The next capture's records were heard without timestamps, in the same slot.
+        records_.Reset();
+        SetReceptionTime(*records_.NextSlot(), std::nullopt);
+        records_.NextSlot();
+        window_->ChooseEntry(38);
+        QVERIFY(!chart.ContextMenu()->ReceptionTimeAxis()->isVisible());
+        QCOMPARE(chart.Axis(), ChartAxis::RecordNumber);
+        QVERIFY(chart.ContextMenu()->RecordNumberAxis()->isChecked());
+        QCOMPARE(Points(chart, 0), (QList<QPointF>{{1, 0.0}, {2, 0.0}}));
+        QVERIFY(!chart.chart()->legend()->isVisible());
     }
 
     void aNewPlotShowsEverythingOnTheChosenAxis()

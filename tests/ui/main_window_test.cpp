@@ -98,6 +98,8 @@ private slots:
         QTest::newRow("Chart") << "Chart" << "ChartFrame" << QRect(8, 16, 769, 273);
         QTest::newRow("status line") << "StatusLine" << "ClientArea" << QRect(8, 760, 617, 19);
         QTest::newRow("counter") << "Counter" << "ClientArea" << QRect(632, 760, 65, 19);
+        // Over the status line's right end, which the line's own text keeps clear of.
+        QTest::newRow("reception time") << "ReceptionTime" << "ClientArea" << QRect(415, 760, 210, 19);
         QTest::newRow("Navigator") << "Navigator" << "ClientArea" << QRect(704, 760, 89, 25);
         QTest::newRow("top rule past the right edge") << "TopRule" << "ClientArea" << QRect(0, 8, 904, 1);
         QTest::newRow("satellite time box") << "ValueBox_1" << "FcpuIdpuPimBox" << QRect(8, 240, 241, 26);
@@ -289,6 +291,32 @@ private slots:
             QCOMPARE(box->palette().color(QPalette::Base), window_->palette().color(QPalette::Window));
         }
         QVERIFY(window_->Counter()->alignment().testFlag(Qt::AlignRight));
+    }
+
+    void receptionTimeOfTheRecordOnDisplayEndsTheStatusLine()
+    {
+        // Record 1 was heard at 00 00 01 87 E0 8C CA CD ms since 1970, record 2 without a
+        // timestamp frame before it.
+        SetReceptionTime(*records_.NextSlot(), 0x00000187E08CCACDULL);
+        records_.NextSlot();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        ValueBox* box = window_->ReceptionTimeBox();
+        QCOMPARE(box->text(), QString());
+        window_->ShowRecord(1);
+        QCOMPARE(box->text(), QStringLiteral("Received 2023-05-03T07:38:56.077Z"));
+        QVERIFY(!box->IsElided());
+        window_->ShowRecord(2);
+        QCOMPARE(box->text(), QStringLiteral("no reception time"));
+        window_->ShowRecord(1);
+        window_->ClearValueTexts();
+        QCOMPARE(box->text(), QString());
+
+        QVERIFY(box->isReadOnly());
+        QVERIFY(!box->hasFrame());
+        QCOMPARE(box->palette().color(QPalette::Base), window_->palette().color(QPalette::Window));
+        QVERIFY(box->alignment().testFlag(Qt::AlignRight));
+        QCOMPARE(window_->StatusLine()->textMargins().right(), box->width());
     }
 
     void captionsComeFromTheCatalogue()

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -421,6 +422,25 @@ private slots:
 
         entries->Table()->setCurrentIndex(ShownIndex(entries, 91));
         for (int byte = 1; byte <= 253; ++byte) QCOMPARE(frame->Model().IsHighlighted(byte), byte == 196);
+    }
+
+    void bothWindowsNameTheReceptionTime()
+    {
+        // A timestamp frame (type byte 09; 00 00 01 87 E0 8C CA CD ms since 1970) before
+        // record 2 only.
+        std::vector<std::uint8_t> capture = FixtureFrame(0).Kiss();
+        Append(capture, std::vector<std::uint8_t>{0xC0, 0x09, 0x00, 0x00, 0x01, 0x87, 0xE0, 0x8C, 0xCA, 0xCD, 0xC0});
+        Append(capture, FixtureFrame(1).Kiss());
+        Open(WriteCapture(QStringLiteral("stamped.kss"), capture));
+        QCOMPARE(decoder_->records.Count(), 2u);
+        AllEntriesWindow* entries = Views().ShowAllEntries();
+        RawFrameWindow* frame = Views().ShowRawFrame();
+        QCOMPARE(entries->ReceptionTime()->text(), QStringLiteral("no reception time"));
+        QCOMPARE(frame->ReceptionTime()->text(), QStringLiteral("no reception time"));
+        Window().Navigator()->setValue(2);
+        QCOMPARE(entries->ReceptionTime()->text(), QStringLiteral("Received 2023-05-03T07:38:56.077Z"));
+        QCOMPARE(frame->ReceptionTime()->text(), QStringLiteral("Received 2023-05-03T07:38:56.077Z"));
+        QCOMPARE(Window().ReceptionTimeBox()->text(), QStringLiteral("Received 2023-05-03T07:38:56.077Z"));
     }
 
     void bothWindowsFollowTheNavigator()

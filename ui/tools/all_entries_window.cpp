@@ -1,5 +1,7 @@
 #include "all_entries_window.h"
 
+#include "reception_time_caption.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -49,9 +51,16 @@ void AllEntriesWindow::CreateControls()
 {
     auto* layout = new QVBoxLayout(this);
 
+    // The record's number, and at the right when it was heard.
+    auto* recordRow = new QHBoxLayout;
     record_ = new QLabel(this);
     record_->setObjectName(QStringLiteral("Record"));
-    layout->addWidget(record_);
+    receptionTime_ = new QLabel(this);
+    receptionTime_->setObjectName(QStringLiteral("ReceptionTime"));
+    receptionTime_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    recordRow->addWidget(record_, 1);
+    recordRow->addWidget(receptionTime_);
+    layout->addLayout(recordRow);
 
     auto* filterRow = new QHBoxLayout;
     auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
@@ -125,6 +134,7 @@ void AllEntriesWindow::ShowRecord(int k, const TelemetryRecord* record)
 {
     model_.SetRecord(record);
     record_->setText(record ? QStringLiteral("Record #%1").arg(k) : QStringLiteral("No record on display"));
+    receptionTime_->setText(ReceptionTimeCaption(record));
 }
 
 void AllEntriesWindow::SetStatistics(const CaptureStatistics* statistics) { model_.SetStatistics(statistics); }

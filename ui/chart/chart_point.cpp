@@ -34,15 +34,19 @@ std::optional<std::size_t> NearestSample(const AxisSamples& samples, const PlotM
 QString PointText(int row, std::int32_t satelliteSeconds, int entry, double value, const QString& unit,
                   const RenderLocale& locale)
 {
+    return PointText(row, SatelliteTimeText(static_cast<double>(satelliteSeconds), locale), entry, value, unit, locale);
+}
+
+QString PointText(int row, const QString& timeText, int entry, double value, const QString& unit,
+                  const RenderLocale& locale)
+{
     QString valueText;
     if (IsValueEntry(entry)) {
         valueText = ValueEntryText(entry, value, locale);  // as the entry's value box shows it
     } else {
         valueText = QString::number(value, 'g', 17);
     }
-    QString text = QStringLiteral("#%1  %2  %3")
-                       .arg(QString::number(row), SatelliteTimeText(static_cast<double>(satelliteSeconds), locale),
-                            valueText);
+    QString text = QStringLiteral("#%1  %2  %3").arg(QString::number(row), timeText, valueText);
     if (!unit.isEmpty()) text += u' ' + unit;
     return text;
 }

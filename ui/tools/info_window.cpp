@@ -101,7 +101,7 @@ void InfoWindow::CreateVersionBox()
 void InfoWindow::CreatePicture()
 {
     // The renderer fills the widget, so the picture is stretched to the element.
-    auto* picture = new SvgPicture(QStringLiteral(":/qav1/secondary/satellite.svg"), this);
+    auto* picture = new SvgPicture(QStringLiteral(":/qav1/tools/satellite.svg"), this);
     picture->setObjectName(QStringLiteral("Picture"));
     picture->setGeometry(TwipsRect(3480, 120, 1905, 2490));
 }

@@ -12,11 +12,13 @@ ChartContextMenu::ChartContextMenu(QWidget* parent) : QMenu(parent)
     axes->setExclusive(true);
     recordNumberAxis_ = axes->addAction(QStringLiteral("Record number axis"));
     satelliteTimeAxis_ = axes->addAction(QStringLiteral("Satellite time axis"));
-    for (QAction* axis : {recordNumberAxis_, satelliteTimeAxis_}) {
+    receptionTimeAxis_ = axes->addAction(QStringLiteral("Reception time axis"));
+    for (QAction* axis : {recordNumberAxis_, satelliteTimeAxis_, receptionTimeAxis_}) {
         axis->setCheckable(true);
         addAction(axis);
     }
     recordNumberAxis_->setChecked(true);
+    receptionTimeAxis_->setVisible(false);
     addSeparator();
     resetZoom_ = addAction(QStringLiteral("Reset zoom"));
     addSeparator();
@@ -25,17 +27,25 @@ ChartContextMenu::ChartContextMenu(QWidget* parent) : QMenu(parent)
 
     recordNumberAxis_->setObjectName(QStringLiteral("RecordNumberAxis"));
     satelliteTimeAxis_->setObjectName(QStringLiteral("SatelliteTimeAxis"));
+    receptionTimeAxis_->setObjectName(QStringLiteral("ReceptionTimeAxis"));
     resetZoom_->setObjectName(QStringLiteral("ResetZoom"));
     copyChart_->setObjectName(QStringLiteral("CopyChart"));
     saveChart_->setObjectName(QStringLiteral("SaveChart"));
 
     connect(recordNumberAxis_, &QAction::triggered, this, [this] { emit AxisChosen(ChartAxis::RecordNumber); });
     connect(satelliteTimeAxis_, &QAction::triggered, this, [this] { emit AxisChosen(ChartAxis::SatelliteTime); });
+    connect(receptionTimeAxis_, &QAction::triggered, this, [this] { emit AxisChosen(ChartAxis::ReceptionTime); });
 }
 
 void ChartContextMenu::ShowAxis(ChartAxis axis)
 {
-    (axis == ChartAxis::RecordNumber ? recordNumberAxis_ : satelliteTimeAxis_)->setChecked(true);
+    switch (axis) {
+    case ChartAxis::RecordNumber: recordNumberAxis_->setChecked(true); break;
+    case ChartAxis::SatelliteTime: satelliteTimeAxis_->setChecked(true); break;
+    case ChartAxis::ReceptionTime: receptionTimeAxis_->setChecked(true); break;
+    }
 }
+
+void ChartContextMenu::OfferReceptionTimeAxis(bool offered) { receptionTimeAxis_->setVisible(offered); }
 
 }  // namespace qav1

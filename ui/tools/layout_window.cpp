@@ -33,7 +33,7 @@ LayoutWindow::LayoutWindow(QWidget* parent)
     setFixedSize(Px(12240), Px(5715));
 
     // Shown at its natural size: the element is exactly as large as the drawing.
-    auto* picture = new SvgPicture(QStringLiteral(":/qav1/secondary/board-layout.svg"), this);
+    auto* picture = new SvgPicture(QStringLiteral(":/qav1/tools/board-layout.svg"), this);
     picture->setObjectName(QStringLiteral("Picture"));
     picture->setGeometry(QRect(QPoint(Px(120), Px(120)), picture->sizeHint()));
 }

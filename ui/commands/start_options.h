@@ -15,6 +15,12 @@ void DescribeCommandLine(QCommandLineParser& parser);
 // are answered before any window, and so without a display.
 bool AsksForHelpOrVersion(const QStringList& arguments);
 
+// Answers --help or --version on standard output, as the parser's own answer reads, and
+// returns the exit status: 1, with the reason on standard error, when it could not be
+// written (a full disk, a closed pipe). Wrong options are refused as the parser refuses
+// them.
+int AnswerHelpOrVersion(QCommandLineParser& parser, const QStringList& arguments);
+
 // What the parsed command line asks for: the capture to open (an absolute path, empty
 // for none), or an error in plain words.
 struct StartCapture {

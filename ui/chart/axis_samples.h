@@ -15,6 +15,7 @@ namespace qav1 {
 enum class ChartAxis {
     RecordNumber,   // the record numbers 1..n, in file order
     SatelliteTime,  // each record's fcpu RTC clock, read as UTC, in time order
+    ReceptionTime,  // the time each record was heard, in time order; records without one left out
 };
 
 // Two records of a pass are seconds apart; more than this between neighbours in time is
@@ -38,6 +39,11 @@ AxisSamples RecordNumberSamples(std::span<const double> values);
 // 00:00:00 UTC), in milliseconds. The rows are sorted by time; rows with the same time keep
 // their file order. A missing time counts as 0.
 AxisSamples SatelliteTimeSamples(std::span<const double> values, std::span<const std::int32_t> satelliteSeconds);
+
+// Row r is drawn at its reception time, receptionMs[r - 1] (milliseconds since 1970-01-01
+// 00:00:00 UTC); a row without one (NaN, or no entry) is left out. The rows are sorted by
+// time; rows with the same time keep their file order.
+AxisSamples ReceptionTimeSamples(std::span<const double> values, std::span<const double> receptionMs);
 
 // 1, 2 or 5 times a power of ten, at least `rough` (which is positive): a step between
 // value labels.

@@ -6,13 +6,12 @@
 #include <QAction>
 #include <QEvent>
 
-#include <array>
 
 namespace qav1 {
 
 ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
-    : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath),
+    : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
       open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
       windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
 {
@@ -49,18 +48,9 @@ TlmOutcome ProgramCommands::WriteTlmFile()
         window_.SetStatusText(outcome.StatusText());
         return outcome;
     }
-    constexpr int kIndexes = kTlmLastIndex + 1;
-    std::array<QString, kIndexes> labels;
-    std::array<QString, kIndexes> values;
-    std::array<QString, kIndexes> units;
-    for (int i = 0; i < kIndexes; ++i) {
-        labels.at(static_cast<std::size_t>(i)) = window_.CaptionText(i);
-        values.at(static_cast<std::size_t>(i)) = window_.ValueText(i);
-        units.at(static_cast<std::size_t>(i)) = window_.UnitText(i);
-    }
-    const TlmOutcome outcome = TlmReport(
-        chosenCapturePath_,
-        {.satelliteTime = window_.ValueText(1), .labels = labels, .values = values, .units = units});
+    const int shown = window_.DisplayedRecord();
+    const TelemetryRecord* record = shown > 0 ? decoder_.records.Find(static_cast<std::uint32_t>(shown)) : nullptr;
+    const TlmOutcome outcome = TlmReport(chosenCapturePath_, record, locale_);
     window_.SetStatusText(outcome.StatusText());
     return outcome;
 }

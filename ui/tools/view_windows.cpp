@@ -102,7 +102,10 @@ void ViewWindows::FollowRecord(int k)
         allEntries_->ShowRecord(k, k > 0 ? records_.Find(number) : nullptr);
         OfferStatistics();
     }
-    if (!rawFrame_.isNull()) rawFrame_->ShowFrame(k, k > 0 ? frames_.Find(number) : std::span<const std::uint8_t>{});
+    if (!rawFrame_.isNull()) {
+        rawFrame_->ShowFrame(k, k > 0 ? frames_.Find(number) : std::span<const std::uint8_t>{},
+                             k > 0 ? records_.Find(number) : nullptr);
+    }
 }
 
 void ViewWindows::ForgetStatistics()

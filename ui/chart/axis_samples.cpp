@@ -59,6 +59,24 @@ AxisSamples SatelliteTimeSamples(std::span<const double> values, std::span<const
     return samples;
 }
 
+AxisSamples ReceptionTimeSamples(std::span<const double> values, std::span<const double> receptionMs)
+{
+    const auto timeOf = [&](int row) { return receptionMs[static_cast<std::size_t>(row - 1)]; };
+    AxisSamples samples;
+    samples.longestStep = kLongestTimeStepMs;
+    const std::size_t heard = std::min(values.size(), receptionMs.size());
+    for (std::size_t k = 0; k < heard; ++k)
+        if (!std::isnan(receptionMs[k])) samples.rows.push_back(static_cast<int>(k + 1));
+    std::ranges::stable_sort(samples.rows, {}, timeOf);
+    samples.xs.reserve(samples.rows.size());
+    samples.ys.reserve(samples.rows.size());
+    for (int row : samples.rows) {
+        samples.xs.push_back(timeOf(row));
+        samples.ys.push_back(values[static_cast<std::size_t>(row - 1)]);
+    }
+    return samples;
+}
+
 double NiceStep(double rough)
 {
     if (!(rough > 0.0) || !std::isfinite(rough)) return 1.0;

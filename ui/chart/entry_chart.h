@@ -32,6 +32,8 @@ struct ChartRows {
     QString unit;                              // the entry's unit, trimmed
     std::vector<double> values;                // row r (1..n) is values[r - 1]
     std::vector<std::int32_t> satelliteTimes;  // row r's fcpu RTC seconds; missing ones count as 0
+    // Row r's reception time in milliseconds since 1970 UTC; NaN (or missing) for none.
+    std::vector<double> receptionTimes;
 };
 
 // The chart of one chosen entry across all records: a grid of rows, one per
@@ -41,7 +43,8 @@ struct ChartRows {
 // detail. A value that is not a finite number is a gap in the line, not a zero.
 //
 // The horizontal axis counts record numbers or, chosen from the context menu, satellite
-// time. The mouse zooms and pans: the wheel zooms around the pointer (with Shift the
+// time or, where any record has one, reception time; records without a reception time are
+// left out of that axis, and the legend counts them. The mouse zooms and pans: the wheel zooms around the pointer (with Shift the
 // vertical axis only), a left drag pans, a left drag with Ctrl zooms to the rectangle
 // drawn, a double click shows everything again. Hovering near a point names its record,
 // time and value; elsewhere the tooltip reads "graphical value".
@@ -71,6 +74,13 @@ public:
 
     // The rows in drawing order along the current axis.
     const AxisSamples& Samples() const { return samples_; }
+
+    // Whether any row has a reception time: only then is that axis offered.
+    bool HasReceptionTimes() const { return hasReceptionTimes_; }
+    // The rows the current axis leaves out: those without a reception time on its axis.
+    int RowsLeftOut() const { return RowCount() - static_cast<int>(samples_.rows.size()); }
+    // The legend's one entry, shown while rows are left out; its name counts them.
+    QLineSeries* LegendEntry() const { return legendEntry_; }
 
     // The drawn line: one series per piece between gaps, all in the same pen; the values
     // alone between two gaps are drawn as dots of that colour.
@@ -112,6 +122,9 @@ private:
 
     void ConnectMenu();
     void BuildSamples();
+    void UpdateLegend();
+    // Hides the legend's marker of a series that is only part of the drawing.
+    void KeepOutOfLegend(QXYSeries* series);
     ViewRange WholeView();
     void Redraw();
     void SetAxisRanges();
@@ -138,7 +151,9 @@ private:
     QCategoryAxis* timeAxis_;
     QValueAxis* valueAxis_;
     QScatterSeries* dots_;
+    QLineSeries* legendEntry_;
     ChartContextMenu* menu_;
+    bool hasReceptionTimes_ = false;
 
     QString capturePath_;
     PictureFileChooser chooseFile_ = ChoosePictureFileInDialog;

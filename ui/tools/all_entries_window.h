@@ -22,7 +22,8 @@ public:
     // Wide enough for every column of the rows' texts, and about 24 rows high.
     QSize sizeHint() const override;
 
-    // Shows record k (0: none) with its values; record is nullptr when there is none.
+    // Shows record k (0: none) with its values and its reception time; record is nullptr
+    // when there is none.
     void ShowRecord(int k, const TelemetryRecord* record);
 
     // The capture's statistics, or nullptr while there are none (a capture being read).
@@ -39,6 +40,7 @@ public:
     int CurrentEntry() const;
 
     QLineEdit* FilterBox() const { return filter_; }
+    QLabel* ReceptionTime() const { return receptionTime_; }
     QTableView* Table() const { return table_; }
     AllEntriesModel& Model() { return model_; }
     EntryFilterModel& Filter() { return proxy_; }
@@ -61,6 +63,7 @@ private:
     AllEntriesModel model_;
     EntryFilterModel proxy_;
     QLabel* record_ = nullptr;
+    QLabel* receptionTime_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QTableView* table_ = nullptr;
 };

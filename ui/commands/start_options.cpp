@@ -1,7 +1,12 @@
 #include "start_options.h"
 
+#include "descriptor_device.h"
+
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace qav1 {
 
@@ -24,6 +29,24 @@ bool AsksForHelpOrVersion(const QStringList& arguments)
         if (kOptions.contains(arguments.at(i))) return true;
     }
     return false;
+}
+
+int AnswerHelpOrVersion(QCommandLineParser& parser, const QStringList& arguments)
+{
+    if (!parser.parse(arguments)) parser.process(arguments);  // prints the error and ends the program
+    const bool version = parser.isSet(QStringLiteral("version"));
+    const QByteArray text = version ? (QCoreApplication::applicationName() + u' ' +
+                                       QCoreApplication::applicationVersion() + u'\n')
+                                          .toLocal8Bit()
+                                    : parser.helpText().toLocal8Bit();
+    const int error = WriteFully(STDOUT_FILENO, text.constData(), static_cast<std::size_t>(text.size()));
+    if (error == 0) return 0;
+    const QByteArray line = (QCoreApplication::applicationName() + QStringLiteral(": cannot write the ") +
+                             (version ? QStringLiteral("version") : QStringLiteral("help")) + QStringLiteral(": ") +
+                             QString::fromLocal8Bit(SystemWords(error)) + u'\n')
+                                .toLocal8Bit();
+    WriteFully(STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size()));
+    return 1;
 }
 
 StartCapture CaptureToOpen(const QCommandLineParser& parser)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "raw_frame_model.h"
+#include "record_model.h"
 
 #include <QWidget>
 
@@ -18,8 +19,9 @@ class RawFrameWindow : public QWidget {
 public:
     explicit RawFrameWindow(QWidget* parent = nullptr);
 
-    // Shows the frame of record k (0: none); an empty frame when none was kept for it.
-    void ShowFrame(int k, std::span<const std::uint8_t> frame);
+    // Shows the frame of record k (0: none); an empty frame when none was kept for it. The
+    // record, when given, names its reception time.
+    void ShowFrame(int k, std::span<const std::uint8_t> frame, const TelemetryRecord* record = nullptr);
 
     // Highlights the bytes of entry k's field (0: none).
     void HighlightEntry(int entry);
@@ -28,6 +30,7 @@ public:
     QString HoverText() const;
 
     QTableView* Dump() const { return dump_; }
+    QLabel* ReceptionTime() const { return receptionTime_; }
     RawFrameModel& Model() { return model_; }
 
 private:
@@ -35,6 +38,7 @@ private:
 
     RawFrameModel model_;
     QLabel* record_ = nullptr;
+    QLabel* receptionTime_ = nullptr;
     QTableView* dump_ = nullptr;
     QLabel* hover_ = nullptr;
 };

@@ -55,6 +55,9 @@ public:
     // Shows record slot k in the value boxes; a slot that does not exist yet empties them.
     void ShowRecord(int k);
 
+    // The record the value boxes show; 0 when they show none.
+    int DisplayedRecord() const { return displayedRecord_; }
+
     // The navigator's change: the counter for its position p, then ShowRecord(p) if p > 0.
     void NavigatorChanged();
 
@@ -133,6 +136,8 @@ public:
     qav1::ValueBox* Counter() const { return counter_; }
     // The capture's path and the outcome of the last command.
     QLineEdit* StatusLine() const { return statusLine_; }
+    // At the right end of the status line: when the record on display was heard.
+    qav1::ValueBox* ReceptionTimeBox() const { return receptionTime_; }
     // The scroll bar that steps through the records.
     QScrollBar* Navigator() const { return navigator_; }
 
@@ -174,6 +179,7 @@ private:
     // The status line and the counter on the scheme's face colour, in readable text.
     void ApplyFaceColours();
 
+    int displayedRecord_ = 0;
     const RecordTable& records_;
     const RenderLocale locale_;
 
@@ -186,6 +192,7 @@ private:
     EntryChart* chart_ = nullptr;
     qav1::ValueBox* counter_ = nullptr;
     QLineEdit* statusLine_ = nullptr;
+    qav1::ValueBox* receptionTime_ = nullptr;
     QScrollBar* navigator_ = nullptr;
     QFrame* topRule_ = nullptr;
     QWidget* client_ = nullptr;

@@ -25,4 +25,8 @@ std::optional<std::size_t> NearestSample(const AxisSamples& samples, const PlotM
 QString PointText(int row, std::int32_t satelliteSeconds, int entry, double value, const QString& unit,
                   const RenderLocale& locale);
 
+// The same with another time's text in place of the satellite time.
+QString PointText(int row, const QString& timeText, int entry, double value, const QString& unit,
+                  const RenderLocale& locale);
+
 }  // namespace qav1

@@ -1,9 +1,12 @@
 #include "raw_frame_window.h"
 
+#include "reception_time_caption.h"
+
 #include <QAction>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -27,9 +30,16 @@ RawFrameWindow::RawFrameWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 void RawFrameWindow::CreateControls()
 {
     auto* layout = new QVBoxLayout(this);
+    // The record's number, and at the right when it was heard.
+    auto* recordRow = new QHBoxLayout;
     record_ = new QLabel(this);
     record_->setObjectName(QStringLiteral("Record"));
-    layout->addWidget(record_);
+    receptionTime_ = new QLabel(this);
+    receptionTime_->setObjectName(QStringLiteral("ReceptionTime"));
+    receptionTime_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    recordRow->addWidget(record_, 1);
+    recordRow->addWidget(receptionTime_);
+    layout->addLayout(recordRow);
 
     dump_ = new QTableView(this);
     dump_->setObjectName(QStringLiteral("Dump"));
@@ -76,9 +86,10 @@ void RawFrameWindow::CreateControls()
     dump_->setMinimumSize(width, height);
 }
 
-void RawFrameWindow::ShowFrame(int k, std::span<const std::uint8_t> frame)
+void RawFrameWindow::ShowFrame(int k, std::span<const std::uint8_t> frame, const TelemetryRecord* record)
 {
     model_.SetFrame(frame);
+    receptionTime_->setText(k > 0 ? ReceptionTimeCaption(record) : QString());
     if (k <= 0)
         record_->setText(QStringLiteral("No record on display"));
     else if (!model_.HasFrame())

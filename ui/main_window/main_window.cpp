@@ -3,6 +3,7 @@
 #include "entry_catalogue.h"
 #include "entry_chart.h"
 #include "fitted_font.h"
+#include "reception_time_caption.h"
 #include "record_navigator.h"
 #include "renderings.h"
 #include "value_box.h"
@@ -32,6 +33,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace qav1 {
@@ -44,6 +46,9 @@ constexpr double kFontPoints = 8.25;
 constexpr double kSatelliteTimePoints = 12.0;
 constexpr double kChartCaptionPoints = 9.75;
 constexpr int kSatelliteTimeEntry = 1;
+// The reception time's box: the right end of the status line, which runs from 120 to 9375.
+constexpr int kReceptionTimeWidth = 3150;
+constexpr int kReceptionTimeLeft = 120 + 9255 - kReceptionTimeWidth;
 // The entry every completed "Open" chooses, shows highlighted and charts.
 constexpr int kPresentedEntry = 38;
 // Until the first choice of an entry, the value boxes of entries 1 to 77 keep the
@@ -261,6 +266,14 @@ void MainWindow::CreateChartAndStatus(QWidget* client)
     statusLine_->setFrame(false);
     statusLine_->setGeometry(TwipsRect(120, 11400, 9255, 285));
 
+    // The record's reception time at the status line's right end, over the line: the
+    // line's own text keeps clear of it.
+    receptionTime_ = CreateBorderlessBox(client, QStringLiteral("ReceptionTime"));
+    receptionTime_->SetBaseFont(FormFont(kFontPoints));
+    receptionTime_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    receptionTime_->setGeometry(TwipsRect(kReceptionTimeLeft, 11400, kReceptionTimeWidth, 285));
+    statusLine_->setTextMargins(0, 0, Px(kReceptionTimeWidth), 0);
+
     counter_ = CreateBorderlessBox(client, QStringLiteral("Counter"));
     counter_->SetBaseFont(FormFont(kFontPoints));
     counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -339,6 +352,7 @@ void MainWindow::ApplyFaceColours()
     // The status line keeps its grey where the scheme's face colour leaves it readable.
     SetBoxColours(*statusLine_, face, ReadableOn(kStatusGrey, face, text));
     SetBoxColours(*counter_, face, text);
+    SetBoxColours(*receptionTime_, face, text);
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -401,6 +415,8 @@ void MainWindow::ApplyCatalogueCaptions()
 void MainWindow::ClearValueTexts()
 {
     for (const int i : Entries()) valueBoxes_.at(Index(i))->clear();
+    displayedRecord_ = 0;
+    receptionTime_->clear();
     emit ValueTextsCleared();
     emit DisplayedRecordChanged(0);
 }
@@ -409,7 +425,9 @@ void MainWindow::ShowRecord(int k)
 {
     const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
     for (const int i : Entries()) valueBoxes_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
-    emit DisplayedRecordChanged(record ? k : 0);
+    displayedRecord_ = record ? k : 0;
+    receptionTime_->setText(ReceptionTimeCaption(record));
+    emit DisplayedRecordChanged(displayedRecord_);
 }
 
 void MainWindow::WriteCounter(int position)
@@ -454,10 +472,13 @@ void MainWindow::PlotEntry(int i)
     rows.unit = Text(entry.unit).trimmed();
     rows.values.reserve(count);
     rows.satelliteTimes.reserve(count);
+    rows.receptionTimes.reserve(count);
     for (std::uint32_t r = 1; r <= count; ++r) {
         const TelemetryRecord& record = records_.Slot(r);
         rows.values.push_back(EntryValue(record, i));
         rows.satelliteTimes.push_back(record.fcpuRtcSeconds);
+        rows.receptionTimes.push_back(record.hasReceptionTime ? static_cast<double>(record.receptionMs)
+                                                              : std::numeric_limits<double>::quiet_NaN());
     }
     // A new plot shows all of it: choosing an entry or opening a capture resets the view.
     chart_->SetRows(std::move(rows));

@@ -2,6 +2,7 @@
 
 #include "chart_context_menu.h"
 #include "chart_point.h"
+#include "reception_time_text.h"
 #include "renderings.h"
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -57,7 +60,8 @@ void Fit(double& low, double& high, double least, double most)
 
 EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     : QChartView(parent), locale_(std::move(locale)), rowAxis_(new QValueAxis), timeAxis_(new QCategoryAxis),
-      valueAxis_(new QValueAxis), dots_(new QScatterSeries), menu_(new ChartContextMenu(this)),
+      valueAxis_(new QValueAxis), dots_(new QScatterSeries), legendEntry_(new QLineSeries),
+      menu_(new ChartContextMenu(this)),
       rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
 {
     setObjectName(QStringLiteral("Chart"));
@@ -89,6 +93,14 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     plot->addSeries(dots_);
     dots_->attachAxis(rowAxis_);
     dots_->attachAxis(valueAxis_);
+    KeepOutOfLegend(dots_);
+
+    // The legend, shown only while an axis leaves rows out, has this one entry: a series
+    // without points in the line's pen.
+    legendEntry_->setObjectName(QStringLiteral("LegendEntry"));
+    legendEntry_->setPen(QPen(kLineColour, 1));
+    plot->addSeries(legendEntry_);
+    plot->legend()->setAlignment(Qt::AlignBottom);
 
     ConnectMenu();
     // The drawing has as many columns as the plot is wide: a new width draws it again, once
@@ -113,6 +125,13 @@ void EntryChart::ConnectMenu()
 void EntryChart::SetRows(ChartRows rows)
 {
     rows_ = std::move(rows);
+    hasReceptionTimes_ = std::ranges::any_of(rows_.receptionTimes, [](double ms) { return !std::isnan(ms); });
+    menu_->OfferReceptionTimeAxis(hasReceptionTimes_);
+    // A capture without reception times has no such axis: the rows go back to their numbers.
+    if (axis_ == ChartAxis::ReceptionTime && !hasReceptionTimes_) {
+        SetAxis(ChartAxis::RecordNumber);
+        return;
+    }
     BuildSamples();
     fullView_ = WholeView();
     view_ = fullView_;
@@ -140,8 +159,31 @@ void EntryChart::SetAxis(ChartAxis axis)
 
 void EntryChart::BuildSamples()
 {
-    samples_ = axis_ == ChartAxis::RecordNumber ? RecordNumberSamples(rows_.values)
-                                                 : SatelliteTimeSamples(rows_.values, rows_.satelliteTimes);
+    switch (axis_) {
+    case ChartAxis::RecordNumber: samples_ = RecordNumberSamples(rows_.values); break;
+    case ChartAxis::SatelliteTime: samples_ = SatelliteTimeSamples(rows_.values, rows_.satelliteTimes); break;
+    case ChartAxis::ReceptionTime: samples_ = ReceptionTimeSamples(rows_.values, rows_.receptionTimes); break;
+    }
+    UpdateLegend();
+}
+
+void EntryChart::UpdateLegend()
+{
+    const int leftOut = RowsLeftOut();
+    if (leftOut == 0) {
+        chart()->legend()->hide();
+        return;
+    }
+    legendEntry_->setName(QStringLiteral("%1 (%2 of %3 records without reception time left out)")
+                              .arg(rows_.label)
+                              .arg(leftOut)
+                              .arg(RowCount()));
+    chart()->legend()->show();
+}
+
+void EntryChart::KeepOutOfLegend(QXYSeries* series)
+{
+    for (QLegendMarker* marker : chart()->legend()->markers(series)) marker->setVisible(false);
 }
 
 ViewRange EntryChart::WholeView()
@@ -164,7 +206,7 @@ ViewRange EntryChart::WholeView()
 
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
-    for (double value : rows_.values) {
+    for (double value : samples_.ys) {
         if (!std::isfinite(value)) continue;
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
@@ -229,6 +271,7 @@ void EntryChart::Redraw()
         chart()->addSeries(piece);
         piece->attachAxis(HorizontalAxis(axis_));
         piece->attachAxis(valueAxis_);
+        KeepOutOfLegend(piece);
         pieces_.push_back(piece);
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) pieces_[i]->replace(pieces[i]);
@@ -292,6 +335,7 @@ QPointF EntryChart::ChartPos(QPointF viewPos) const
 
 QAbstractAxis* EntryChart::HorizontalAxis(ChartAxis axis) const
 {
+    // Both clocks count milliseconds since 1970 along the one time axis.
     if (axis == ChartAxis::RecordNumber) return rowAxis_;
     return timeAxis_;
 }
@@ -318,6 +362,12 @@ QString EntryChart::ToolTipAt(QPoint viewPos) const
     const int row = RowAt(viewPos);
     if (row == 0) return kToolTip;
     const auto index = static_cast<std::size_t>(row - 1);
+    if (axis_ == ChartAxis::ReceptionTime) {
+        // Only rows with a reception time are drawn on its axis.
+        const auto ms = static_cast<std::uint64_t>(rows_.receptionTimes[index]);
+        return PointText(row, QString::fromStdString(ReceptionTimeText(ms)), rows_.entry, rows_.values[index],
+                         rows_.unit, locale_);
+    }
     const std::int32_t seconds = index < rows_.satelliteTimes.size() ? rows_.satelliteTimes[index] : 0;
     return PointText(row, seconds, rows_.entry, rows_.values[index], rows_.unit, locale_);
 }

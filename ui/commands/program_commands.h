@@ -28,8 +28,8 @@ public:
     SecondaryWindows& Windows() { return windows_; }
     ViewWindows& Views() { return views_; }
 
-    // "Write TLM File": the report of the window's texts next to the chosen capture; the
-    // outcome goes to the status line.
+    // "Write TLM File": the report of the record on display next to the chosen capture;
+    // the outcome goes to the status line.
     TlmOutcome WriteTlmFile();
 
     // "Exit": closes the main window, which ends the program.
@@ -42,6 +42,7 @@ private:
     MainWindow& window_;
     DecoderState& decoder_;
     const QString& chosenCapturePath_;
+    const RenderLocale locale_;
     OpenCommand open_;
     FollowCommand follow_;
     SecondaryWindows windows_;

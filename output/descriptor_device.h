@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QIODevice>
+
+#include <string>
+
+namespace qav1 {
+
+// The operating system's own words for an error number.
+std::string SystemWords(int number);
+
+// Writes all of `size` bytes to a file descriptor: an interrupted write is taken up again,
+// and a descriptor that another process set non-blocking (a pipe whose reader is slow) is
+// waited for until it takes more. 0, or the errno of the write that failed.
+int WriteFully(int fd, const char* data, std::size_t size);
+
+// A write-only device on a file descriptor that it does not own, writing through
+// WriteFully: a failed write keeps errno's words, where the toolkit's own files report
+// some failures (a full disk, a busy pipe) as "Unknown error".
+class DescriptorDevice final : public QIODevice {
+public:
+    // hintDisk: the descriptor is a new regular file, whose pages the disk may start on
+    // while the rest is being made.
+    DescriptorDevice(int fd, bool hintDisk);
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    int fd_;
+    bool hintDisk_;
+    qint64 offset_ = 0;
+};
+
+}  // namespace qav1
