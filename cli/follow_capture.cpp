@@ -3,6 +3,7 @@
 #include "csv_export.h"
 #include "followed_export_sink.h"
 #include "json_lines.h"
+#include "quoted_name.h"
 
 #include <memory>
 
@@ -11,16 +12,16 @@ namespace {
 
 std::string EndedBecause(const std::string& capturePath, CaptureChange change)
 {
-    return capturePath +
-           (change == CaptureChange::Shrunk ? " became shorter than the bytes already decoded"
-                                            : " was replaced by another file or removed") +
-           "; following ended";
+    const char* what = " was replaced by another file or removed";
+    if (change == CaptureChange::Shrunk) what = " became shorter than the bytes already decoded";
+    if (change == CaptureChange::Rewritten) what = " was cut short and written anew";
+    return QuotedName(capturePath) + what + "; following ended";
 }
 
 }  // namespace
 
-RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale, FollowStop& stop,
-                        const MessageSink& notify)
+FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& locale, FollowStop& stop,
+                              const MessageSink& notify)
 {
     auto state = std::make_unique<DecoderState>();
     FollowedExportSink lines(locale,
@@ -32,7 +33,7 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
     if (auto openError = session.Open(options.capturePath, true)) {
         if (notify) notify(OpenErrorMessage(options.capturePath, *openError));
         result.outcome = RunOutcome::OpenFailed;
-        return result;
+        return {result, {}};
     }
     std::optional<SaveRequest> request;
     if (options.outputPath != "-") {
@@ -44,7 +45,7 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
         session.Close();
         result = session.Result();
         result.exportOutcome = ExportOutcome{.written = false, .path = options.outputPath, .reason = lines.Failure()};
-        return result;
+        return {result, {}};
     }
     const YieldToWindow writeNewLines = [&lines] {
         return lines.Failed() ? YieldAnswer::Abandon : YieldAnswer::Continue;
@@ -58,11 +59,12 @@ RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale
     if (lines.Failed()) {
         result.exportOutcome = ExportOutcome{.written = false, .path = options.outputPath, .reason = lines.Failure()};
     } else if (ended.state == FollowState::Changed) {
+        // The records decoded up to the change are in the export, which says so.
         const std::string why = EndedBecause(options.capturePath, ended.change);
         if (notify) notify(UserMessage{.icon = UserMessage::Icon::Information, .caption = {}, .text = why});
-        result.exportOutcome = ExportOutcome{.written = false, .path = options.outputPath, .reason = why};
+        return {result, why};
     }
-    return result;
+    return {result, {}};
 }
 
 }  // namespace qav1

@@ -27,7 +27,14 @@ struct FollowOptions {
 // capture cut short or replaced) reads what is left, judges a frame still open as the end
 // of the file judges it, and closes. The lines written are byte for byte the export of
 // the finished file.
-RunResult FollowCapture(const FollowOptions& options, const RenderLocale& locale, FollowStop& stop,
-                        const MessageSink& notify);
+struct FollowedCapture {
+    RunResult result;
+    // Why following ended before it was asked to (the capture cut short, written anew or
+    // replaced), in plain words; empty when it ended on request or idle time. The export
+    // then holds the records decoded up to there.
+    std::string endedEarly;
+};
+FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& locale, FollowStop& stop,
+                              const MessageSink& notify);
 
 }  // namespace qav1

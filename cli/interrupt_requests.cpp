@@ -1,5 +1,6 @@
 #include "interrupt_requests.h"
 
+#include "descriptor_device.h"
 #include "temporary_files.h"
 
 #include <array>
@@ -21,13 +22,13 @@ constexpr std::array kRequests{SIGINT, SIGTERM, SIGHUP};
 // left to their default action and to the tools that debug them.
 std::vector<int> EndingSignals()
 {
-    std::vector<int> signals{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+    std::vector<int> all{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                              SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU};
 #ifdef SIGSTKFLT
-    signals.push_back(SIGSTKFLT);
+    all.push_back(SIGSTKFLT);
 #endif
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
-    return signals;
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) all.push_back(signal);
+    return all;
 }
 
 // A signal handler can only leave word through variables of static storage: the request
@@ -37,8 +38,12 @@ volatile std::sig_atomic_t lastRequest = 0;
 int wakeRead = -1;
 int wakeWrite = -1;
 
+extern "C" void RemoveTemporariesAndEnd(int signal);
+
 extern "C" void NoteRequest(int signal)
 {
+    // A second request does not wait for the first to be done: it ends the command.
+    if (lastRequest != 0) RemoveTemporariesAndEnd(signal);
     const int saved = errno;
     lastRequest = signal;
     if (wakeWrite >= 0) {
@@ -85,21 +90,23 @@ InterruptRequests::InterruptRequests(Mode mode)
         wakeRead = ends[0];
         wakeWrite = ends[1];
     }
-    const std::vector<int> signals = EndingSignals();
+    const std::vector<int> endingSignals = EndingSignals();
     struct sigaction ending {};
     ending.sa_handler = RemoveTemporariesAndEnd;
     // One handler at a time: a second signal waits until the first has ended the process.
     sigemptyset(&ending.sa_mask);
-    for (const int signal : signals) sigaddset(&ending.sa_mask, signal);
+    for (const int signal : endingSignals) sigaddset(&ending.sa_mask, signal);
     ending.sa_flags = SA_RESTART;
     struct sigaction noted {};
     noted.sa_handler = NoteRequest;
     sigemptyset(&noted.sa_mask);
-    noted.sa_flags = SA_RESTART;
-    for (const int signal : signals) {
+    // No SA_RESTART: a write that waits for a reader returns, and gives up (GiveUpWaiting).
+    noted.sa_flags = 0;
+    for (const int signal : endingSignals) {
         if (!IgnoredAtStart(signal)) sigaction(signal, following && IsRequest(signal) ? &noted : &ending, nullptr);
     }
     std::signal(SIGXFSZ, SIG_IGN);
+    if (following) GiveUpWaiting([] { return lastRequest != 0; });
 }
 
 InterruptRequests::~InterruptRequests()
@@ -109,6 +116,7 @@ InterruptRequests::~InterruptRequests()
         sigaction(signal, nullptr, &now);
         if (now.sa_handler == RemoveTemporariesAndEnd || now.sa_handler == NoteRequest) std::signal(signal, SIG_DFL);
     }
+    GiveUpWaiting(nullptr);
     const int readEnd = wakeRead;
     const int writeEnd = wakeWrite;
     wakeRead = wakeWrite = -1;
@@ -121,6 +129,7 @@ bool InterruptRequests::Requested() const { return lastRequest != 0; }
 bool InterruptRequests::WaitForRequest(std::chrono::milliseconds atMost)
 {
     if (Requested()) return true;
+    if (atMost.count() <= 0) return false;  // asked after every step: no system call
     if (wakeRead < 0) {
         ::usleep(static_cast<useconds_t>(atMost.count() * 1000));
         return Requested();

@@ -257,16 +257,22 @@ int FollowOne(const CommandLine& command)
                                 .jsonLines = command.format == CommandLine::Format::JsonLines,
                                 .csvColumns = CsvColumnsFor(command),
                                 .pollInterval = std::chrono::milliseconds(200)};
-    const RunResult result =
+    const FollowedCapture followed =
         FollowCapture(options, RenderLocale::System(), requests, MessagesAbout(options.capturePath));
+    const RunResult& result = followed.result;
     if (result.readError) {
         PrintError("error reading " + QuotedName(options.capturePath) + ": Error # " +
                    std::to_string(result.readError->number) + ": " + result.readError->description);
     }
     NoteMissingReceptionTimes(command, options.capturePath, result);
     SummaryOutput summaryOutput(options.outputPath == "-" ? STDERR_FILENO : STDOUT_FILENO);
-    const bool summaryWritten = command.quiet || summaryOutput.Write(Summary(options.capturePath, result));
-    return FullySucceeded(result) && summaryWritten ? kAllExported : kSomeNotExported;
+    std::string summary = Summary(options.capturePath, result);
+    if (!followed.endedEarly.empty() && result.exportOutcome.written) {
+        summary += " with the " + std::to_string(result.recordCount) + " records decoded before following ended";
+    }
+    const bool summaryWritten = command.quiet || summaryOutput.Write(summary);
+    return FullySucceeded(result) && followed.endedEarly.empty() && summaryWritten ? kAllExported
+                                                                                    : kSomeNotExported;
 }
 
 int DecodeAll(const CommandLine& command)

@@ -75,6 +75,9 @@ void CaptureReader::Restart()
     readError_.reset();
     phase_ = Phase::BetweenSteps;
     heldCount_ = 0;
+    following_ = false;
+    endsAtLull_ = false;
+    blocksAfterLull_ = 0;
 }
 
 std::optional<IoError> CaptureReader::OpenCapture(const std::string& path)
@@ -149,7 +152,15 @@ bool CaptureReader::Refill()
         stopped_ = true;
     } else if (fd_ >= 0 && !atEnd_) {
         for (;;) {
-            if (waitsForBytes_ && !WaitForBytes()) {
+            if (waitsForBytes_ && (following_ || endsAtLull_)) {
+                pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+                const bool holdsBytes = ::poll(&ready, 1, 0) > 0;
+                if (following_ && !holdsBytes) {
+                    blockStart_ = next_ = limit_ = block_.data();
+                    return false;  // the end of the bytes so far
+                }
+                if (!following_ && (!holdsBytes || blocksAfterLull_++ > 0)) break;
+            } else if (waitsForBytes_ && !WaitForBytes()) {
                 stopped_ = true;
                 break;
             }

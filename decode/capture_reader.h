@@ -59,9 +59,16 @@ public:
 
     StepOutcome ReadStep();
 
-    // Following on: the end of the file is only the end of the bytes written so far.
-    // Following off again: the next end of the file is judged as the end of the capture.
-    void SetFollowing(bool following) { following_ = following; }
+    // Following on: the end of the file is only the end of the bytes written so far, and
+    // a pipe, terminal or device is never waited for: what it holds is read, and more at
+    // the next step. Following off again: the next end of the file is judged as the end
+    // of the capture; a pipe, terminal or device then gives what it holds at once (one
+    // block at most: a device never runs dry) and ends there.
+    void SetFollowing(bool following)
+    {
+        endsAtLull_ = endsAtLull_ || (following_ && !following);
+        following_ = following;
+    }
     bool Following() const { return following_; }
 
     // True while a frame read up to the end of the bytes so far waits for its next byte.
@@ -114,6 +121,8 @@ private:
     bool escape_ = false;
     bool atEnd_ = false;
     bool following_ = false;
+    bool endsAtLull_ = false;       // following stopped: a waiting source is not waited for
+    unsigned blocksAfterLull_ = 0;  // blocks read from it since
     Phase phase_ = Phase::BetweenSteps;
     std::int64_t heldCount_ = 0;  // count of the frame held at the end of the bytes so far
     std::optional<IoError> readError_;

@@ -86,6 +86,10 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
 
 FollowState DecodeSession::Look(const YieldToWindow& yieldToWindow)
 {
+    // Before reading on: bytes read from a file that was written anew meanwhile would not
+    // belong to the capture decoded so far.
+    change_ = watch_ ? watch_->Check(reader_.BytesConsumed()) : CaptureChange::None;
+    if (change_ != CaptureChange::None) return FollowState::Changed;
     const ReadStop read = ReadAvailable(yieldToWindow);
     if (read == ReadStop::Abandoned) return FollowState::Abandoned;
     // Only a failed read ends a followed capture by itself.
@@ -120,6 +124,18 @@ RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow)
     return result;
 }
 
+RunResult DecodeSession::FinishWhereItStands(const YieldToWindow& yieldToWindow)
+{
+    StopFollowing();
+    result_.bytesRead = reader_.BytesConsumed();
+    result_.readError = reader_.ReadError();
+    Close();
+    RunResult result = result_;
+    result.exportOutcome = ExportSoFar(yieldToWindow);
+    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
+    return result;
+}
+
 void DecodeSession::Close()
 {
     reader_.CloseCapture();
@@ -133,9 +149,23 @@ RunResult FollowUntilStopped(DecodeSession& session, const YieldToWindow& yieldT
     auto lastGrowth = Clock::now();
     std::uint64_t bytesSeen = session.BytesConsumed();
     ended = FollowEnd{};
+    // A request that comes while a look reads (a device that never runs dry, a large
+    // file) ends the look at once, and the reading where it stands.
+    bool stoppedInALook = false;
+    const YieldToWindow looking = [&] {
+        if (stop.WaitForRequest(std::chrono::milliseconds(0))) {
+            stoppedInALook = true;
+            return YieldAnswer::Abandon;
+        }
+        return yieldToWindow ? yieldToWindow() : YieldAnswer::Continue;
+    };
     for (;;) {
-        ended.state = session.Look(yieldToWindow);
+        ended.state = session.Look(looking);
         ended.change = session.Change();
+        if (stoppedInALook) {
+            ended = FollowEnd{};
+            return session.FinishWhereItStands(yieldToWindow);
+        }
         if (ended.state != FollowState::Growing) break;
         if (session.BytesConsumed() != bytesSeen) {
             bytesSeen = session.BytesConsumed();
@@ -152,6 +182,12 @@ RunResult FollowUntilStopped(DecodeSession& session, const YieldToWindow& yieldT
         RunResult result = session.Result();
         result.outcome = RunOutcome::Abandoned;
         return result;
+    }
+    // What a file cut short or written anew holds after the bytes read is not the rest of
+    // the capture read so far (a replaced file is still read to its end, through the
+    // descriptor open on it).
+    if (ended.change == CaptureChange::Shrunk || ended.change == CaptureChange::Rewritten) {
+        return session.FinishWhereItStands(yieldToWindow);
     }
     return session.Finish(yieldToWindow);
 }

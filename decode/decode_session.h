@@ -67,6 +67,11 @@ public:
     // outcome is Completed, or Abandoned when the yield answered Abandon on the way.
     RunResult Finish(const YieldToWindow& yieldToWindow);
 
+    // Ends the reading where it stands, reading nothing more (a request to stop that came in
+    // the middle of a read): the capture is closed and the sink finishes its export of the
+    // records so far. The outcome is as Finish's.
+    RunResult FinishWhereItStands(const YieldToWindow& yieldToWindow);
+
     // Closes the capture without reading or writing anything more.
     void Close();
 
@@ -119,7 +124,9 @@ struct FollowEnd {
 
 // Looks at an opened, followed capture again and again, waiting for the stop between the
 // looks, until a stop request, the idle time, a change at the path, a failed read or an
-// abandoning yield; then finishes it (Finish). `ended` says why it stopped.
+// abandoning yield; then finishes it (Finish). A stop request is also taken in the middle
+// of a look, which then ends the reading where it stands (FinishWhereItStands). `ended`
+// says why it stopped.
 RunResult FollowUntilStopped(DecodeSession& session, const YieldToWindow& yieldToWindow, FollowStop& stop,
                              const FollowPace& pace, FollowEnd& ended);
 

@@ -1,6 +1,9 @@
 #include "descriptor_device.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,10 +13,32 @@ namespace qav1 {
 
 std::string SystemWords(int number) { return std::strerror(number); }
 
+namespace {
+
+std::atomic<bool (*)()> giveUpWaiting{nullptr};
+
+bool GivingUp()
+{
+    bool (*const giveUp)() = giveUpWaiting.load();
+    return giveUp != nullptr && giveUp();
+}
+
+}  // namespace
+
+void GiveUpWaiting(bool (*giveUp)()) { giveUpWaiting.store(giveUp); }
+
 int WriteFully(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t wrote = ::write(fd, data, size);
+        std::size_t piece = size;
+        if (GivingUp()) {
+            // Only what the descriptor takes without waiting: a pipe that shows room takes
+            // PIPE_BUF bytes at least.
+            pollfd room{.fd = fd, .events = POLLOUT, .revents = 0};
+            if (::poll(&room, 1, 0) == 0) return ECANCELED;
+            piece = std::min<std::size_t>(size, PIPE_BUF);
+        }
+        const ssize_t wrote = ::write(fd, data, piece);
         if (wrote >= 0) {
             data += wrote;
             size -= static_cast<std::size_t>(wrote);
@@ -38,7 +63,7 @@ qint64 DescriptorDevice::readData(char* /*data*/, qint64 /*maxSize*/) { return -
 qint64 DescriptorDevice::writeData(const char* data, qint64 size)
 {
     if (const int error = WriteFully(fd_, data, static_cast<std::size_t>(size)); error != 0) {
-        setErrorString(QString::fromLocal8Bit(SystemWords(error)));
+        setErrorString(QString::fromLocal8Bit(error == ECANCELED ? kGaveUpWaiting : SystemWords(error)));
         return -1;
     }
     // The disk starts on what was written while the rest is being made, so that the final

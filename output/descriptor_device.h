@@ -11,8 +11,17 @@ std::string SystemWords(int number);
 
 // Writes all of `size` bytes to a file descriptor: an interrupted write is taken up again,
 // and a descriptor that another process set non-blocking (a pipe whose reader is slow) is
-// waited for until it takes more. 0, or the errno of the write that failed.
+// waited for until it takes more. 0, or the errno of the write that failed; ECANCELED
+// when it gave up waiting (see GiveUpWaiting).
 int WriteFully(int fd, const char* data, std::size_t size);
+
+// For a command that must end when asked, even while the reader of its output takes
+// nothing (a stalled pipe): once `giveUp` returns true, a write that would wait for the
+// descriptor fails with ECANCELED instead, and its words are kGaveUpWaiting. The signal
+// that asks must interrupt system calls (no SA_RESTART), so that a write that waits
+// already returns. Nullptr: writes wait for as long as it takes.
+void GiveUpWaiting(bool (*giveUp)());
+inline constexpr const char* kGaveUpWaiting = "its reader took nothing more after the request to finish";
 
 // A write-only device on a file descriptor that it does not own, writing through
 // WriteFully: a failed write keeps errno's words, where the toolkit's own files report

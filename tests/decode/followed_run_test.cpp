@@ -240,7 +240,7 @@ class CaptureWatchTest : public FollowedRunTest, public testing::WithParamInterf
 TEST_P(CaptureWatchTest, TellsWhatBecameOfTheCapture)
 {
     Append(BeaconFrameBuilder().Kiss());
-    const CaptureWatch watch(path_);
+    CaptureWatch watch(path_);
     const auto bytesRead = std::filesystem::file_size(path_);
     EXPECT_EQ(watch.Check(bytesRead), CaptureChange::None);
     GetParam().change(path_);

@@ -432,6 +432,135 @@ row_desktop_version_on_a_full_device() {
   done
 }
 
+# wait_gone PID: waits at most 20 s for the process to end; false when it did not.
+wait_gone() {
+  for _ in $(seq 400); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
+  return 1
+}
+
+# A followed capture cut short and written anew, longer, between two looks (the follower
+# is held still meanwhile): following ends with status 1 and says so, and the export holds
+# the records of the first writing alone.
+row_follow_catches_a_capture_written_anew() {
+  "$make_capture" first.kss 60 7 >/dev/null && "$make_capture" second.kss 200 9 >/dev/null
+  cp first.kss pass.kss && "$decode" -q -o plain.csv first.kss
+  "$decode" -f -o pass.csv pass.kss >out 2>err &
+  local pid=$!
+  for _ in $(seq 400); do cmp -s pass.csv plain.csv && break; sleep 0.05; done
+  kill -STOP "$pid" && cat second.kss >pass.kss && kill -CONT "$pid"
+  wait_gone "$pid" || { kill -TERM "$pid"; fail "following went on after the capture was written anew"; }
+  wait "$pid"
+  local got=$?
+  [ "$got" -eq 1 ] || fail "exit status $got; err: $(cat err)"
+  grep -qxF "qav1-decode: pass.kss was cut short and written anew; following ended" err || fail "$(cat err)"
+  cmp -s pass.csv plain.csv || fail "the export holds other lines than the first writing's: $(wc -l <pass.csv) lines"
+}
+
+# Following a device that never runs dry, a FIFO whose writer is idle and a pty: SIGINT and
+# SIGTERM finish it (status 0, no word of a capture "shorter"), and --idle-exit ends the
+# idle ones.
+row_follow_ends_on_devices_fifos_and_terminals() {
+  set -m  # background jobs keep SIGINT, as jobs started from a terminal do
+  local source ending
+  for source in zero fifo pty; do
+    for ending in INT TERM idle; do
+      [ "$source" = zero ] && [ "$ending" = idle ] && continue  # /dev/zero is never idle
+      rm -rf run && mkdir run && cd run
+      local idle=()
+      [ "$ending" = idle ] && idle=(--idle-exit 0.3)
+      case $source in
+        zero) { "$decode" -f "${idle[@]}" -o lines.csv /dev/zero >out 2>err; echo $? >status; } & ;;
+        fifo) held_capture /dev/null in.kss; { "$decode" -f "${idle[@]}" -o lines.csv in.kss >out 2>err; echo $? >status; } & ;;
+        pty) python3 - "$decode" "${idle[@]}" >out 2>err <<'PY' &
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+child = subprocess.Popen([sys.argv[1], "-f", *sys.argv[2:], "-o", "lines.csv", os.ttyname(slave)], stdin=subprocess.DEVNULL)
+code = child.wait()
+open("status", "w").write(str(128 - code if code < 0 else code))
+PY
+        ;;
+      esac
+      for _ in $(seq 400); do [ -s lines.csv ] && break; sleep 0.05; done  # the header: following has begun
+      [ "$ending" = idle ] || kill -"$ending" "$(pgrep -n -f "^$decode -f -o lines.csv")"
+      for _ in $(seq 200); do [ -s status ] && break; sleep 0.05; done
+      if [ ! -s status ]; then
+        fail "$source $ending: following did not end"
+        pkill -KILL -f "^$decode -f.* -o lines.csv"
+      else
+        [ "$(cat status)" = 0 ] || fail "$source $ending: status $(cat status); err: $(cat err)"
+        ! grep -q shorter err || fail "$source $ending: $(cat err)"
+      fi
+      release_capture
+      cd ..
+    done
+  done
+  wait
+  set +m
+}
+
+# A reader that stops reading does not keep a followed export from ending on SIGTERM: the
+# command ends, with status 1, and says why.
+# Waits until PID blocks writing into a pipe nobody reads: the kernel names the wait, or the
+# bytes it has written stop growing once the pipe is full.
+wait_stalled_writer() {  # PID
+  local last=-1 written
+  for _ in $(seq 600); do
+    case "$(cat "/proc/$1/wchan" 2>/dev/null)" in *pipe_write*) return 0 ;; esac
+    written=$(sed -n 's/^wchar: //p' "/proc/$1/io" 2>/dev/null)
+    [ -n "$written" ] && [ "$written" -ge 4096 ] && [ "$written" = "$last" ] && return 0
+    last=${written:--1}
+    sleep 0.1
+  done
+  return 1
+}
+
+row_follow_into_a_stalled_reader_ends_on_request() {
+  "$make_capture" mid.kss 3000 7 >/dev/null
+  { "$decode" -f -o - mid.kss 2>err; echo $? >status; } | sleep 60 &
+  local sleeper=$!
+  local pid
+  for _ in $(seq 400); do pid=$(pgrep -n -f "^$decode -f -o - mid.kss") && break; sleep 0.05; done
+  wait_stalled_writer "$pid" || fail "the decoder never filled the pipe"
+  kill -TERM "$pid"
+  for _ in $(seq 200); do [ -s status ] && break; sleep 0.05; done
+  [ "$(cat status 2>/dev/null)" = 1 ] || fail "status $(cat status 2>/dev/null); err: $(cat err)"
+  grep -qF "export not written to -: its reader took nothing more after the request to finish" err || fail "$(cat err)"
+  kill "$sleeper" "$pid" 2>/dev/null  # the pipeline's last process is the reader
+  wait "$sleeper" 2>/dev/null
+}
+
+# --follow writes through the names of the command's descriptors and through links, as a
+# plain run does: /dev/stdout, /dev/stderr, /proc/self/fd/1, and a link to a file.
+row_follow_writes_through_named_links() {
+  "$make_capture" pass1.kss 5 7 >/dev/null && "$decode" -q -o plain.csv pass1.kss
+  local name
+  for name in /dev/stdout /proc/self/fd/1; do
+    timeout 20 "$decode" -q -f --idle-exit 0.2 -o "$name" pass1.kss >got.csv 2>err || fail "$name: exited $?: $(cat err)"
+    cmp -s got.csv plain.csv || fail "$name: $(head -c 100 got.csv)"
+  done
+  timeout 20 "$decode" -q -f --idle-exit 0.2 -o /dev/stderr pass1.kss 2>got.csv || fail "/dev/stderr: exited $?"
+  cmp -s got.csv plain.csv || fail "/dev/stderr: $(head -c 100 got.csv)"
+  ln -s real.csv link.csv
+  timeout 20 "$decode" -q -f --idle-exit 0.2 -o link.csv pass1.kss 2>err || fail "link: exited $?: $(cat err)"
+  [ -L link.csv ] && cmp -s real.csv plain.csv || fail "link: $(ls -l)"
+}
+
+# Following ended by a rename says what was written: the export holds the records so far.
+row_follow_ended_by_a_rename_says_what_was_written() {
+  "$make_capture" pass.kss 30 7 >/dev/null && "$decode" -q -o plain.csv pass.kss
+  "$decode" -f -o out.csv pass.kss >out 2>err &
+  local pid=$!
+  for _ in $(seq 400); do cmp -s out.csv plain.csv && break; sleep 0.05; done
+  mv pass.kss moved.kss
+  wait_gone "$pid" || { kill -TERM "$pid"; fail "following went on after the rename"; }
+  wait "$pid"
+  local got=$?
+  [ "$got" -eq 1 ] || fail "exit status $got"
+  grep -qE "^pass\.kss: [0-9]+ frames read, 30 beacon frames decoded, export written to out\.csv with the 30 records decoded before following ended$" out \
+    || fail "$(cat out)"
+  cmp -s out.csv plain.csv || fail "the export lost lines"
+}
+
 for row in $(declare -F | awk '$3 ~ /^row_/ {print $3}'); do
   [[ $row == *"${QAV1_ROWS:-}"* ]] || continue  # QAV1_ROWS=part of a name: only those rows
   mkdir "$top/$row" && cd "$top/$row" && "$row"

@@ -15,6 +15,21 @@
 namespace qav1 {
 namespace {
 
+// The status line's note on a capture that changed under the following.
+QString EndedBecause(CaptureChange change)
+{
+    switch (change) {
+    case CaptureChange::Shrunk:
+        return QStringLiteral("    (following ended: the capture became shorter)");
+    case CaptureChange::Rewritten:
+        return QStringLiteral("    (following ended: the capture was cut short and written anew)");
+    case CaptureChange::None:
+    case CaptureChange::Replaced:
+        break;
+    }
+    return QStringLiteral("    (following ended: the capture was replaced by another file)");
+}
+
 // Keeps the decoder marked as reading while a followed capture is read, so that an "Open"
 // that comes through the read's events starts nothing.
 class ReadingMark {
@@ -125,9 +140,7 @@ void FollowCommand::Poll()
         if (stopRequested_) End();
         return;
     case FollowState::Changed:
-        Stop(CapturePathText() + (session_->Change() == CaptureChange::Shrunk
-                                      ? QStringLiteral("    (following ended: the capture became shorter)")
-                                      : QStringLiteral("    (following ended: the capture was replaced by another file)")));
+        Stop(CapturePathText() + EndedBecause(session_->Change()));
         window_.FollowAction()->setChecked(false);
         return;
     case FollowState::ReadEnded: {
