@@ -78,6 +78,7 @@ void OpenCommand::Reread()
 
 void OpenCommand::DecodeChosen()
 {
+    ++runsStarted_;
     window_.SetCapturePath(chosenCapturePath_);
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace qav1 {
 
 class FileChooser;
@@ -47,6 +49,9 @@ public:
     // False after an "Open" whose capture could not be opened: the window shows no records.
     bool ShowsCapture() const { return showsCapture_; }
 
+    // How many runs were started: a run replaces whatever the window showed.
+    std::uint64_t RunsStarted() const { return runsStarted_; }
+
     // Paces the window's events during a run; tests set its interval.
     EventPacer& Pacer() { return pacer_; }
 
@@ -66,6 +71,7 @@ private:
     EventPacer pacer_;
     FollowCommand* follow_ = nullptr;
     bool showsCapture_ = false;
+    std::uint64_t runsStarted_ = 0;
     bool cancelRequested_ = false;
 };
 

@@ -13,23 +13,40 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
       open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
+      archive_(window, decoder, chooser),
       windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
 {
     decoder_.rawFrames = &rawFrames_;
     open_.SetFollowCommand(&follow_);
-    connect(window.FollowAction(), &QAction::toggled, this, [this](bool on) {
+    // A capture read after an archive is what the window shows from then on.
+    const auto readCapture = [this](const auto& read) {
+        const std::uint64_t before = open_.RunsStarted();
+        read();
+        if (open_.RunsStarted() != before)
+            archive_.Forget();
+    };
+    connect(window.FollowAction(), &QAction::toggled, this, [this, readCapture](bool on) {
         if (on)
-            open_.Reread();
+            readCapture([this] { open_.Reread(); });
         else
             follow_.End();
     });
     connect(&follow_, &FollowCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
-    connect(window.OpenAction(), &QAction::triggered, this, [this] { open_.Run(); });
+    connect(window.OpenAction(), &QAction::triggered, this,
+            [this, readCapture] { readCapture([this] { open_.Run(); }); });
     // The drop is answered first: the run starts once the drag has ended.
-    connect(&window, &MainWindow::CaptureDropped, this, [this](const QString& path) { open_.OpenCapture(path); },
-            Qt::QueuedConnection);
+    connect(
+        &window, &MainWindow::CaptureDropped, this,
+        [this, readCapture](const QString& path) { readCapture([this, &path] { open_.OpenCapture(path); }); },
+        Qt::QueuedConnection);
+    connect(window.OpenArchiveAction(), &QAction::triggered, this, [this] { archive_.RunOpen(); });
+    connect(window.ImportArchiveAction(), &QAction::triggered, this, [this] { archive_.RunImport(); });
+    connect(&archive_, &ArchiveCommand::RecordsReplaced, &views_, &ViewWindows::RecordsChanged);
     connect(window.ExitAction(), &QAction::triggered, this, &ProgramCommands::Exit);
-    connect(window.CancelRun(), &QAction::triggered, this, [this] { open_.Cancel(); });
+    connect(window.CancelRun(), &QAction::triggered, this, [this] {
+        open_.Cancel();
+        archive_.Cancel();
+    });
     connect(window.WriteTlmAction(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
     connect(window.BoardLayoutAction(), &QAction::triggered, this, [this] { windows_.ShowLayout(); });
     connect(window.InfoAction(), &QAction::triggered, this, [this] { windows_.ShowInfo(); });
@@ -40,6 +57,13 @@ ProgramCommands::~ProgramCommands() { decoder_.rawFrames = nullptr; }
 
 TlmOutcome ProgramCommands::WriteTlmFile()
 {
+    const int shown = window_.DisplayedRecord();
+    const TelemetryRecord* record = shown > 0 ? decoder_.records.Find(static_cast<std::uint32_t>(shown)) : nullptr;
+    if (archive_.ShowsArchive()) {
+        const TlmOutcome outcome = TlmReport(archive_.ArchivePath(), record, locale_);
+        window_.SetStatusText(outcome.StatusText());
+        return outcome;
+    }
     if (!chosenCapturePath_.isEmpty() && !open_.ShowsCapture()) {
         // The last "Open" failed: the window shows no record to report.
         const TlmOutcome outcome{.kind = TlmOutcome::Kind::NotWritten,
@@ -48,8 +72,6 @@ TlmOutcome ProgramCommands::WriteTlmFile()
         window_.SetStatusText(outcome.StatusText());
         return outcome;
     }
-    const int shown = window_.DisplayedRecord();
-    const TelemetryRecord* record = shown > 0 ? decoder_.records.Find(static_cast<std::uint32_t>(shown)) : nullptr;
     const TlmOutcome outcome = TlmReport(chosenCapturePath_, record, locale_);
     window_.SetStatusText(outcome.StatusText());
     return outcome;
@@ -61,6 +83,7 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &window_ && event->type() == QEvent::Close) {
         open_.Abandon();
+        archive_.Abandon();
         follow_.End();  // the export once more, with every record so far
         windows_.CloseAll();
         views_.CloseAll();

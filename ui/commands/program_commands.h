@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive_command.h"
 #include "follow_command.h"
 #include "open_command.h"
 #include "raw_frame_store.h"
@@ -11,7 +12,8 @@
 
 namespace qav1 {
 
-// Connects the main window's menu commands to what they do: "Open", "Exit",
+// Connects the main window's menu commands to what they do: "Open", "Open Archive…",
+// "Import into Archive…", "Exit",
 // "Write TLM File", "Board Layout", "Info" and the "View" menu's windows. It keeps the
 // raw frame of every record for the "Raw Frame" window. Closing the main window ends the program
 // as "Exit" does: a run in progress is abandoned and the secondary windows close.
@@ -25,11 +27,12 @@ public:
 
     OpenCommand& Open() { return open_; }
     FollowCommand& Follow() { return follow_; }
+    ArchiveCommand& Archive() { return archive_; }
     SecondaryWindows& Windows() { return windows_; }
     ViewWindows& Views() { return views_; }
 
-    // "Write TLM File": the report of the record on display next to the chosen capture;
-    // the outcome goes to the status line.
+    // "Write TLM File": the report of the record on display next to the chosen capture, or
+    // the archive on display; the outcome goes to the status line.
     TlmOutcome WriteTlmFile();
 
     // "Exit": closes the main window, which ends the program.
@@ -45,6 +48,7 @@ private:
     const RenderLocale locale_;
     OpenCommand open_;
     FollowCommand follow_;
+    ArchiveCommand archive_;
     SecondaryWindows windows_;
     RawFrameStore rawFrames_;
     ViewWindows views_;

@@ -143,6 +143,11 @@ void MainWindow::CreateMenus()
     followAction_->setObjectName(QStringLiteral("FollowAction"));
     followAction_->setCheckable(true);
     followAction_->setChecked(false);
+    // Every pass in one archive, each beacon once.
+    openArchiveAction_ = fileMenu_->addAction(QStringLiteral("Open &Archive\u2026"));
+    openArchiveAction_->setObjectName(QStringLiteral("OpenArchiveAction"));
+    importArchiveAction_ = fileMenu_->addAction(QStringLiteral("&Import into Archive\u2026"));
+    importArchiveAction_->setObjectName(QStringLiteral("ImportArchiveAction"));
     exitAction_ = fileMenu_->addAction(QStringLiteral("E&xit"));
     exitAction_->setObjectName(QStringLiteral("ExitAction"));
     exitAction_->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));

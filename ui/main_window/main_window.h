@@ -145,6 +145,8 @@ public:
     QMenu* FileMenu() const { return fileMenu_; }
     QAction* OpenAction() const { return openAction_; }
     QAction* FollowAction() const { return followAction_; }
+    QAction* OpenArchiveAction() const { return openArchiveAction_; }
+    QAction* ImportArchiveAction() const { return importArchiveAction_; }
     QAction* ExitAction() const { return exitAction_; }
     QMenu* TlmFileMenu() const { return tlmFileMenu_; }
     QAction* WriteTlmAction() const { return writeTlmAction_; }
@@ -203,6 +205,8 @@ private:
     QMenu* fileMenu_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* followAction_ = nullptr;
+    QAction* openArchiveAction_ = nullptr;
+    QAction* importArchiveAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QMenu* tlmFileMenu_ = nullptr;
     QAction* writeTlmAction_ = nullptr;
