@@ -27,6 +27,9 @@ class GivenCapture final : public qav1::FileChooser {
 public:
     explicit GivenCapture(QString path) : path_(std::move(path)) {}
     QString ChooseCapture(QWidget* /*parent*/) override { return path_; }
+    // This program opens no archive.
+    QString ChooseArchive(QWidget* /*parent*/, bool /*mayBeNew*/) override { return {}; }
+    QStringList ChooseSources(QWidget* /*parent*/) override { return {}; }
 
 private:
     QString path_;
