@@ -171,20 +171,15 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
     BeginRun();
-    std::uint64_t done = 0;
-    std::uint64_t total = 0;
+    // Busy, not how far: counting the records first would take a long read of its own in
+    // which the window could not answer.
     window_.ShowRunProgress(0, 0);
-    pacer_.SetBeforeBatch([this, &done, &total] { window_.ShowRunProgress(done, total); });
     archive.SetKeepWaiting([this] { return pacer_.Yield() == YieldAnswer::Continue; });
     // No export: the archive's own export is qav1-archive's.
     TableSink sink(decoder_.records, ExportStep{}, decoder_.rawFrames, &decoder_.frameBuffer);
     const ArchiveExportHooks hooks{.keepGoing = [this] { return pacer_.Yield() == YieldAnswer::Continue; },
-                                   .progress = [&done, &total](std::uint64_t d, std::uint64_t t) {
-                                       done = d;
-                                       total = t;
-                                   }};
+                                   .progress = {}};
     const ArchiveExportResult result = ExportArchive(archive, ArchiveRange{}, sink, decoder_.frameBuffer, hooks);
-    pacer_.SetBeforeBatch({});
     EndRun();
 
     switch (result.outcome) {
