@@ -5,6 +5,7 @@
 #include "decode_run.h"
 #include "frame_buffer.h"
 #include "frame_layout.h"
+#include "user_message.h"
 
 #include <sqlite3.h>
 
@@ -139,11 +140,13 @@ void ImportCapture(const std::string& path, std::uint64_t size, BeaconStore& sto
         if (hooks.progress) hooks.progress(observed.bytesConsumed, size);
         return YieldAnswer::Continue;
     };
-    std::string openFailure;
-    const MessageSink notify = [&openFailure](const UserMessage& message) { openFailure = message.text; };
-    const RunResult result = DecodeRun(*state, path, yield, sink, notify);
+    const RunResult result = DecodeRun(*state, path, yield, sink);
     report.frames = result.framesRead;
-    if (result.outcome == RunOutcome::OpenFailed) throw SourceUnreadable{openFailure};
+    // Worded as qav1-decode words it on the terminal.
+    if (result.outcome == RunOutcome::OpenFailed) {
+        throw SourceUnreadable{result.openError ? OpenErrorMessage(path, *result.openError, "\n").text
+                                                : std::string("cannot be opened")};
+    }
     if (result.outcome == RunOutcome::Abandoned) return;
     if (result.readError) {
         throw SourceUnreadable{"reading stopped at byte " + std::to_string(result.bytesRead) + ": " +

@@ -170,7 +170,7 @@ void BM_DecodeCapture(benchmark::State& state)
     for (auto _ : state) {
         auto decoder = std::make_unique<DecoderState>();
         CsvStreamSink sink(CsvExportRequest(f.capture, out), Locale());
-        DecodeRun(*decoder, f.capture, {}, sink, {});
+        DecodeRun(*decoder, f.capture, {}, sink);
     }
     state.SetItemsProcessed(state.iterations() * kBeacons);
 }

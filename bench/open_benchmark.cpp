@@ -149,7 +149,7 @@ void BM_DecodeRunWithoutWindow(benchmark::State& state)
         sinceStart.start();
         state.ResumeTiming();
         const qav1::RunResult result = qav1::DecodeRun(
-            *decoder, path, [] { return qav1::YieldAnswer::Continue; }, exportStep, [](const qav1::UserMessage&) {});
+            *decoder, path, [] { return qav1::YieldAnswer::Continue; }, exportStep);
         if (result.recordCount != kBeaconFrames || !result.exportOutcome.written)
             state.SkipWithError("run did not complete");
         state.PauseTiming();

@@ -1,18 +1,19 @@
-// One "File" > "Open" in the window, offscreen, in a fresh process, with or without the
-// raw frames that the "Raw Frame" window shows: what keeping them adds to the time and
-// the memory of an Open. bench/raw_frames_cost.sh runs it alternately and sums up.
+// The run of one "File" > "Open" (the capture decoded into the record table and its CSV
+// export written), in a fresh process, with or without the raw frames that the "Raw Frame"
+// window shows: what keeping them adds to the time and the memory of an Open.
+// bench/raw_frames_cost.sh runs it alternately and sums up.
 //
 //   qav1-bench-open-raw-frames <capture> keep|drop
 //
 // Prints one line: records, the Open's wall time in ms, the process's peak resident
 // memory and its resident memory after the Open in KiB, and the bytes the raw frames took.
 
-#include "file_chooser.h"
-#include "main_window.h"
-#include "program_commands.h"
+#include "csv_export.h"
+#include "decode_run.h"
+#include "raw_frame_store.h"
+#include "render_locale.h"
 
-#include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -22,18 +23,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-class GivenCapture final : public qav1::FileChooser {
-public:
-    explicit GivenCapture(QString path) : path_(std::move(path)) {}
-    QString ChooseCapture(QWidget* /*parent*/) override { return path_; }
-    // This program opens no archive.
-    QString ChooseArchive(QWidget* /*parent*/, bool /*mayBeNew*/) override { return {}; }
-    QStringList ChooseSources(QWidget* /*parent*/) override { return {}; }
-
-private:
-    QString path_;
-};
 
 long ResidentKiB()
 {
@@ -60,29 +49,25 @@ int main(int argc, char* argv[])
         return 2;
     }
     const bool keep = std::strcmp(argv[2], "keep") == 0;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
 
     const qav1::RenderLocale locale = qav1::RenderLocale::System();
     qav1::DecoderState decoder;
-    QString chosenPath;
-    GivenCapture chooser(QFile::decodeName(argv[1]));
-    qav1::MainWindow window(decoder.records, locale);
-    window.ApplyCatalogueCaptions();
-    qav1::ProgramCommands commands(window, decoder, chosenPath, chooser, locale);
-    // The commands keep the raw frames; without them the run keeps none.
-    const qav1::RawFrameStore* frames = decoder.rawFrames;
-    if (!keep) decoder.rawFrames = nullptr;
-    window.show();
-    QCoreApplication::processEvents();
+    qav1::RawFrameStore frames;
+    const std::string path = argv[1];
 
     QElapsedTimer open;
     open.start();
-    window.OpenAction()->trigger();
+    const qav1::RunResult result = qav1::DecodeRun(
+        decoder, path, [] { return qav1::YieldAnswer::Continue; }, qav1::MakeCsvExportStep(locale), keep ? &frames : nullptr);
     const double ms = static_cast<double>(open.nsecsElapsed()) / 1e6;
+    if (result.outcome != qav1::RunOutcome::Completed || !result.exportOutcome.written) {
+        std::fprintf(stderr, "the run did not complete\n");
+        return 1;
+    }
 
     std::printf("records %u open_ms %.1f peak_kib %ld resident_kib %ld raw_frame_bytes %zu\n",
                 decoder.records.Count(), ms, PeakResidentKiB(), ResidentKiB(),
-                keep ? frames->BytesReserved() : std::size_t{0});
+                keep ? frames.BytesReserved() : std::size_t{0});
     return 0;
 }

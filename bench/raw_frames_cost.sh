@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What keeping every record's raw frame (for the "Raw Frame" window) adds to "File" > "Open"
-# in the window: runs one Open on a generated capture of 100,000 beacon frames in a fresh
+# What keeping every record's raw frame (for the "Raw Frame" window) adds to the run of "File" > "Open"
+# (decode and export): runs one on a generated capture of 100,000 beacon frames in a fresh
 # process, alternately keeping and dropping the frames, ROUNDS times each, and prints the
 # medians of the Open's wall time and of the peak resident memory, and their ratios.
 #

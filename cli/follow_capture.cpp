@@ -31,7 +31,7 @@ FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& 
     RunResult result;
     result.exportOutcome.path = options.outputPath;
     if (auto openError = session.Open(options.capturePath, true)) {
-        if (notify) notify(OpenErrorMessage(options.capturePath, *openError));
+        if (notify) notify(OpenErrorMessage(options.capturePath, *openError, "\n"));
         result.outcome = RunOutcome::OpenFailed;
         return {result, {}};
     }

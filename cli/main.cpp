@@ -16,6 +16,7 @@
 #include "qav1_version.h"
 #include "render_locale.h"
 #include "summary_output.h"
+#include "user_message.h"
 
 #include <filesystem>
 #include <memory>
@@ -34,19 +35,10 @@ constexpr int kAllExported = 0;
 constexpr int kSomeNotExported = 1;
 constexpr int kWrongUsage = 2;
 
-// The message box texts end lines with CR LF; a terminal wants LF.
-std::string TerminalText(std::string text)
-{
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-        text.erase(at, 1);
-    }
-    return text;
-}
-
 // Where the message names the capture, the name is shown as QuotedName shows it.
 void PrintMessage(const UserMessage& message, const std::string& capturePath = {})
 {
-    std::string text = TerminalText(message.text);
+    std::string text = message.text;
     if (const std::string quoted = QuotedName(capturePath); quoted != capturePath) {
         for (std::size_t at = text.find(capturePath); at != std::string::npos; at = text.find(capturePath, at + quoted.size())) {
             text.replace(at, capturePath.size(), quoted);
@@ -304,8 +296,9 @@ int DecodeAll(const CommandLine& command)
                     // export must not replace that file either.
                     : ExportSinkFor(command, ReadPath(capture), locale);
         ExportPhaseSink sink(*exportSink, progress.get());
-        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink, MessagesAbout(ReadPath(capture)));
+        const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink);
         if (progress) progress->Clear();
+        if (result.openError) PrintMessage(OpenErrorMessage(ReadPath(capture), *result.openError, "\n"), ReadPath(capture));
         if (result.outcome == RunOutcome::Abandoned) break;  // the export is dropped
         if (exportPath && result.exportOutcome.written) exports.Note(*exportPath, capture);
 

@@ -6,7 +6,6 @@
 #include "raw_frame_store.h"
 #include "record_model.h"
 #include "record_sink.h"
-#include "user_message.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,10 +19,6 @@ namespace qav1 {
 struct DecoderState {
     FrameBuffer frameBuffer;
     RecordTable records;
-    // Where the window keeps each record's frame, beside the table; none for the command
-    // line, which has no use for it.
-    RawFrameStore* rawFrames = nullptr;
-    bool runInProgress = false;       // a run is between its start and its return
     std::uint64_t bytesConsumed = 0;  // of the capture being read, updated before each yield
 };
 
@@ -34,6 +29,7 @@ struct RunResult {
     std::uint32_t recordCount = 0;
     std::uint64_t framesRead = 0;     // reader steps that read a frame
     std::uint64_t steps = 0;          // reader steps (one yield after each)
+    std::optional<IoError> openError; // why the capture could not be opened (OpenFailed)
     std::optional<IoError> readError; // a read failed before the end of the file
     std::uint64_t bytesRead = 0;      // of the capture; where reading stopped
     // Accepted beacon frames that got no record because memory for a new slot ran out;
@@ -44,20 +40,18 @@ struct RunResult {
     ExportOutcome exportOutcome;      // meaningful for Completed
 };
 
-// The "Open Error" message for a capture that cannot be opened.
-UserMessage OpenErrorMessage(const std::string& capturePath, const IoError& error);
-
 // Decodes a whole capture into a sink: reads the capture step by step, decodes every
 // accepted beacon frame into the sink's next record, yields after every step, then closes
-// the capture and lets the sink finish its export. A capture that cannot be opened shows
-// the "Open Error" message through notify. state.records is left alone.
+// the capture and lets the sink finish its export. A capture that cannot be opened ends
+// the run as OpenFailed with the system's reason in openError; the front-end words it.
+// state.records is left alone.
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
-                    const YieldToWindow& yieldToWindow, RecordSink& sink, const MessageSink& notify);
+                    const YieldToWindow& yieldToWindow, RecordSink& sink);
 
-// The same run into state.records (a TableSink), with exportStep writing the export; the
-// frames go into state.rawFrames too, when there is such a store.
+// The same run into state.records (a TableSink), with exportStep writing the export; each
+// record's frame goes into rawFrames too, when the caller keeps them.
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
                     const YieldToWindow& yieldToWindow, const ExportStep& exportStep,
-                    const MessageSink& notify);
+                    RawFrameStore* rawFrames = nullptr);
 
 }  // namespace qav1

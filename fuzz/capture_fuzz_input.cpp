@@ -58,7 +58,6 @@ DecoderState& FreshState()
     for (std::uint32_t k = 1; k <= highestSlotUsed; ++k) state.records.Slot(k) = TelemetryRecord{};
     highestSlotUsed = 0;
     state.records.Reset();
-    state.runInProgress = false;
     state.bytesConsumed = 0;
     return state;
 }
@@ -106,7 +105,7 @@ std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, 
         return ExportOutcome{.written = true, .path = "memory", .reason = {}};
     };
     const RunResult result =
-        DecodeRun(state, path, [] { return YieldAnswer::Continue; }, exportInMemory, [](const UserMessage&) {});
+        DecodeRun(state, path, [] { return YieldAnswer::Continue; }, exportInMemory);
     highestSlotUsed = std::max(highestSlotUsed, state.records.Count());
 
     if (result.outcome != RunOutcome::Completed) return "the run did not complete";
@@ -114,7 +113,6 @@ std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, 
     if (result.recordCount != state.records.Count()) return "the run's count differs from the table's";
     if (state.records.Count() > state.records.SlotsCreated()) return "the count exceeds the slots created";
     if (exportLines != static_cast<qint64>(result.recordCount) + 1) return "the export has not one line per record";
-    if (state.runInProgress) return "the run is still marked in progress";
     return {};
 }
 

@@ -1,18 +1,21 @@
 #include "derived_output_path.h"
 
+#include "path_bytes.h"
+
+#include <QFile>
+
 namespace qav1 {
 
 QString DerivedOutputPath(const QString& capturePath, const QString& extension)
 {
-    // Only the file name is searched: a "." in a folder name must not send the output
-    // file outside the capture's folder.
-    const qsizetype nameStart = capturePath.lastIndexOf(u'/') + 1;
-    const qsizetype dot = capturePath.indexOf(u'.', nameStart);
-    return (dot < 0 ? capturePath : capturePath.left(dot)) + extension;
+    const std::string derived = DerivedOutputPath(LocalPathBytes(capturePath), extension.toStdString());
+    return QFile::decodeName(QByteArray::fromStdString(derived));
 }
 
 std::string DerivedOutputPath(const std::string& capturePath, const std::string& extension)
 {
+    // Only the file name is searched: a "." in a folder name must not send the output
+    // file outside the capture's folder.
     const std::size_t slash = capturePath.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = capturePath.find('.', nameStart);

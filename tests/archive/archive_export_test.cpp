@@ -67,7 +67,7 @@ protected:
     {
         DecoderState state;
         const auto sink = SinkTo(folder_.Path(capture), folder_.Path("capture.out"), format, locale);
-        const RunResult result = DecodeRun(state, folder_.Path(capture), {}, *sink, {});
+        const RunResult result = DecodeRun(state, folder_.Path(capture), {}, *sink);
         EXPECT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
         return folder_.Read("capture.out");
     }
@@ -112,8 +112,7 @@ std::vector<Bytes> BeaconFramesOf(const std::string& capturePath)
 {
     auto state = std::make_unique<DecoderState>();
     RawFrameStore frames;
-    state->rawFrames = &frames;
-    DecodeRun(*state, capturePath, {}, ExportStep{}, {});
+    DecodeRun(*state, capturePath, {}, ExportStep{}, &frames);
     std::vector<Bytes> result;
     for (std::uint32_t k = 1; k <= frames.FramesKept(); ++k) {
         const auto frame = frames.Find(k);

@@ -26,11 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 // Records what the run hands to its callbacks.
 struct RunProbe {
     int yields = 0;
-    int yieldsInProgress = 0;  // yields that saw state.runInProgress set
     std::vector<std::uint64_t> bytesAtYield;
     std::vector<std::string> exportedCaptures;
     std::vector<std::uint32_t> countsAtExport;
-    std::vector<UserMessage> messages;
 };
 
 class DecodeRunTest : public testing::Test {
@@ -56,7 +54,6 @@ protected:
     {
         const YieldToWindow yield = [this, answer, abandonAtYield] {
             ++probe_.yields;
-            if (state_.runInProgress) ++probe_.yieldsInProgress;
             probe_.bytesAtYield.push_back(state_.bytesConsumed);
             return probe_.yields == abandonAtYield ? answer : YieldAnswer::Continue;
         };
@@ -66,12 +63,12 @@ protected:
             probe_.countsAtExport.push_back(table.Count());
             return ExportOutcome{.written = true, .path = capture + ".out", .reason = {}};
         };
-        const MessageSink notify = [this](const UserMessage& message) { probe_.messages.push_back(message); };
-        return DecodeRun(state_, path, yield, exportStep, notify);
+        return DecodeRun(state_, path, yield, exportStep, rawFrames_);
     }
 
     std::filesystem::path dir_;
     DecoderState state_;
+    RawFrameStore* rawFrames_ = nullptr;  // where the run keeps each record's frame, if anywhere
     RunProbe probe_;
 };
 
@@ -92,10 +89,8 @@ TEST_P(DecodeRunStepTest, YieldsOnceAfterEveryReaderStep)
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(result.steps, c.steps);
     EXPECT_EQ(probe_.yields, static_cast<int>(c.steps));
-    EXPECT_EQ(probe_.yieldsInProgress, probe_.yields);
     EXPECT_EQ(result.framesRead, c.framesRead);
     EXPECT_EQ(result.recordCount, c.records);
-    EXPECT_FALSE(state_.runInProgress);
     // The export is written once, whatever the count, after the last yield.
     EXPECT_EQ(probe_.exportedCaptures.size(), 1u);
     EXPECT_EQ(probe_.countsAtExport, std::vector<std::uint32_t>{c.records});
@@ -157,7 +152,7 @@ TEST_F(DecodeRunTest, KeepsEachAcceptedFrameBesideItsRecord)
         return Bytes(frame.begin(), frame.end());
     };
     RawFrameStore store;
-    state_.rawFrames = &store;
+    rawFrames_ = &store;
     Run(WriteCapture("two.kss", Join({first.Kiss(), BeaconFrameBuilder().Type(9).Kiss(), second.Kiss()})));
     ASSERT_EQ(store.FramesKept(), 2u);
     EXPECT_EQ(kept(store, 1), frameOf(first));
@@ -170,7 +165,7 @@ TEST_F(DecodeRunTest, KeepsEachAcceptedFrameBesideItsRecord)
     EXPECT_EQ(kept(store, 2), frameOf(second));
 }
 
-TEST_F(DecodeRunTest, MissingCaptureShowsTheOpenErrorAndExportsNothing)
+TEST_F(DecodeRunTest, MissingCaptureGivesTheSystemsReasonAndExportsNothing)
 {
     Run(WriteCapture("earlier.kss", kBeacon));  // a count from an earlier run
     probe_ = {};
@@ -182,12 +177,9 @@ TEST_F(DecodeRunTest, MissingCaptureShowsTheOpenErrorAndExportsNothing)
     EXPECT_EQ(state_.records.Count(), 0u);
     EXPECT_EQ(probe_.yields, 0);
     EXPECT_TRUE(probe_.exportedCaptures.empty());
-    ASSERT_EQ(probe_.messages.size(), 1u);
-    EXPECT_EQ(probe_.messages[0].icon, UserMessage::Icon::Critical);
-    EXPECT_EQ(probe_.messages[0].caption, "Open Error");
-    EXPECT_EQ(probe_.messages[0].text, "The following error with " + missing + " occured: \r\nError # " +
-                                           std::to_string(ENOENT) + "\r\n" + std::strerror(ENOENT));
-    EXPECT_FALSE(state_.runInProgress);
+    ASSERT_TRUE(result.openError.has_value());
+    EXPECT_EQ(result.openError->number, ENOENT);
+    EXPECT_EQ(result.openError->description, std::strerror(ENOENT));
 }
 
 // A long stretch without FEND and a long frame are each one reader step of several blocks:
@@ -205,7 +197,7 @@ TEST_F(DecodeRunTest, LongStepsYieldInsideAndDecodeTheSame)
                           longFrame, BeaconFrameBuilder().S32(29, 300).Kiss()}));
 
     DecoderState quiet;
-    const RunResult unyielded = DecodeRun(quiet, path, {}, ExportStep{}, {});
+    const RunResult unyielded = DecodeRun(quiet, path, {}, ExportStep{});
     const RunResult yielded = Run(path);
 
     ASSERT_EQ(yielded.recordCount, 3u);
@@ -228,7 +220,6 @@ TEST_F(DecodeRunTest, AbandonedRunClosesWithoutExport)
     EXPECT_EQ(probe_.yields, 2);
     EXPECT_EQ(result.recordCount, 2u);
     EXPECT_TRUE(probe_.exportedCaptures.empty());
-    EXPECT_FALSE(state_.runInProgress);
 }
 
 TEST_F(DecodeRunTest, FailingExportIsReportedAndTheRecordsStay)
@@ -236,8 +227,7 @@ TEST_F(DecodeRunTest, FailingExportIsReportedAndTheRecordsStay)
     const std::string path = WriteCapture("one.kss", kBeacon);
     const RunResult result = DecodeRun(
         state_, path, {},
-        [](const std::string&, const RecordTable&, const ExportContext&) -> ExportOutcome { throw std::runtime_error("disk on fire"); },
-        {});
+        [](const std::string&, const RecordTable&, const ExportContext&) -> ExportOutcome { throw std::runtime_error("disk on fire"); });
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(result.recordCount, 1u);
     EXPECT_FALSE(result.exportOutcome.written);
@@ -312,7 +302,7 @@ TEST_P(DecodeRunSinkTest, HandsEachAcceptedFrameToTheSinkInFileOrder)
     int yields = 0;
     const RunResult result = DecodeRun(
         state_, path, [&] { return ++yields == c.abandonAtYield ? YieldAnswer::Abandon : YieldAnswer::Continue; },
-        sink, {});
+        sink);
     EXPECT_EQ(sink.calls, c.calls);
     EXPECT_EQ(result.recordCount, c.records);
     EXPECT_EQ(result.beaconFramesLost, c.lost);
@@ -350,7 +340,7 @@ TEST_F(DecodeRunTest, TableSinkStartsTheCountAtZeroAndExportsTheTable)
     });
     EXPECT_EQ(state_.records.Count(), 0u);
     const RunResult result =
-        DecodeRun(state_, WriteCapture("one.kss", BeaconFrameBuilder().S32(29, 77).Kiss()), {}, sink, {});
+        DecodeRun(state_, WriteCapture("one.kss", BeaconFrameBuilder().S32(29, 77).Kiss()), {}, sink);
     EXPECT_EQ(result.recordCount, 1u);
     EXPECT_EQ(countsAtExport, std::vector<std::uint32_t>{1});
     EXPECT_EQ(state_.records.Slot(1).fcpuRtcSeconds, 77);

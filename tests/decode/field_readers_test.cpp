@@ -138,15 +138,13 @@ class AssembleTest : public ::testing::TestWithParam<AssembleCase> {};
 TEST_P(AssembleTest, AssemblesOrReports)
 {
     const AssembleCase& c = GetParam();
-    std::vector<UserMessage> messages;
+    std::vector<std::string> messages;
     const double value = AssembleLittleEndian(c.bytes, 1, c.first, c.last, c.isUnsigned,
-                                              [&](const UserMessage& m) { messages.push_back(m); });
+                                              [&](const std::string& m) { messages.push_back(m); });
     EXPECT_EQ(value, c.value);
     ASSERT_EQ(messages.size(), c.message ? 1U : 0U);
     if (c.message) {
-        EXPECT_EQ(messages[0].text, "Start record can not be greater then End record...!");
-        EXPECT_EQ(messages[0].icon, UserMessage::Icon::Information);
-        EXPECT_EQ(messages[0].caption, "");
+        EXPECT_EQ(messages[0], "Start record can not be greater then End record...!");
     }
 }
 

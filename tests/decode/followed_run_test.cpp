@@ -100,7 +100,7 @@ TEST_F(FollowedRunTest, RandomAppendsGiveTheRecordsOfOneDecode)
     session.Close();
 
     DecoderState wholeState;
-    const RunResult whole = DecodeRun(wholeState, path_, {}, {}, {});
+    const RunResult whole = DecodeRun(wholeState, path_, {}, {});
     ASSERT_EQ(whole.recordCount, beacons);
     ASSERT_EQ(followedState.records.Count(), beacons);
     EXPECT_EQ(session.Result().recordCount, beacons);

@@ -79,7 +79,7 @@ protected:
         Bytes earlier;
         for (std::int32_t n = 1; n <= 5; ++n) earlier = Join({earlier, kStampB, Beacon(50 + n)});
         Write(earlier, std::ios::trunc);
-        ASSERT_EQ(DecodeRun(state_, path_, {}, {}, {}).receptionTimes, 5u);
+        ASSERT_EQ(DecodeRun(state_, path_, {}, {}).receptionTimes, 5u);
         Write({}, std::ios::trunc);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -112,7 +112,7 @@ protected:
 TEST_P(ReceptionTimeTest, WholeCapture)
 {
     for (const Bytes& piece : GetParam().pieces) Write(piece);
-    const RunResult result = DecodeRun(state_, path_, {}, {}, {});
+    const RunResult result = DecodeRun(state_, path_, {}, {});
     ASSERT_EQ(result.outcome, RunOutcome::Completed);
     ExpectRecords(result);
 }

@@ -3,6 +3,7 @@
 // lost: the capture is never changed, and no export or stray file appears where none belongs.
 #include "csv_export.h"
 #include "decode_run.h"
+#include "user_message.h"
 
 #include "capture_generator.h"
 #include "frame_builder.h"
@@ -94,26 +95,29 @@ TEST_P(CaptureFaultTest, EndsWithAClearOutcomeAndLosesNothing)
     const std::vector<std::string> filesBefore = scene.Listing();
 
     DecoderState state;
-    std::vector<UserMessage> messages;
     const RunResult result = DecodeRun(state, capture, [] { return YieldAnswer::Continue; },
-                                       MakeCsvExportStep(testsupport::FixedLocale(u',')),
-                                       [&](const UserMessage& message) { messages.push_back(message); });
+                                       MakeCsvExportStep(testsupport::FixedLocale(u',')));
     scene.JoinHelpers();
 
     ASSERT_EQ(result.outcome, c.outcome);
-    EXPECT_FALSE(state.runInProgress);
     EXPECT_FALSE(result.readError.has_value());
     if (c.outcome == RunOutcome::OpenFailed) {
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].caption, "Open Error");
-        EXPECT_EQ(messages[0].text, "The following error with " + capture + " occured: \r\nError # " +
-                                        std::to_string(c.openError) + "\r\n" + std::strerror(c.openError));
+        ASSERT_TRUE(result.openError.has_value());
+        // The window's box ends its lines with CR LF, the command line with LF.
+        const UserMessage box = OpenErrorMessage(capture, *result.openError);
+        EXPECT_EQ(box.icon, UserMessage::Icon::Critical);
+        EXPECT_EQ(box.caption, "Open Error");
+        EXPECT_EQ(box.text, "The following error with " + capture + " occured: \r\nError # " +
+                                std::to_string(c.openError) + "\r\n" + std::strerror(c.openError));
+        EXPECT_EQ(OpenErrorMessage(capture, *result.openError, "\n").text,
+                  "The following error with " + capture + " occured: \nError # " + std::to_string(c.openError) +
+                      "\n" + std::strerror(c.openError));
         EXPECT_EQ(result.recordCount, 0u);
         EXPECT_EQ(scene.Listing(), filesBefore) << "a failed open must create nothing";
         return;
     }
 
-    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(result.openError.has_value());
     EXPECT_EQ(result.recordCount, c.records);
     ASSERT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
     const std::string exported = faults::ReadText(result.exportOutcome.path);
@@ -200,15 +204,15 @@ TEST(CaptureFaultSequenceTest, FaultyCaptureAfterAGoodOneLeavesNoStaleRecordsCou
     FaultScene scene;
     DecoderState state;
     const ExportStep exportStep = MakeCsvExportStep(testsupport::FixedLocale(u','));
-    const RunResult good = DecodeRun(state, scene.Write("good.kss", ThreeBeacons()), {}, exportStep, {});
+    const RunResult good = DecodeRun(state, scene.Write("good.kss", ThreeBeacons()), {}, exportStep);
     ASSERT_EQ(good.recordCount, 3u);
 
-    const RunResult empty = DecodeRun(state, scene.Write("pass1.kss", {}), {}, exportStep, {});
+    const RunResult empty = DecodeRun(state, scene.Write("pass1.kss", {}), {}, exportStep);
     EXPECT_EQ(empty.recordCount, 0u);
     EXPECT_EQ(state.records.Count(), 0u);
     EXPECT_EQ(faults::CountLines(faults::ReadText(scene.Path("pass1.csv"))), 1u);
 
-    const RunResult missing = DecodeRun(state, scene.Path("gone.kss"), {}, exportStep, {});
+    const RunResult missing = DecodeRun(state, scene.Path("gone.kss"), {}, exportStep);
     EXPECT_EQ(missing.outcome, RunOutcome::OpenFailed);
     EXPECT_EQ(state.records.Count(), 0u);
     // The first capture's export is untouched by the later runs.

@@ -115,7 +115,7 @@ TEST_P(ReadOnlyFolderTest, ExportIsReportedNotWrittenAndNothingChanges)
                             "file system without it) and permission bits do not bind root";
         }
         DecoderState state;
-        result = DecodeRun(state, capture, {}, MakeCsvExportStep(testsupport::FixedLocale(u',')), {});
+        result = DecodeRun(state, capture, {}, MakeCsvExportStep(testsupport::FixedLocale(u',')));
         EXPECT_EQ(state.records.Count(), static_cast<std::uint32_t>(c.beaconFrames)) << readOnly.How();
     }
 
@@ -171,7 +171,7 @@ TEST_P(ExportFifoTest, PipeIsWrittenOnlyWhenTheUserNamedItAndAProcessReadsIt)
     };
     DecoderState state;
     const RunResult result =
-        DecodeRun(state, capture, {}, c.userNamed ? toNamedPath : MakeCsvExportStep(locale), {});
+        DecodeRun(state, capture, {}, c.userNamed ? toNamedPath : MakeCsvExportStep(locale));
     EXPECT_EQ(result.recordCount, 3u);
 
     std::string received;
@@ -285,7 +285,7 @@ TEST_P(DerivedExportNameTest, RunLeavesWhatStandsThereAndSaysWhy)
     const std::vector<std::string> before = scene.Listing();
 
     DecoderState state;
-    const RunResult result = DecodeRun(state, capture, {}, MakeCsvExportStep(testsupport::FixedLocale(u',')), {});
+    const RunResult result = DecodeRun(state, capture, {}, MakeCsvExportStep(testsupport::FixedLocale(u',')));
 
     EXPECT_EQ(result.outcome, RunOutcome::Completed);
     EXPECT_EQ(result.recordCount, 100u);

@@ -157,8 +157,7 @@ protected:
 
     RunResult Decode(const QString& capturePath, const RenderLocale& locale)
     {
-        return DecodeRun(state_, QFile::encodeName(capturePath).toStdString(), {}, MakeCsvExportStep(locale),
-                         [](const UserMessage&) {});
+        return DecodeRun(state_, QFile::encodeName(capturePath).toStdString(), {}, MakeCsvExportStep(locale));
     }
 
     QTemporaryDir dir_;

@@ -55,7 +55,7 @@ protected:
     // with other records, then the table written out.
     std::string TableExport(const QString& capture, const RenderLocale& locale)
     {
-        const RunResult result = DecodeRun(tableState_, Encoded(capture), {}, MakeCsvExportStep(locale), {});
+        const RunResult result = DecodeRun(tableState_, Encoded(capture), {}, MakeCsvExportStep(locale));
         EXPECT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
         const QString exported = QString::fromStdString(result.exportOutcome.path);
         std::string bytes = ReadAll(exported);
@@ -68,7 +68,7 @@ protected:
     {
         DecoderState state;
         CsvStreamSink sink(CsvExportRequest(Encoded(capture), Encoded(Path("streamed.csv"))), locale, renderThreads);
-        return DecodeRun(state, Encoded(capture), {}, sink, {});
+        return DecodeRun(state, Encoded(capture), {}, sink);
     }
 
     QTemporaryDir dir_;
@@ -127,7 +127,7 @@ TEST_F(CsvStreamTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
     const ExportStep noExport = [](const std::string&, const RecordTable&, const ExportContext&) {
         return ExportOutcome{.written = true, .path = {}, .reason = {}};
     };
-    DecodeRun(tableState_, Encoded(Path("mixed.kss")), {}, noExport, {});
+    DecodeRun(tableState_, Encoded(Path("mixed.kss")), {}, noExport);
     const RecordTable& table = tableState_.records;
     ASSERT_GT(table.Count(), 3000u);
     ASSERT_NE(table.Count() % 256, 0u);
@@ -175,7 +175,7 @@ TEST_F(CsvStreamTest, ReceptionTimeColumnStreamedEqualsTheTable)
     const ExportStep noExport = [](const std::string&, const RecordTable&, const ExportContext&) {
         return ExportOutcome{.written = true, .path = {}, .reason = {}};
     };
-    DecodeRun(tableState_, Encoded(Path("stamped.kss")), {}, noExport, {});
+    DecodeRun(tableState_, Encoded(Path("stamped.kss")), {}, noExport);
     QBuffer tableExport;
     tableExport.open(QIODevice::WriteOnly);
     ASSERT_EQ(WriteCsvExport(tableExport, tableState_.records, German(), {}, 3, CsvColumns::ReceptionTimeFirst),
@@ -192,7 +192,7 @@ TEST_F(CsvStreamTest, ReceptionTimeColumnStreamedEqualsTheTable)
         DecoderState state;
         CsvStreamSink sink(CsvExportRequest(Encoded(Path("stamped.kss")), Encoded(Path("streamed.csv"))), German(),
                            threads, CsvColumns::ReceptionTimeFirst);
-        ASSERT_TRUE(DecodeRun(state, Encoded(Path("stamped.kss")), {}, sink, {}).exportOutcome.written);
+        ASSERT_TRUE(DecodeRun(state, Encoded(Path("stamped.kss")), {}, sink).exportOutcome.written);
         EXPECT_TRUE(ReadAll(Path("streamed.csv")) == expected) << threads << " threads: the streamed export differs";
     }
 }
@@ -218,7 +218,7 @@ TEST_F(CsvStreamTest, DerivedNameTakesEitherHeaderForAnEarlierExport)
         ASSERT_TRUE(WriteFile(Path("pass.csv"), Bytes(c.standing.begin(), c.standing.end())));
         DecoderState state;
         CsvStreamSink sink(CsvExportRequest(Encoded(Path("pass.kss")), std::nullopt), German(), 0, c.columns);
-        const RunResult result = DecodeRun(state, Encoded(Path("pass.kss")), {}, sink, {});
+        const RunResult result = DecodeRun(state, Encoded(Path("pass.kss")), {}, sink);
         EXPECT_EQ(result.exportOutcome.written, c.replaced) << result.exportOutcome.reason;
         EXPECT_EQ(ReadAll(Path("pass.csv")).starts_with(CsvHeaderLine(c.columns)), c.replaced);
     }
@@ -243,7 +243,7 @@ TEST_F(CsvStreamTest, AbandonedRunLeavesThePreviousExport)
         CsvStreamSink sink(CsvExportRequest(Encoded(Path("pass.kss")), Encoded(Path("streamed.csv"))), German());
         const RunResult result = DecodeRun(
             state, Encoded(Path("pass.kss")), [&] { return ++yields == 30 ? YieldAnswer::Abandon : YieldAnswer::Continue; },
-            sink, {});
+            sink);
         ASSERT_EQ(result.outcome, RunOutcome::Abandoned);
         EXPECT_GT(result.recordCount, 0u);
     }
@@ -271,7 +271,7 @@ TEST_F(CsvStreamTest, RefusedExportStillDecodesEveryFrame)
         }
         DecoderState state;
         CsvStreamSink sink(CsvExportRequest(Encoded(Path("pass.kss")), Encoded(Path(c.exportName))), German());
-        const RunResult result = DecodeRun(state, Encoded(Path("pass.kss")), {}, sink, {});
+        const RunResult result = DecodeRun(state, Encoded(Path("pass.kss")), {}, sink);
         EXPECT_EQ(result.outcome, RunOutcome::Completed);
         EXPECT_EQ(result.recordCount, 40u);
         EXPECT_FALSE(result.exportOutcome.written);

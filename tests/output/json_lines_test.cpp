@@ -144,10 +144,10 @@ protected:
         const std::string previous = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "de_DE.UTF-8");
         JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
-        result_ = DecodeRun(state_, capturePath, {}, sink, [](const UserMessage&) {});
+        result_ = DecodeRun(state_, capturePath, {}, sink);
         std::setlocale(LC_ALL, previous.c_str());
         // The window's way, into the table, for the decoded values to compare with.
-        DecodeRun(state_, capturePath, {}, ExportStep(), [](const UserMessage&) {});
+        DecodeRun(state_, capturePath, {}, ExportStep());
 
         QFile exported(dir_.filePath("pass1.jsonl"));
         ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << "no export written";
@@ -242,8 +242,8 @@ TEST(JsonLinesTest, TableAndStreamGiveTheSameBytes)
 
     DecoderState state;
     JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, QFile::encodeName(dir.filePath("stream.jsonl")).toStdString()));
-    ASSERT_TRUE(DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {}).exportOutcome.written);
-    DecodeRun(state, capturePath, {}, ExportStep(), [](const UserMessage&) {});
+    ASSERT_TRUE(DecodeRun(state, capturePath, {}, sink).exportOutcome.written);
+    DecodeRun(state, capturePath, {}, ExportStep());
     ASSERT_EQ(state.records.Count(), 300U);
     QFile table(dir.filePath("table.jsonl"));
     ASSERT_TRUE(table.open(QIODevice::WriteOnly));
@@ -269,7 +269,7 @@ TEST(JsonLinesTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
     ASSERT_TRUE(testsupport::WriteFile(dir.filePath("pass.kss"), capture));
     const std::string capturePath = QFile::encodeName(dir.filePath("pass.kss")).toStdString();
     DecoderState state;
-    DecodeRun(state, capturePath, {}, ExportStep(), [](const UserMessage&) {});
+    DecodeRun(state, capturePath, {}, ExportStep());
     ASSERT_EQ(state.records.Count(), 777U);
     std::string expected;
     JsonLinesRenderer renderer;
@@ -285,7 +285,7 @@ TEST(JsonLinesTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
         DecoderState streamState;
         const QString streamPath = dir.filePath("stream.jsonl");
         JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, QFile::encodeName(streamPath).toStdString()), threads);
-        ASSERT_TRUE(DecodeRun(streamState, capturePath, {}, sink, [](const UserMessage&) {}).exportOutcome.written);
+        ASSERT_TRUE(DecodeRun(streamState, capturePath, {}, sink).exportOutcome.written);
         QFile stream(streamPath);
         ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
         EXPECT_TRUE(stream.readAll().toStdString() == expected) << "the streamed lines differ";
@@ -302,7 +302,7 @@ TEST(JsonLinesTest, CaptureWithoutBeaconFramesGivesAnEmptyExport)
     DecoderState state;
     const std::string capturePath = QFile::encodeName(dir.filePath("quiet.kss")).toStdString();
     JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
-    const RunResult result = DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {});
+    const RunResult result = DecodeRun(state, capturePath, {}, sink);
     EXPECT_TRUE(result.exportOutcome.written) << result.exportOutcome.reason;
     EXPECT_TRUE(QFile::exists(dir.filePath("quiet.jsonl")));
     EXPECT_EQ(QFile(dir.filePath("quiet.jsonl")).size(), 0);
@@ -365,7 +365,7 @@ TEST(JsonLinesTest, DerivedNameReplacesOnlyAnEarlierExport)
         DecoderState state;
         const std::string capturePath = QFile::encodeName(dir.filePath("pass1.kss")).toStdString();
         JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, std::nullopt));
-        const RunResult result = DecodeRun(state, capturePath, {}, sink, [](const UserMessage&) {});
+        const RunResult result = DecodeRun(state, capturePath, {}, sink);
 
         EXPECT_EQ(result.exportOutcome.written, c.replaced) << c.name << ": " << result.exportOutcome.reason;
         ASSERT_TRUE(standing.open(QIODevice::ReadOnly));

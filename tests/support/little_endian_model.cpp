@@ -10,13 +10,14 @@ constexpr const char* kBoundsMessage = "Start record can not be greater then End
 }  // namespace
 
 double AssembleLittleEndian(std::span<const std::uint8_t> bytes, int lowestIndex, int first,
-                            int last, bool isUnsigned, const MessageSink& notify)
+                            int last, bool isUnsigned,
+                            const std::function<void(const std::string&)>& notify)
 {
     const long long highestIndex = static_cast<long long>(lowestIndex) + static_cast<long long>(bytes.size()) - 1;
     long long top = last;
     if (top <= 0) top = highestIndex;
     if (top < first || first < 0) {
-        if (notify) notify(UserMessage{UserMessage::Icon::Information, std::string(), kBoundsMessage});
+        if (notify) notify(kBoundsMessage);
         return -1;
     }
     // An index outside the array ends the assembly with 0 and no message.

@@ -82,7 +82,7 @@ private:
         const ExportStep exportStep = [&](const std::string& capture, const RecordTable& table, const ExportContext&) {
             return WriteCsvExportFile(path.toStdString(), capture, table, FixedLocale());
         };
-        DecodeRun(plain, capture_.toStdString(), {}, exportStep, {});
+        DecodeRun(plain, capture_.toStdString(), {}, exportStep);
         return Contents(path);
     }
 

@@ -25,14 +25,14 @@ private slots:
         const QString capturePath = QStringLiteral(QAV1_SAMPLE_CAPTURE);
         DecoderState decoder;
         RawFrameStore frames;
-        decoder.rawFrames = &frames;
-        const RunResult result = testsupport::DecodeWithoutExport(decoder, capturePath);
+        const RunResult result = testsupport::DecodeWithoutExport(decoder, capturePath, &frames);
         QCOMPARE(result.outcome, RunOutcome::Completed);
         QVERIFY(frames.FramesKept() == result.recordCount);
 
         MainWindow window(decoder.records, FixedLocale());
         window.ApplyCatalogueCaptions();
-        ViewWindows views(window, decoder.records, frames, decoder.runInProgress, FixedLocale());
+        const bool reading = false;
+        ViewWindows views(window, decoder.records, frames, reading, FixedLocale());
         window.ShowRecord(1);
         AllEntriesWindow* entries = views.ShowAllEntries();
         RawFrameWindow* frame = views.ShowRawFrame();

@@ -1,5 +1,6 @@
 #include "chart_picture.h"
 
+#include "derived_output_path.h"
 #include "path_bytes.h"
 #include "safe_save.h"
 
@@ -35,13 +36,13 @@ QString ChoosePictureFileInDialog(QWidget* parent, const QString& proposedPath)
 QString ProposedPicturePath(const QString& capturePath, const QString& entryLabel)
 {
     QStringList parts;
-    const QFileInfo capture(capturePath);
     // The capture's name up to its first ".", as the export and the report are named.
-    if (!capturePath.isEmpty() && !capture.baseName().isEmpty()) parts << capture.baseName();
+    const QFileInfo derived(capturePath.isEmpty() ? QString() : DerivedOutputPath(capturePath, QString()));
+    if (!derived.fileName().isEmpty()) parts << derived.fileName();
     if (const QString label = entryLabel.trimmed(); !label.isEmpty()) parts << label;
     if (parts.isEmpty()) parts << QStringLiteral("chart");
     const QString name = parts.join(u'-') + u'.' + kPictureSuffix;
-    return capturePath.isEmpty() ? name : capture.absoluteDir().filePath(name);
+    return capturePath.isEmpty() ? name : QFileInfo(capturePath).absoluteDir().filePath(name);
 }
 
 bool SavePicture(const QImage& picture, const QString& path, QString* error)

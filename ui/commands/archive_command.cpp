@@ -35,14 +35,15 @@ QString ImportNote(const QString& source, const ImportReport& report)
 
 }  // namespace
 
-ArchiveCommand::ArchiveCommand(MainWindow& window, DecoderState& decoder, FileChooser& chooser)
-    : window_(window), decoder_(decoder), chooser_(chooser)
+ArchiveCommand::ArchiveCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& reading,
+                               FileChooser& chooser)
+    : window_(window), decoder_(decoder), rawFrames_(rawFrames), reading_(reading), chooser_(chooser)
 {
 }
 
 void ArchiveCommand::RunOpen()
 {
-    if (decoder_.runInProgress)
+    if (reading_)
         return;
     const QString path = chooser_.ChooseArchive(&window_, false);
     if (path.isEmpty())
@@ -52,7 +53,7 @@ void ArchiveCommand::RunOpen()
 
 void ArchiveCommand::OpenArchive(const QString& path)
 {
-    if (decoder_.runInProgress)
+    if (reading_)
         return;
     window_.ApplyCatalogueCaptions();
     Load(path, false, QString());
@@ -60,7 +61,7 @@ void ArchiveCommand::OpenArchive(const QString& path)
 
 void ArchiveCommand::RunImport()
 {
-    if (decoder_.runInProgress)
+    if (reading_)
         return;
     const QString archive = showsArchive_ ? archivePath_ : chooser_.ChooseArchive(&window_, true);
     if (archive.isEmpty())
@@ -73,7 +74,7 @@ void ArchiveCommand::RunImport()
 
 void ArchiveCommand::ImportSources(const QString& archivePath, const QStringList& sources)
 {
-    if (decoder_.runInProgress)
+    if (reading_)
         return;
     // The view stays where it was when the archive on display grows.
     const bool sameArchive = showsArchive_ && archivePath == archivePath_;
@@ -116,7 +117,7 @@ void ArchiveCommand::ImportSources(const QString& archivePath, const QStringList
 
 void ArchiveCommand::Cancel()
 {
-    if (!decoder_.runInProgress)
+    if (!reading_)
         return;
     cancelRequested_ = true;
     pacer_.Abandon();
@@ -124,7 +125,7 @@ void ArchiveCommand::Cancel()
 
 void ArchiveCommand::BeginRun()
 {
-    decoder_.runInProgress = true;
+    readingMark_.emplace(reading_);
     cancelRequested_ = false;
     pacer_.Start();
     window_.setCursor(Qt::WaitCursor);
@@ -144,7 +145,7 @@ void ArchiveCommand::EndRun()
     window_.OpenArchiveAction()->setEnabled(true);
     window_.ImportArchiveAction()->setEnabled(true);
     window_.unsetCursor();
-    decoder_.runInProgress = false;
+    readingMark_.reset();
 }
 
 void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString& statusNote)
@@ -176,7 +177,7 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     window_.ShowRunProgress(0, 0);
     archive.SetKeepWaiting([this] { return pacer_.Yield() == YieldAnswer::Continue; });
     // No export: the archive's own export is qav1-archive's.
-    TableSink sink(decoder_.records, ExportStep{}, decoder_.rawFrames, &decoder_.frameBuffer);
+    TableSink sink(decoder_.records, ExportStep{}, &rawFrames_, &decoder_.frameBuffer);
     const ArchiveExportHooks hooks{.keepGoing = [this] { return pacer_.Yield() == YieldAnswer::Continue; },
                                    .progress = {}};
     const ArchiveExportResult result = ExportArchive(archive, ArchiveRange{}, sink, decoder_.frameBuffer, hooks);

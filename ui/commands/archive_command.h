@@ -2,10 +2,14 @@
 
 #include "decode_run.h"
 #include "event_pacer.h"
+#include "raw_frame_store.h"
+#include "reading_mark.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace qav1 {
 
@@ -23,9 +27,12 @@ class ArchiveCommand : public QObject {
     Q_OBJECT
 
 public:
-    ArchiveCommand(MainWindow& window, DecoderState& decoder, FileChooser& chooser);
+    // The records go into decoder's table and their frames into rawFrames; reading is the
+    // window's reading flag, set while the archive is read or imported into.
+    ArchiveCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& reading,
+                   FileChooser& chooser);
 
-    // "Open Archive…": the dialog, then OpenArchive. Does nothing while a run is in progress.
+    // "Open Archive…": the dialog, then OpenArchive. Does nothing while the window reads.
     void RunOpen();
     // Reads and shows the archive at path. A file that is no archive of ours is left as it
     // was; the status line says why, and the window shows no records.
@@ -64,6 +71,9 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
+    RawFrameStore& rawFrames_;
+    bool& reading_;
+    std::optional<ReadingMark> readingMark_;
     FileChooser& chooser_;
     EventPacer pacer_;
     QString archivePath_;

@@ -3,6 +3,7 @@
 #include "csv_export.h"
 #include "entry_chart.h"
 #include "main_window.h"
+#include "reading_mark.h"
 
 #include <QAction>
 #include <QFile>
@@ -30,27 +31,12 @@ QString EndedBecause(CaptureChange change)
     return QStringLiteral("    (following ended: the capture was replaced by another file)");
 }
 
-// Keeps the decoder marked as reading while a followed capture is read, so that an "Open"
-// that comes through the read's events starts nothing.
-class ReadingMark {
-public:
-    ReadingMark(DecoderState& decoder, bool& reading) : decoder_(decoder), reading_(reading)
-    {
-        decoder_.runInProgress = reading_ = true;
-    }
-    ~ReadingMark() { decoder_.runInProgress = reading_ = false; }
-    ReadingMark(const ReadingMark&) = delete;
-    ReadingMark& operator=(const ReadingMark&) = delete;
-
-private:
-    DecoderState& decoder_;
-    bool& reading_;
-};
-
 }  // namespace
 
-FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RenderLocale locale)
-    : window_(window), decoder_(decoder), locale_(std::move(locale))
+FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames,
+                             bool& windowReading, RenderLocale locale)
+    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+      locale_(std::move(locale))
 {
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &FollowCommand::Poll);
@@ -75,13 +61,14 @@ RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToW
                                   const ExportStep& exportStep, const MessageSink& notify)
 {
     Abandon();
-    auto sink = std::make_unique<TableSink>(decoder_.records, exportStep, decoder_.rawFrames, &decoder_.frameBuffer);
+    auto sink = std::make_unique<TableSink>(decoder_.records, exportStep, &rawFrames_, &decoder_.frameBuffer);
     auto session = std::make_unique<DecodeSession>(decoder_, *sink);
     RunResult result;
     // The mark stays through the export too, which yields to the window: an "Open" or a
     // dropped capture that comes through its events starts nothing, and an End only asks
     // for a stop, so the table the export is writing out stays as it is.
-    ReadingMark mark(decoder_, reading_);
+    ReadingMark mark(reading_);
+    ReadingMark windowMark(windowReading_);
     if (auto openError = session->Open(capturePath, true)) {
         if (notify) notify(OpenErrorMessage(capturePath, *openError));
         result.outcome = RunOutcome::OpenFailed;
@@ -127,7 +114,8 @@ void FollowCommand::Poll()
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     FollowState state;
     {
-        ReadingMark mark(decoder_, reading_);
+        ReadingMark mark(reading_);
+        ReadingMark windowMark(windowReading_);
         pacer_.Start();
         state = session_->Look([this] { return Yield(); });
     }
@@ -208,7 +196,8 @@ void FollowCommand::Stop(const QString& status)
     const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
     session_->StopFollowing();
     {
-        ReadingMark mark(decoder_, reading_);
+        ReadingMark mark(reading_);
+        ReadingMark windowMark(windowReading_);
         session_->ReadAvailable({});
     }
     session_->Close();

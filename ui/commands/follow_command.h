@@ -5,6 +5,7 @@
 #include "event_pacer.h"
 #include "record_sink.h"
 #include "render_locale.h"
+#include "user_message.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -34,7 +35,9 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{500};
     static constexpr std::chrono::milliseconds kExportInterval{5000};
 
-    FollowCommand(MainWindow& window, DecoderState& decoder, RenderLocale locale);
+    // windowReading is the window's reading flag, set while this command reads.
+    FollowCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+                  RenderLocale locale);
     ~FollowCommand() override;
 
     // The check item's state: whether the next "Open" follows its capture.
@@ -80,6 +83,8 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
+    RawFrameStore& rawFrames_;
+    bool& windowReading_;
     RenderLocale locale_;
     EventPacer pacer_;  // lets the window in while a large growth is read
     std::unique_ptr<TableSink> sink_;  // the session's, so made before it

@@ -5,6 +5,8 @@
 #include "follow_command.h"
 #include "main_window.h"
 #include "path_bytes.h"
+#include "reading_mark.h"
+#include "user_message.h"
 
 #include <QAction>
 #include <QFile>
@@ -34,10 +36,10 @@ void ShowUserMessage(QWidget* parent, const UserMessage& message)
 
 }  // namespace
 
-OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
-                         FileChooser& chooser, RenderLocale locale)
-    : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), chooser_(chooser),
-      locale_(std::move(locale))
+OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+                         QString& chosenCapturePath, FileChooser& chooser, RenderLocale locale)
+    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+      chosenCapturePath_(chosenCapturePath), chooser_(chooser), locale_(std::move(locale))
 {
 }
 
@@ -146,9 +148,14 @@ RunResult OpenCommand::DecodeCapture()
     };
     const std::string capturePath = LocalPathBytes(chosenCapturePath_);
     const YieldToWindow yield = [this] { return pacer_.Yield(); };
+    // The mark stays through the message box too: an "Open" that comes through its events
+    // starts nothing.
+    const ReadingMark reading(windowReading_);
     if (follow_ && follow_->Wanted())
         return follow_->StartRun(capturePath, yield, MakeCsvExportStep(locale_), showMessage);
-    return DecodeRun(decoder_, capturePath, yield, MakeCsvExportStep(locale_), showMessage);
+    const RunResult result = DecodeRun(decoder_, capturePath, yield, MakeCsvExportStep(locale_), &rawFrames_);
+    if (result.openError) showMessage(OpenErrorMessage(capturePath, *result.openError));
+    return result;
 }
 
 QString OpenCommand::StatusAfterRun(const QString& capturePath, const RunResult& result)

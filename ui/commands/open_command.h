@@ -18,8 +18,10 @@ class MainWindow;
 // keeps answering, writes its export and has the window show the decoded capture.
 class OpenCommand {
 public:
-    OpenCommand(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
-                RenderLocale locale);
+    // rawFrames keeps each record's frame for Raw Frame; windowReading is the window's
+    // reading flag, set while this command reads.
+    OpenCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+                QString& chosenCapturePath, FileChooser& chooser, RenderLocale locale);
 
     // The command: dialog, chosen capture path, captions, status line, then the run and
     // the presentation of its records. Does nothing while a run is in progress.
@@ -44,7 +46,7 @@ public:
     // export stays as it was), and the window shows no capture.
     void Cancel();
 
-    bool IsRunning() const { return decoder_.runInProgress; }
+    bool IsRunning() const { return windowReading_; }
 
     // False after an "Open" whose capture could not be opened: the window shows no records.
     bool ShowsCapture() const { return showsCapture_; }
@@ -65,6 +67,8 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
+    RawFrameStore& rawFrames_;
+    bool& windowReading_;
     QString& chosenCapturePath_;
     FileChooser& chooser_;
     RenderLocale locale_;

@@ -12,11 +12,10 @@ namespace qav1 {
 ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
-      open_(window, decoder, chosenCapturePath, chooser, locale), follow_(window, decoder, locale),
-      archive_(window, decoder, chooser),
-      windows_(&window), views_(window, decoder.records, rawFrames_, decoder.runInProgress, locale)
+      open_(window, decoder, rawFrames_, reading_, chosenCapturePath, chooser, locale),
+      follow_(window, decoder, rawFrames_, reading_, locale), archive_(window, decoder, rawFrames_, reading_, chooser),
+      windows_(&window), views_(window, decoder.records, rawFrames_, reading_, locale)
 {
-    decoder_.rawFrames = &rawFrames_;
     open_.SetFollowCommand(&follow_);
     // A capture read after an archive is what the window shows from then on.
     const auto readCapture = [this](const auto& read) {
@@ -53,7 +52,7 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
     window.installEventFilter(this);
 }
 
-ProgramCommands::~ProgramCommands() { decoder_.rawFrames = nullptr; }
+ProgramCommands::~ProgramCommands() = default;
 
 TlmOutcome ProgramCommands::WriteTlmFile()
 {

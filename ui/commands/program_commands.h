@@ -30,6 +30,7 @@ public:
     ArchiveCommand& Archive() { return archive_; }
     SecondaryWindows& Windows() { return windows_; }
     ViewWindows& Views() { return views_; }
+    const RawFrameStore& RawFrames() const { return rawFrames_; }
 
     // "Write TLM File": the report of the record on display next to the chosen capture, or
     // the archive on display; the outcome goes to the status line.
@@ -46,11 +47,12 @@ private:
     DecoderState& decoder_;
     const QString& chosenCapturePath_;
     const RenderLocale locale_;
+    RawFrameStore rawFrames_;  // each record's frame, beside the table
+    bool reading_ = false;     // a capture is being read: see ReadingMark
     OpenCommand open_;
     FollowCommand follow_;
     ArchiveCommand archive_;
     SecondaryWindows windows_;
-    RawFrameStore rawFrames_;
     ViewWindows views_;
 };
 

@@ -5,12 +5,11 @@
 
 namespace qav1::testsupport {
 
-RunResult DecodeWithoutExport(DecoderState& decoder, const QString& capturePath)
+RunResult DecodeWithoutExport(DecoderState& decoder, const QString& capturePath, RawFrameStore* rawFrames)
 {
     return DecodeRun(
         decoder, capturePath.toStdString(), [] { return YieldAnswer::Continue; },
-        [](const std::string&, const RecordTable&, const ExportContext&) { return ExportOutcome{}; },
-        [](const UserMessage&) {});
+        [](const std::string&, const RecordTable&, const ExportContext&) { return ExportOutcome{}; }, rawFrames);
 }
 
 QString SaveScreenshotWhenAsked(const QImage& picture, const QString& fileName)

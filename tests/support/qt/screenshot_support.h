@@ -11,7 +11,8 @@
 namespace qav1::testsupport {
 
 // Decodes the capture into decoder as "Open" does, but writes no export.
-RunResult DecodeWithoutExport(DecoderState& decoder, const QString& capturePath);
+RunResult DecodeWithoutExport(DecoderState& decoder, const QString& capturePath,
+                              RawFrameStore* rawFrames = nullptr);
 
 // Saves picture as fileName in the folder QAV1_SCREENSHOT_DIR names, and only when it is
 // set: the test command itself writes no picture anywhere, the source tree least of all.
