@@ -1,6 +1,7 @@
 #include "all_entries_window.h"
 
 #include "reception_time_caption.h"
+#include "record_heading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,16 +52,9 @@ void AllEntriesWindow::CreateControls()
 {
     auto* layout = new QVBoxLayout(this);
 
-    // The record's number, and at the right when it was heard.
-    auto* recordRow = new QHBoxLayout;
-    record_ = new QLabel(this);
-    record_->setObjectName(QStringLiteral("Record"));
-    receptionTime_ = new QLabel(this);
-    receptionTime_->setObjectName(QStringLiteral("ReceptionTime"));
-    receptionTime_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    recordRow->addWidget(record_, 1);
-    recordRow->addWidget(receptionTime_);
-    layout->addLayout(recordRow);
+    const RecordHeading heading = AddRecordHeading(this, layout);
+    record_ = heading.record;
+    receptionTime_ = heading.receptionTime;
 
     auto* filterRow = new QHBoxLayout;
     auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);

@@ -1,12 +1,12 @@
 #include "raw_frame_window.h"
 
 #include "reception_time_caption.h"
+#include "record_heading.h"
 
 #include <QAction>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
-#include <QHBoxLayout>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -30,16 +30,9 @@ RawFrameWindow::RawFrameWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 void RawFrameWindow::CreateControls()
 {
     auto* layout = new QVBoxLayout(this);
-    // The record's number, and at the right when it was heard.
-    auto* recordRow = new QHBoxLayout;
-    record_ = new QLabel(this);
-    record_->setObjectName(QStringLiteral("Record"));
-    receptionTime_ = new QLabel(this);
-    receptionTime_->setObjectName(QStringLiteral("ReceptionTime"));
-    receptionTime_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    recordRow->addWidget(record_, 1);
-    recordRow->addWidget(receptionTime_);
-    layout->addLayout(recordRow);
+    const RecordHeading heading = AddRecordHeading(this, layout);
+    record_ = heading.record;
+    receptionTime_ = heading.receptionTime;
 
     dump_ = new QTableView(this);
     dump_->setObjectName(QStringLiteral("Dump"));
