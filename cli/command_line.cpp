@@ -11,12 +11,6 @@ namespace {
 
 UsageError Usage(std::string message) { return UsageError{std::move(message)}; }
 
-// An option that takes a value, split from the argument (or the next one) that holds it.
-struct ValuedOption {
-    std::string_view name;       // "--output"
-    std::string_view shortName;  // "-o", or empty
-};
-
 constexpr ValuedOption kOutputOption{"--output", "-o"};
 constexpr ValuedOption kFormatOption{"--format", ""};
 constexpr ValuedOption kIdleExitOption{"--idle-exit", ""};
@@ -24,18 +18,6 @@ constexpr ValuedOption kThreadsOption{"--threads", ""};
 constexpr ValuedOption kLimitsOption{"--limits", ""};
 constexpr ValuedOption kConnectOption{"--connect", ""};
 constexpr ValuedOption kRecordOption{"--record", ""};
-constexpr int kMostRenderThreads = 64;
-
-// A whole number of threads from 1 to kMostRenderThreads.
-std::optional<int> Threads(std::string_view text)
-{
-    int threads = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
-    if (error != std::errc{} || end != text.data() + text.size() || threads < 1 || threads > kMostRenderThreads) {
-        return std::nullopt;
-    }
-    return threads;
-}
 
 // A number of seconds greater than 0, such as "30" or "0.5".
 std::optional<double> Seconds(std::string_view text)
@@ -56,31 +38,6 @@ struct FormatName {
 constexpr std::array kFormats{FormatName{"csv", CommandLine::Format::Csv},
                               FormatName{"jsonl", CommandLine::Format::JsonLines},
                               FormatName{"influx", CommandLine::Format::Influx}};
-
-// Reads the value of option at arguments[i]: attached ("-oFILE", "--output=FILE") or the
-// next argument, which i then steps over. Nothing when this argument is another option.
-std::optional<std::variant<std::string_view, UsageError>> TakeValue(const ValuedOption& option,
-                                                                    std::span<const std::string_view> arguments,
-                                                                    std::size_t& i)
-{
-    const std::string_view argument = arguments[i];
-    std::optional<std::string_view> attached;
-    if (argument == option.name || (!option.shortName.empty() && argument == option.shortName)) {
-        if (i + 1 >= arguments.size()) {
-            return Usage("option " + std::string(argument) + " needs a value");
-        }
-        return arguments[++i];
-    }
-    if (argument.starts_with(option.name) && argument.substr(option.name.size()).starts_with('=')) {
-        attached = argument.substr(option.name.size() + 1);
-    } else if (!option.shortName.empty() && argument.starts_with(option.shortName)) {
-        attached = argument.substr(option.shortName.size());
-    } else {
-        return std::nullopt;
-    }
-    if (attached->empty()) return Usage("option " + std::string(option.name) + " needs a value");
-    return *attached;
-}
 
 // A live link reads no capture file: it needs an output, and follows no file.
 std::optional<UsageError> FinishLink(const CommandLine& command)
@@ -172,7 +129,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             if (!command.idleExitSeconds) return Usage("option --idle-exit needs a number of seconds greater than 0");
         } else if (auto threads = TakeValue(kThreadsOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*threads)) return *error;
-            const std::optional<int> count = Threads(std::get<std::string_view>(*threads));
+            const std::optional<int> count = RenderThreads(std::get<std::string_view>(*threads));
             if (!count) return Usage("option --threads needs a whole number from 1 to " + std::to_string(kMostRenderThreads));
             command.renderThreads = *count;
         } else if (auto limits = TakeValue(kLimitsOption, arguments, i)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link_address.h"
+#include "option_values.h"
 
 #include <optional>
 #include <span>
@@ -41,11 +42,6 @@ struct CommandLine {
     // --fail-on-limits: a red value makes the exit status 3.
     bool failOnLimits = false;
     std::vector<std::string> captures;  // "-" is standard input
-};
-
-// A command line that cannot be obeyed, in plain words.
-struct UsageError {
-    std::string message;
 };
 
 // Reads the arguments after the program name, as getopt_long would: "-oFILE", "-o FILE",

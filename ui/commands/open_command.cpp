@@ -83,6 +83,7 @@ void OpenCommand::DecodeChosen()
 {
     if (limits_)
         limits_->BeforeOpen();
+    ++runsStarted_;
     window_.SetCapturePath(chosenCapturePath_);
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace qav1 {
 
 class FileChooser;
@@ -54,6 +56,9 @@ public:
     // False after an "Open" whose capture could not be opened: the window shows no records.
     bool ShowsCapture() const { return showsCapture_; }
 
+    // How many runs were started: a run replaces whatever the window showed.
+    std::uint64_t RunsStarted() const { return runsStarted_; }
+
     // Paces the window's events during a run; tests set its interval.
     EventPacer& Pacer() { return pacer_; }
 
@@ -76,6 +81,7 @@ private:
     FollowCommand* follow_ = nullptr;
     LimitsCommand* limits_ = nullptr;
     bool showsCapture_ = false;
+    std::uint64_t runsStarted_ = 0;
     bool cancelRequested_ = false;
 };
 

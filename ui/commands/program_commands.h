@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive_command.h"
 #include "connect_command.h"
 #include "follow_command.h"
 #include "limits_command.h"
@@ -16,9 +17,9 @@ class QSettings;
 namespace qav1 {
 
 // Connects the main window's menu commands to what they do: "Open", "Follow Capture",
-// "Connect to TNC…", "Limits…", "Exit", "Write TLM File", "Board Layout", "Info" and the
-// "View" menu's windows and steps. Only one of "Open", "Follow Capture" and "Connect to
-// TNC…" reads at a time. It keeps the
+// "Connect to TNC…", "Open Archive…", "Import into Archive…", "Limits…", "Exit", "Write TLM
+// File", "Board Layout", "Info" and the "View" menu's windows and steps. Only one of
+// "Open", "Follow Capture" and "Connect to TNC…" reads at a time. It keeps the
 // raw frame of every record for the "Raw Frame" window. Closing the main window ends the program
 // as "Exit" does: a run in progress is abandoned and the secondary windows close.
 class ProgramCommands : public QObject {
@@ -34,13 +35,14 @@ public:
     OpenCommand& Open() { return open_; }
     FollowCommand& Follow() { return follow_; }
     ConnectCommand& Connect() { return connect_; }
+    ArchiveCommand& Archive() { return archive_; }
     SecondaryWindows& Windows() { return windows_; }
     ViewWindows& Views() { return views_; }
     LimitsCommand& Limits() { return limits_; }
     const RawFrameStore& RawFrames() const { return rawFrames_; }
 
-    // "Write TLM File": the report of the record on display next to the chosen capture;
-    // the outcome goes to the status line.
+    // "Write TLM File": the report of the record on display next to the chosen capture, or
+    // the archive on display; the outcome goes to the status line.
     TlmOutcome WriteTlmFile();
 
     // "Exit": closes the main window, which ends the program.
@@ -59,6 +61,7 @@ private:
     OpenCommand open_;
     FollowCommand follow_;
     ConnectCommand connect_;
+    ArchiveCommand archive_;
     SecondaryWindows windows_;
     ViewWindows views_;
     LimitsCommand limits_;

@@ -144,6 +144,11 @@ void MainWindow::CreateMenus()
     followAction_->setObjectName(QStringLiteral("FollowAction"));
     followAction_->setCheckable(true);
     followAction_->setChecked(false);
+    // Every pass in one archive, each beacon once.
+    openArchiveAction_ = fileMenu_->addAction(QStringLiteral("Open &Archive\u2026"));
+    openArchiveAction_->setObjectName(QStringLiteral("OpenArchiveAction"));
+    importArchiveAction_ = fileMenu_->addAction(QStringLiteral("&Import into Archive\u2026"));
+    importArchiveAction_->setObjectName(QStringLiteral("ImportArchiveAction"));
     limitsAction_ = fileMenu_->addAction(QStringLiteral("&Limits\u2026"));
     limitsAction_->setObjectName(QStringLiteral("LimitsAction"));
     exitAction_ = fileMenu_->addAction(QStringLiteral("E&xit"));

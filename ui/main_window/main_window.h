@@ -156,6 +156,8 @@ public:
     QAction* OpenAction() const { return openAction_; }
     QAction* FollowAction() const { return followAction_; }
     QAction* LimitsAction() const { return limitsAction_; }
+    QAction* OpenArchiveAction() const { return openArchiveAction_; }
+    QAction* ImportArchiveAction() const { return importArchiveAction_; }
     QAction* ExitAction() const { return exitAction_; }
     QMenu* TlmFileMenu() const { return tlmFileMenu_; }
     QAction* WriteTlmAction() const { return writeTlmAction_; }
@@ -228,6 +230,8 @@ private:
     QAction* openAction_ = nullptr;
     QAction* followAction_ = nullptr;
     QAction* limitsAction_ = nullptr;
+    QAction* openArchiveAction_ = nullptr;
+    QAction* importArchiveAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QMenu* tlmFileMenu_ = nullptr;
     QAction* writeTlmAction_ = nullptr;
