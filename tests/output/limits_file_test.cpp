@@ -46,7 +46,8 @@ class GoodLimitsFileTest : public testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodLimitsFileTest, SetsTheEntrysLimits)
 {
-    const LimitsTable& table = Parsed(ParseLimits(GetParam().text, "limits.csv"));
+    const auto result = ParseLimits(GetParam().text, "limits.csv");
+    const LimitsTable& table = Parsed(result);
     EXPECT_EQ(table.Of(GetParam().entry), GetParam().limits);
     EXPECT_EQ(table.LimitedEntries(), std::vector<int>{GetParam().entry});
 }
