@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,11 +100,13 @@ private:
 };
 
 // The sink of a decode run over a KISS capture: every beacon the run decodes goes to the
-// store with the frame as the reader left it in the buffer.
+// store with the frame as the reader left it in the buffer; how far the run has read goes
+// to the progress hook, if there is one.
 class CaptureImportSink final : public RecordSink {
 public:
-    CaptureImportSink(BeaconStore& store, const FrameBuffer& buffer, ImportReport& report)
-        : store_(store), buffer_(buffer), report_(report)
+    CaptureImportSink(BeaconStore& store, const FrameBuffer& buffer, ImportReport& report,
+                      std::function<void(std::uint64_t bytesRead)> progress)
+        : store_(store), buffer_(buffer), report_(report), progress_(std::move(progress))
     {
     }
 
@@ -121,24 +124,28 @@ public:
         return ExportOutcome{.written = true, .path = {}, .reason = {}};
     }
 
-private:
+    void ReadTo(std::uint64_t bytesRead) override
+    {
+        if (progress_) progress_(bytesRead);
+    }
 
+private:
     BeaconStore& store_;
     const FrameBuffer& buffer_;
     ImportReport& report_;
     TelemetryRecord record_;
+    std::function<void(std::uint64_t)> progress_;
 };
 
 void ImportCapture(const std::string& path, std::uint64_t size, BeaconStore& store, ImportReport& report,
                    const ImportHooks& hooks)
 {
     auto state = std::make_unique<DecoderState>();
-    CaptureImportSink sink(store, state->frameBuffer, report);
-    const DecoderState& observed = *state;
-    const YieldToWindow yield = [&] {
-        if (hooks.keepGoing && !hooks.keepGoing()) return YieldAnswer::Abandon;
-        if (hooks.progress) hooks.progress(observed.bytesConsumed, size);
-        return YieldAnswer::Continue;
+    CaptureImportSink sink(store, state->frameBuffer, report, [&hooks, size](std::uint64_t bytesRead) {
+        if (hooks.progress) hooks.progress(bytesRead, size);
+    });
+    const YieldToWindow yield = [&hooks] {
+        return hooks.keepGoing && !hooks.keepGoing() ? YieldAnswer::Abandon : YieldAnswer::Continue;
     };
     const RunResult result = DecodeRun(*state, path, yield, sink);
     report.frames = result.framesRead;

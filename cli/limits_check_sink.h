@@ -23,6 +23,7 @@ public:
     {
         return next_.Finish(capturePath, context);
     }
+    void ReadTo(std::uint64_t bytesRead) override { next_.ReadTo(bytesRead); }
 
 private:
     RecordSink& next_;

@@ -347,11 +347,7 @@ int DecodeAll(const CommandLine& command, const LimitsTable* limits)
     bool anyRed = false;
     for (const std::string& capture : command.captures) {
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture, command.output == "-");
-        const DecoderState& observed = *state;
-        const YieldToWindow yield = [&progress, &observed] {
-            if (progress) progress->Update(observed.bytesConsumed);
-            return YieldAnswer::Continue;
-        };
+        const YieldToWindow yield = [] { return YieldAnswer::Continue; };
         const std::optional<std::string> exportPath = ExportPathFor(command, capture);
         const std::string* earlier = exportPath ? exports.EarlierCaptureAt(*exportPath) : nullptr;
         const std::unique_ptr<RecordSink> exportSink =

@@ -21,7 +21,6 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     atEnd_ = false;
     change_ = CaptureChange::None;
     capturePath_ = capturePath;
-    state_.bytesConsumed = 0;
     auto openError = reader_.OpenCapture(capturePath);
     reader_.SetFollowing(following && !openError);
     watch_.reset();
@@ -38,7 +37,6 @@ void DecodeSession::OpenStream(int descriptor, const std::string& name)
     atEnd_ = false;
     change_ = CaptureChange::None;
     capturePath_ = name;
-    state_.bytesConsumed = 0;
     watch_.reset();
     reader_.OpenStream(descriptor);
     reader_.SetFollowing(true);
@@ -73,21 +71,21 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
     // A long step (a stretch without FEND, a pipe that is slow to write) lets the window in
     // as well; a "stop" there ends the reading as the yield after a step does.
     reader_.SetKeepReading(yieldToWindow ? CaptureReader::KeepReading([this, &yieldToWindow] {
-        state_.bytesConsumed = reader_.BytesConsumed();
+        sink_.ReadTo(reader_.BytesConsumed());
         return yieldToWindow() == YieldAnswer::Continue;
     })
                                          : CaptureReader::KeepReading());
     for (;;) {
         const StepOutcome step = reader_.ReadStep();
         if (step.kind == StepKind::AwaitingBytes) {
-            state_.bytesConsumed = reader_.BytesConsumed();
+            sink_.ReadTo(reader_.BytesConsumed());
             return ReadStop::AwaitingBytes;
         }
         ++result_.steps;
         // A timestamp applies to the very next step only, whatever that step reads.
         const std::optional<std::uint64_t> heard = std::exchange(pendingReceptionTime_, std::nullopt);
         if (step.kind == StepKind::FrameRead) TakeFrame(step, heard);
-        state_.bytesConsumed = reader_.BytesConsumed();
+        sink_.ReadTo(reader_.BytesConsumed());
         if (reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
             return ReadStop::Abandoned;
         }

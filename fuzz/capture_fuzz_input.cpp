@@ -58,7 +58,6 @@ DecoderState& FreshState()
     for (std::uint32_t k = 1; k <= highestSlotUsed; ++k) state.records.Slot(k) = TelemetryRecord{};
     highestSlotUsed = 0;
     state.records.Reset();
-    state.bytesConsumed = 0;
     return state;
 }
 

@@ -173,7 +173,7 @@ RunResult OpenCommand::DecodeCapture()
     const QFileInfo capture(chosenCapturePath_);
     const std::uint64_t size = capture.isFile() ? static_cast<std::uint64_t>(capture.size()) : 0;
     window_.ShowRunProgress(0, size);
-    pacer_.SetBeforeBatch([this, size] { window_.ShowRunProgress(decoder_.bytesConsumed, size); });
+    pacer_.SetBeforeBatch([this, size] { window_.ShowRunProgress(follow_.BytesRead(), size); });
     pacer_.Start();
     // The mark stays through the whole run: an "Open" that comes through its events starts
     // nothing.
