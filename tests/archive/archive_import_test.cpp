@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace qav1 {
@@ -219,6 +221,25 @@ TEST_F(ArchiveImportTest, SourcesThatCannotBeReadChangeNothing)
     EXPECT_EQ(itself.outcome, ImportReport::Outcome::SourceNotRead);
     EXPECT_EQ(itself.reason, "an SQLite database, not a source");
     EXPECT_EQ(folder_.Read("passes.sqlite"), before);
+}
+
+TEST_F(ArchiveImportTest, ACaptureReportsItsProgressUpToItsWholeSize)
+{
+    const std::vector<std::uint8_t> capture = CaptureOf({TaggedBeacon(7, 1000, 1), TaggedBeacon(7, 1030, 2)});
+    folder_.Write("pass.kss", capture);
+    archive_ = OpenArchive(Archive(), ArchiveFile::Use::Write);
+    std::vector<std::uint64_t> done;
+    std::vector<std::uint64_t> totals;
+    const ImportHooks hooks{.keepGoing = {}, .progress = [&](std::uint64_t bytes, std::uint64_t total) {
+                                done.push_back(bytes);
+                                totals.push_back(total);
+                            }};
+    ExpectCounts(ImportSource(*archive_, folder_.Path("pass.kss"), hooks),
+                 {.frames = 2, .beacons = 2, .newBeacons = 2, .newReceptions = 2, .linesNotUnderstood = 0});
+    ASSERT_FALSE(done.empty());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), capture.size());
+    EXPECT_EQ(std::count(totals.begin(), totals.end(), capture.size()), static_cast<std::ptrdiff_t>(totals.size()));
 }
 
 }  // namespace
