@@ -370,6 +370,21 @@ private slots:
         QVERIFY(table->columnWidth(AllEntriesModel::Minimum) >= metrics.horizontalAdvance(Cell(entries, 1, AllEntriesModel::Minimum)));
     }
 
+    // At the size they ask for, both windows show every column without scrolling sideways.
+    void aWindowAtItsOwnSizeShowsEveryColumn()
+    {
+        OpenFixture();
+        AllEntriesWindow* entries = Views().ShowAllEntries();
+        RawFrameWindow* frame = Views().ShowRawFrame();
+        for (QWidget* window : {static_cast<QWidget*>(entries), static_cast<QWidget*>(frame)}) {
+            window->resize(window->sizeHint());
+            QCoreApplication::processEvents();
+            const QAbstractScrollArea* view = window->findChild<QTableView*>();
+            QVERIFY(view != nullptr);
+            QVERIFY2(!view->horizontalScrollBar()->isVisible(), qPrintable(window->objectName()));
+        }
+    }
+
     // At 1024 x 768 and 150 %, a screen offers 682 x 512 pixels less a panel: the Raw
     // Frame window fits it and its dump scrolls; a large screen shows the whole dump.
     void rawFrameFitsTheScreenOrScrolls_data()

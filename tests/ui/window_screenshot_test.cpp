@@ -24,8 +24,27 @@ class WindowScreenshotTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void windowShowsADecodedCapture_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QColor>("chosenBox");
+        QTest::addColumn<QColor>("otherBox");
+        // Light: light yellow on white. Dark: the amber highlight on the scheme's base.
+        QTest::newRow("light scheme") << false << QStringLiteral("screenshot.png") << QColor(255, 255, 192)
+                                      << QColor(255, 255, 255);
+        QTest::newRow("dark scheme") << true << QStringLiteral("screenshot-dark.png") << QColor(92, 80, 24)
+                                     << QColor(35, 35, 35);
+    }
+
     void windowShowsADecodedCapture()
     {
+        QFETCH(bool, dark);
+        QFETCH(QString, fileName);
+        QFETCH(QColor, chosenBox);
+        QFETCH(QColor, otherBox);
+        const QPalette before = QApplication::palette();
+        if (dark) QApplication::setPalette(DarkScheme());
         const QString capturePath = QStringLiteral(QAV1_SAMPLE_CAPTURE);
         DecoderState decoder;
         const RunResult result = testsupport::DecodeWithoutExport(decoder, capturePath);
@@ -38,14 +57,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        // What the window shows at the end of an "Open" of this capture.
-        window.SetStatusText(capturePath);
-        window.Navigator()->setEnabled(true);
-        window.WriteCounter(window.Navigator()->value());
-        window.Navigator()->setMaximum(int(decoder.records.Count()));
-        window.ChooseEntry(38);
-        window.ShowRecord(1);
-        window.PlotEntry(38);
+        // What the window shows at the end of an "Open" of the shipped example.
+        window.SetStatusText(QStringLiteral("examples/sample.kss"));
+        window.ShowDecodedCapture(int(decoder.records.Count()));  // entry 38 and record 1
         QCoreApplication::processEvents();
 
         QCOMPARE(window.Counter()->text(), QStringLiteral("#1 / %1").arg(records));
@@ -54,12 +68,16 @@ private slots:
 
         const QImage picture = window.grab().toImage();
         QCOMPARE(picture.size(), QSize(802, 791 + window.menuBar()->height()) * picture.devicePixelRatio());
-        // The chosen entry's box is light yellow in the picture.
-        const QLineEdit* box = window.ValueBox(38);
-        const QPoint inside = box->mapTo(&window, QPoint(box->width() - 4, box->height() / 2));
-        QCOMPARE(picture.pixelColor(inside), QColor(255, 255, 192));
+        // The chosen entry's box stands out from the others in the picture.
+        const auto colourAt = [&](int entry) {
+            const QLineEdit* box = window.ValueBox(entry);
+            return picture.pixelColor(box->mapTo(&window, QPoint(box->width() - 4, box->height() / 2)));
+        };
+        QCOMPARE(colourAt(38), chosenBox);
+        QCOMPARE(colourAt(39), otherBox);
 
-        const QString failure = testsupport::SaveScreenshotWhenAsked(picture, QStringLiteral("screenshot.png"));
+        const QString failure = testsupport::SaveScreenshotWhenAsked(picture, fileName);
+        QApplication::setPalette(before);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
@@ -94,8 +112,7 @@ private slots:
         // The path as a user who opened the shipped example would see it.
         window.SetStatusText(QStringLiteral("examples/sample.kss"));
         window.SetStatusNote(QStringLiteral("limits: 14 records outside, 6 red"));
-        window.Navigator()->setEnabled(true);
-        window.Navigator()->setMaximum(int(decoder.records.Count()));
+        window.ShowDecodedCapture(int(decoder.records.Count()));
         window.ChooseEntry(123);
         window.Navigator()->setValue(5);
         QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "window_rows.h"
 #include "window_style.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QChart>
@@ -589,11 +590,24 @@ void MainWindow::SelectEntry(int i)
 void MainWindow::ChooseEntry(int i)
 {
     if (i < kFirstControl || i > kLastControl) return;
-    if (HasChoiceButton(i))
+    if (HasChoiceButton(i)) {
         entryButtons_.at(Index(i))->setChecked(true);
-    else
+        MakeTabStop(entryButtons_.at(Index(i)));
+    } else {
         ClearChoice();
+    }
     SelectEntry(i);
+}
+
+void MainWindow::MakeTabStop(QAbstractButton* chosen)
+{
+    // The group is one stop in the Tab chain, as a radio group is: Tab enters it at the
+    // button last chosen (a click on a button moves the stop there by itself).
+    for (QAbstractButton* button : choices_->buttons()) {
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(button == chosen ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }
 
 void MainWindow::ClearChoice()

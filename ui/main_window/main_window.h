@@ -13,6 +13,7 @@
 
 #include <array>
 
+class QAbstractButton;
 class QAction;
 class QButtonGroup;
 class QDragEnterEvent;
@@ -225,6 +226,8 @@ private:
     void LeaveDropsToTheWindow();
     // No button chosen.
     void ClearChoice();
+    // Tab enters the entry buttons at chosen.
+    void MakeTabStop(QAbstractButton* chosen);
     // The status line and the counter on the scheme's face colour, in readable text.
     void ApplyFaceColours();
     // Marks each value box of the record on display that is outside its limits.

@@ -51,7 +51,13 @@ QSize AllEntriesWindow::sizeHint() const
     const QAbstractItemView* view = table_;  // the size hints are public there
     int width = 0;
     for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) {
-        if (!table_->isColumnHidden(column)) width += ColumnWidth(column);
+        if (table_->isColumnHidden(column)) continue;
+        // A column stands at least as wide as it is now (its contents, a sort mark in the
+        // header, a width the user gave it). The last one stretches, and the header never
+        // makes it narrower than its default section.
+        const bool last = column == AllEntriesModel::ColumnCount - 1;
+        width += last ? std::max(ColumnWidth(column), header->defaultSectionSize())
+                      : std::max(ColumnWidth(column), header->sectionSize(column));
     }
     width += table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth();
     const int rows = kRowsShown * std::max(view->sizeHintForRow(0), 1) + header->sizeHint().height();
