@@ -203,17 +203,6 @@ std::string Summary(const std::string& capturePath, const RunResult& result)
     return line + ": " + exported.reason;
 }
 
-// A capture that was read through but held no beacon frame is most likely not a capture
-// of the satellite's beacon at all; the user hears of it, the exit status does not change.
-// A capture whose reading failed was not read through, and says nothing of the kind.
-constexpr const char* kNoBeaconNote = "no beacon frames found: is this a capture of the satellite's beacon?";
-
-bool NoBeaconFound(const RunResult& result)
-{
-    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0 &&
-           !result.readError;
-}
-
 // Asked for reception times, the user hears once of a capture whose beacon frames have
 // none: its demodulator or TNC wrote no timestamp frames.
 constexpr const char* kNoReceptionTimeNote =

@@ -79,6 +79,7 @@ void CaptureReader::Restart()
     readError_.reset();
     phase_ = Phase::BetweenSteps;
     heldCount_ = 0;
+    judged_ = false;
     following_ = false;
     endsAtLull_ = false;
     blocksAfterLull_ = 0;
@@ -293,27 +294,49 @@ StepOutcome CaptureReader::Hold(Phase phase, std::int64_t count)
     return StepOutcome{StepKind::AwaitingBytes, 0, false};
 }
 
+StepOutcome CaptureReader::Judged(Phase phase, std::int64_t count, StepOutcome outcome)
+{
+    judged_ = true;
+    judgedPhase_ = phase;
+    judgedCount_ = count;
+    phase_ = Phase::BetweenSteps;
+    return outcome;
+}
+
+bool CaptureReader::ResumeFollowing()
+{
+    if (fd_ < 0 || !judged_ || stopped_ || readError_) return false;
+    judged_ = false;
+    atEnd_ = false;
+    following_ = true;
+    phase_ = judgedPhase_;
+    heldCount_ = judgedCount_;
+    return true;
+}
+
 StepOutcome CaptureReader::ReadStep()
 {
     blocksThisStep_ = 0;
+    const StepOutcome skipped{StepKind::BytesSkipped, 0, false};
     switch (phase_) {
     case Phase::InFrame:
         return ReadFrame(heldCount_);
     case Phase::InSkip:
-        if (!SkipThroughFend() && !atEnd_) return Hold(Phase::InSkip, 0);
+        if (!SkipThroughFend()) return atEnd_ ? Judged(Phase::InSkip, 0, skipped) : Hold(Phase::InSkip, 0);
         phase_ = Phase::BetweenSteps;
-        return StepOutcome{StepKind::BytesSkipped, 0, false};
+        return skipped;
     case Phase::BetweenSteps:
         break;
     }
     if (atEnd_) return StepOutcome{StepKind::EndReached, 0, false};
     if (!ByteAvailable()) {
-        return atEnd_ ? StepOutcome{StepKind::EndReached, 0, false} : Hold(Phase::BetweenSteps, 0);
+        return atEnd_ ? Judged(Phase::BetweenSteps, 0, StepOutcome{StepKind::EndReached, 0, false})
+                      : Hold(Phase::BetweenSteps, 0);
     }
     const std::uint8_t first = *next_++;
     if (first == kFend) return ReadFrame(0);
-    if (!SkipThroughFend() && !atEnd_) return Hold(Phase::InSkip, 0);
-    return StepOutcome{StepKind::BytesSkipped, 0, false};
+    if (SkipThroughFend()) return skipped;
+    return atEnd_ ? Judged(Phase::InSkip, 0, skipped) : Hold(Phase::InSkip, 0);
 }
 
 bool CaptureReader::SkipThroughFend()
@@ -338,8 +361,7 @@ StepOutcome CaptureReader::ReadFrame(std::int64_t count)
     for (;;) {
         if (!ByteAvailable()) {
             if (!atEnd_) return Hold(Phase::InFrame, count);
-            phase_ = Phase::BetweenSteps;
-            return StepOutcome{StepKind::FrameRead, count, false};
+            return Judged(Phase::InFrame, count, StepOutcome{StepKind::FrameRead, count, false});
         }
         if (!escape_) {
             // A run of bytes stored as they stand, copied in one go; stores past the last

@@ -103,6 +103,12 @@ public:
     // True while a frame read up to the end of the bytes so far waits for its next byte.
     bool HoldsOpenFrame() const { return phase_ == Phase::InFrame; }
 
+    // Following on again after the end of the file was judged: the frame or skip that the
+    // judgement ended is held again, so that the next steps go on as if following had
+    // never stopped. False when there is nothing to go on from: the capture is closed or
+    // held in memory, a read failed or was stopped, or no end was judged.
+    bool ResumeFollowing();
+
     // True once a read has found no byte left, or a read has failed (see ReadError).
     bool AtEnd() const { return atEnd_; }
 
@@ -137,6 +143,8 @@ private:
     // True when the FEND that ends the skip was consumed.
     bool SkipThroughFend();
     StepOutcome Hold(Phase phase, std::int64_t count);
+    // The step that judged the end of the file, noting where it stood for ResumeFollowing.
+    StepOutcome Judged(Phase phase, std::int64_t count, StepOutcome outcome);
     void Restart();
     void Detach();
 
@@ -162,6 +170,9 @@ private:
     unsigned blocksAfterLull_ = 0;  // blocks read from it since
     Phase phase_ = Phase::BetweenSteps;
     std::int64_t heldCount_ = 0;  // count of the frame held at the end of the bytes so far
+    bool judged_ = false;         // the end of the file was judged where these two say
+    Phase judgedPhase_ = Phase::BetweenSteps;
+    std::int64_t judgedCount_ = 0;
     std::optional<IoError> readError_;
 };
 

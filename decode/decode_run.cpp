@@ -7,6 +7,12 @@
 
 namespace qav1 {
 
+bool NoBeaconFound(const RunResult& result)
+{
+    return result.outcome == RunOutcome::Completed && result.recordCount == 0 && result.beaconFramesLost == 0 &&
+           !result.readError;
+}
+
 RunResult DecodeRun(DecoderState& state, const std::string& capturePath,
                     const YieldToWindow& yieldToWindow, RecordSink& sink)
 {

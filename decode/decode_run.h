@@ -40,6 +40,13 @@ struct RunResult {
     ExportOutcome exportOutcome;      // meaningful for Completed
 };
 
+// The note for a capture that was read through but held no beacon frame: most likely it
+// is not a capture of the satellite's beacon at all.
+inline constexpr char kNoBeaconNote[] = "no beacon frames found: is this a capture of the satellite's beacon?";
+
+// Whether a completed run read its capture without finding a single beacon frame.
+bool NoBeaconFound(const RunResult& result);
+
 // Decodes a whole capture into a sink: reads the capture step by step, decodes every
 // accepted beacon frame into the sink's next record, yields after every step, then closes
 // the capture and lets the sink finish its export. A capture that cannot be opened ends

@@ -24,7 +24,8 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     state_.bytesConsumed = 0;
     auto openError = reader_.OpenCapture(capturePath);
     reader_.SetFollowing(following && !openError);
-    if (following && !openError) watch_.emplace(capturePath);
+    watch_.reset();
+    if (!openError) watch_.emplace(capturePath);
     return openError;
 }
 
@@ -92,6 +93,7 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
         }
         if (reader_.AtEnd()) {
             atEnd_ = true;
+            endStep_ = step.kind;
             result_.bytesRead = reader_.BytesConsumed();
             result_.readError = reader_.ReadError();
             return ReadStop::EndOfCapture;
@@ -124,19 +126,28 @@ ExportOutcome DecodeSession::ExportSoFar(const YieldToWindow& yieldToWindow)
     }
 }
 
-RunResult DecodeSession::EndReading(const YieldToWindow& yieldToWindow)
+bool DecodeSession::ResumeFollowing()
+{
+    if (!atEnd_ || result_.readError || !reader_.ResumeFollowing()) return false;
+    atEnd_ = false;
+    --result_.steps;
+    if (endStep_ == StepKind::FrameRead) --result_.framesRead;
+    return true;
+}
+
+RunResult DecodeSession::EndReading(const YieldToWindow& yieldToWindow, AfterFinish after)
 {
     StopFollowing();
     const ReadStop read = ReadAvailable(yieldToWindow);
-    Close();
+    if (after == AfterFinish::Close || read == ReadStop::Abandoned) Close();
     RunResult result = result_;
     result.outcome = read == ReadStop::Abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     return result;
 }
 
-RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow)
+RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow, AfterFinish after)
 {
-    RunResult result = EndReading(yieldToWindow);
+    RunResult result = EndReading(yieldToWindow, after);
     if (result.outcome == RunOutcome::Abandoned) return result;
     result.exportOutcome = ExportSoFar(yieldToWindow);
     result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;

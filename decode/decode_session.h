@@ -17,6 +17,12 @@ namespace qav1 {
 // How reading up to the current end of a capture ended.
 enum class ReadStop { EndOfCapture, AwaitingBytes, Abandoned };
 
+// What EndReading and Finish do with the capture once its end is judged.
+enum class AfterFinish {
+    Close,     // the capture is closed: the reading is over
+    KeepOpen,  // the capture stays open, so that following can go on from its end (ResumeFollowing)
+};
+
 // What a look at a followed capture found.
 enum class FollowState {
     Growing,    // read to the end of the bytes written so far; more may come
@@ -39,8 +45,8 @@ class DecodeSession {
 public:
     DecodeSession(DecoderState& state, RecordSink& sink);
 
-    // Opens the capture, following it or not. A followed capture's path is watched from
-    // here on, so that a file cut short or put in its place ends the following.
+    // Opens the capture, following it or not. Its path is watched from here on, so that a
+    // file cut short or put in its place ends a following, also one that starts later.
     std::optional<IoError> Open(const std::string& capturePath, bool following);
 
     // Opens a live stream (a connected socket, which the session then owns), followed:
@@ -75,6 +81,14 @@ public:
 
     // Following off: the next end of the file ends the capture.
     void StopFollowing() { reader_.SetFollowing(false); }
+
+    // Following again from where a reading whose end was judged stopped (a Finish that
+    // kept the capture open, or a StopFollowing read to the end): the judgement is taken
+    // back, the frame or skip open at the end is held again and its step no longer
+    // counts, so the records, frames and steps come out as if following had never
+    // stopped. False when the capture is closed, its reading failed or did not reach its
+    // end; the session is then unchanged.
+    bool ResumeFollowing();
     bool Following() const { return reader_.Following(); }
     bool HoldsOpenFrame() const { return reader_.HoldsOpenFrame(); }
 
@@ -83,13 +97,14 @@ public:
     ExportOutcome ExportSoFar(const YieldToWindow& yieldToWindow);
 
     // Ends the reading: following stops, the rest of the capture is read and its end
-    // judged, and the capture is closed; the sink is not finished, so that another
-    // reading (the next connection of a live link) may go on into it. The result's
-    // outcome is Completed, or Abandoned when the yield answered Abandon on the way.
-    RunResult EndReading(const YieldToWindow& yieldToWindow);
+    // judged, and the capture is closed (or kept open, to be resumed); the sink is not
+    // finished, so that another reading (the next connection of a live link) may go on
+    // into it. The result's outcome is Completed, or Abandoned when the yield answered
+    // Abandon on the way; an abandoned reading always closes the capture.
+    RunResult EndReading(const YieldToWindow& yieldToWindow, AfterFinish after = AfterFinish::Close);
 
     // EndReading, then the sink finishes its export (unless the reading was abandoned).
-    RunResult Finish(const YieldToWindow& yieldToWindow);
+    RunResult Finish(const YieldToWindow& yieldToWindow, AfterFinish after = AfterFinish::Close);
 
     // Ends the reading where it stands, reading nothing more (a request to stop that came in
     // the middle of a read): the capture is closed and the sink finishes its export of the
@@ -118,6 +133,7 @@ private:
     std::optional<CaptureWatch> watch_;
     CaptureChange change_ = CaptureChange::None;
     bool atEnd_ = false;  // the end of the capture was reached (a failed read, or not following)
+    StepKind endStep_ = StepKind::EndReached;  // the step that reached it
     bool tableFull_ = false;
     // The time of the timestamp frame read in the last step, waiting for the step after
     // it: a beacon frame read there was heard then; any other step drops it. It outlasts

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +140,82 @@ TEST_F(FollowedRunTest, HeldFrameBecomesARecordOnlyWhenClosed)
     EXPECT_EQ(state.records.Count(), 1u);
     EXPECT_EQ(session.Result().framesRead, 2u);
 }
+
+// Where a capture ends when its first reading is finished: the cut between what is read
+// then and what the writer appends once following has started.
+struct ResumeCase {
+    const char* name;
+    std::size_t (*cut)(const Bytes& first, const Bytes& second);  // bytes of the whole before the cut
+    Bytes noise;  // other bytes between the two beacons, without a FEND
+};
+
+Bytes SecondBeacon() { return BeaconFrameBuilder().S32(29, 2).Byte(100, 0xC0).Byte(101, 0xDB).Kiss(); }
+
+class ResumedReadingTest : public FollowedRunTest, public testing::WithParamInterface<ResumeCase> {};
+
+// A reading finished with its capture kept open goes on following from where it ended:
+// the frame, escape or run of other bytes that the end cut is taken up again, and the
+// records, frames and steps are those of one plain reading of the finished capture.
+TEST_P(ResumedReadingTest, FinishedReadingGoesOnWhereItEnded)
+{
+    const Bytes first = BeaconFrameBuilder().S32(29, 1).Kiss();
+    Bytes whole = first;
+    whole.insert(whole.end(), GetParam().noise.begin(), GetParam().noise.end());
+    if (!GetParam().noise.empty()) whole.push_back(testsupport::kFend);  // ends the other bytes
+    const Bytes second = SecondBeacon();
+    whole.insert(whole.end(), second.begin(), second.end());
+    const auto cut = static_cast<std::ptrdiff_t>(GetParam().cut(first, second) + GetParam().noise.size());
+    Append(Bytes(whole.begin(), whole.begin() + cut));
+
+    DecoderState state;
+    TableSink table(state.records, {});
+    DecodeSession session(state, table);
+    ASSERT_FALSE(session.Open(path_, false).has_value());
+    const RunResult finished = session.Finish({}, AfterFinish::KeepOpen);
+    EXPECT_EQ(finished.outcome, RunOutcome::Completed);
+    EXPECT_EQ(finished.recordCount, cut >= std::ssize(first) ? 1u : 0u);
+    ASSERT_TRUE(session.ResumeFollowing());
+    EXPECT_FALSE(session.ResumeFollowing());  // it follows already
+
+    Append(Bytes(whole.begin() + cut, whole.end()));
+    EXPECT_EQ(session.ReadAvailable({}), ReadStop::AwaitingBytes);
+    session.StopFollowing();
+    EXPECT_EQ(session.ReadAvailable({}), ReadStop::EndOfCapture);
+
+    DecoderState plainState;
+    const RunResult plain = DecodeRun(plainState, path_, {}, {}, {});
+    ASSERT_EQ(plain.recordCount, 2u);
+    ASSERT_EQ(state.records.Count(), 2u);
+    EXPECT_EQ(session.Result().recordCount, 2u);
+    EXPECT_EQ(session.Result().framesRead, plain.framesRead);
+    EXPECT_EQ(session.Result().steps, plain.steps);
+    for (std::uint32_t r = 1; r <= 2; ++r) {
+        EXPECT_TRUE(SameRecord(state.records.Slot(r), plainState.records.Slot(r))) << "record " << r;
+    }
+    session.Close();
+    EXPECT_FALSE(session.ResumeFollowing());
+}
+
+std::size_t AfterFirstEscape(const Bytes& first, const Bytes& second)
+{
+    const auto escape = std::find(second.begin() + 1, second.end(), std::uint8_t{0xDB});
+    return first.size() + static_cast<std::size_t>(escape - second.begin()) + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, ResumedReadingTest,
+    testing::Values(
+        ResumeCase{.name = "NothingReadYet", .cut = [](const Bytes&, const Bytes&) { return std::size_t{0}; }, .noise = {}},
+        ResumeCase{.name = "BetweenFrames", .cut = [](const Bytes& first, const Bytes&) { return first.size(); }, .noise = {}},
+        ResumeCase{.name = "InsideAFrame",
+                   .cut = [](const Bytes& first, const Bytes&) { return first.size() + 150; },
+                   .noise = {}},
+        ResumeCase{.name = "RightAfterAnEscape", .cut = AfterFirstEscape, .noise = {}},
+        ResumeCase{.name = "InsideOtherBytes",
+                   // all five read, not yet the FEND that ends them
+                   .cut = [](const Bytes& first, const Bytes&) { return first.size(); },
+                   .noise = {1, 2, 3, 4, 5}}),
+    [](const testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.name); });
 
 // A stop that appends one piece of the capture at each wait, as a writer between two
 // looks would, and asks to finish once every piece is written.

@@ -62,11 +62,19 @@ private slots:
         QTest::addColumn<QString>("counter");   // the counter afterwards
         QTest::addColumn<int>("exportLines");   // of pass1.csv; -1: none may exist
         QTest::addColumn<bool>("statusNamesExportFailure");
+        QTest::addColumn<QString>("statusNote");  // after the capture's path, unless the export failed
 
-        QTest::newRow("empty capture") << int(Layout::EmptyFile) << 0 << QStringLiteral("#0 / 0") << 1 << false;
-        QTest::newRow("folder") << int(Layout::Folder) << EISDIR << QStringLiteral("#0 / 0") << -1 << false;
+        // A capture without beacon frames is read and exported (its header), and the status
+        // line says what qav1-decode says of it; a folder is not opened at all, so the window
+        // stays as it was before the "Open", here without any capture.
+        QTest::newRow("empty capture")
+            << int(Layout::EmptyFile) << 0 << QStringLiteral("#0 / 0") << 1 << false
+            << QStringLiteral("    (no beacon frames found: is this a capture of the satellite's beacon? 0 bytes and 0 "
+                              "frames read)");
+        QTest::newRow("folder") << int(Layout::Folder) << EISDIR << QString() << -1 << false
+                                << QStringLiteral("    (not opened: %1)").arg(QString::fromLocal8Bit(std::strerror(EISDIR)));
         QTest::newRow("export name taken by a folder")
-            << int(Layout::ExportNameIsAFolder) << 0 << QStringLiteral("#1 / 3") << -1 << true;
+            << int(Layout::ExportNameIsAFolder) << 0 << QStringLiteral("#1 / 3") << -1 << true << QString();
     }
 
     void openingAFaultyCapture()
@@ -77,6 +85,7 @@ private slots:
         QFETCH(QString, counter);
         QFETCH(int, exportLines);
         QFETCH(bool, statusNamesExportFailure);
+        QFETCH(QString, statusNote);
 
         QVERIFY(dir_->isValid());
         const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
@@ -125,7 +134,7 @@ private slots:
         QCOMPARE(window_->Counter()->text(), counter);
         QCOMPARE(window_->StatusLine()->text().startsWith(capture + QStringLiteral("    (CSV export not written: ")),
                  statusNamesExportFailure);
-        if (!statusNamesExportFailure) QCOMPARE(window_->StatusLine()->text(), capture);
+        if (!statusNamesExportFailure) QCOMPARE(window_->StatusLine()->text(), capture + statusNote);
         QVERIFY(window_->OpenAction()->isEnabled());
         QVERIFY(!window_->testAttribute(Qt::WA_SetCursor) || window_->cursor().shape() != Qt::WaitCursor);
         if (exportLines < 0) {
@@ -214,43 +223,46 @@ private slots:
         QCOMPARE(Listing(dir_->path()), (QStringList{QStringLiteral("pass1.csv"), QStringLiteral("pass1.kss")}));
     }
 
-    // After "Open Error" the window shows no records, whatever it showed before, and
-    // "Write TLM File" writes nothing and says why.
-    void windowAfterOpenErrorShowsNoRecords()
+    // After "Open Error" the window keeps the capture it showed, whole and consistent, and
+    // the status line says what could not be opened and why.
+    void windowAfterOpenErrorKeepsTheCapture()
     {
         QVERIFY(dir_->isValid());
         const QString good = dir_->filePath(QStringLiteral("good.kss"));
         QVERIFY(WriteFile(good, testsupport::SampleCapture(5, 2)));
         const QString missing = dir_->filePath(QStringLiteral("missing.kss"));
 
-        chooser_.answers << good;
+        chooser_.answers << good << missing;
         window_->OpenAction()->trigger();
         window_->Navigator()->setValue(5);
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#5 / 5"));
+        const QString shownValue = window_->ValueText(38);
+        QVERIFY(!shownValue.isEmpty());
 
-        chosenPath_.clear();
-        ScriptedChooser chooseMissing({missing});
-        ProgramCommands afterwards(*window_, *decoder_, chosenPath_, chooseMissing, FixedLocale());
         QTimer boxAnswer;  // accepts the "Open Error" box
         connect(&boxAnswer, &QTimer::timeout, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
         });
         boxAnswer.start(10);
-        afterwards.Open().Run();
+        window_->OpenAction()->trigger();
         boxAnswer.stop();
 
-        QCOMPARE(window_->Counter()->text(), QStringLiteral("#0 / 0"));
-        QVERIFY(!window_->Navigator()->isEnabled());
-        window_->Navigator()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(window_->Counter()->text(), QStringLiteral("#0 / 0"));
-        for (int i = 1; i <= 148; ++i) QVERIFY(window_->ValueText(i).isEmpty());
-        QCOMPARE(window_->Chart()->RowCount(), 0);
-
-        const TlmOutcome report = afterwards.WriteTlmFile();
-        QCOMPARE(report.kind, TlmOutcome::Kind::NotWritten);
+        // The capture on display stays whole: navigator, counter, values and chart.
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#5 / 5"));
+        QVERIFY(window_->Navigator()->isEnabled());
+        QCOMPARE(window_->ValueText(38), shownValue);
+        QCOMPARE(window_->Chart()->RowCount(), 5);
         QCOMPARE(window_->StatusLine()->text(),
-                 dir_->filePath(QStringLiteral("missing.tlm")) + QStringLiteral(" not written: the capture could not be opened"));
-        QCOMPARE(Listing(dir_->path()), (QStringList{QStringLiteral("good.csv"), QStringLiteral("good.kss")}));
+                 missing + QStringLiteral("    (not opened: %1)").arg(QString::fromLocal8Bit(std::strerror(ENOENT))));
+        window_->Navigator()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#4 / 5"));
+
+        // The report is of the record on display, named after the capture it belongs to.
+        const TlmOutcome report = commands_->WriteTlmFile();
+        QCOMPARE(report.kind, TlmOutcome::Kind::Written);
+        QCOMPARE(report.path, dir_->filePath(QStringLiteral("good.tlm")));
+        QCOMPARE(Listing(dir_->path()),
+                 (QStringList{QStringLiteral("good.csv"), QStringLiteral("good.kss"), QStringLiteral("good.tlm")}));
     }
 
     // The status line after a run names what the command line names: where and why

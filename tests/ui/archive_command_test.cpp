@@ -240,6 +240,24 @@ private slots:
         QCOMPARE(chooser_.archiveMayBeNew, (QList<bool>{true, true}));
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 5"));
     }
+
+    void followSwitchedOnAfterTheArchiveReadsTheCaptureAgain()
+    {
+        // The capture stays open after its run, to be followed on; an archive shown since
+        // replaces its records, so following must read the capture again rather than go
+        // on from its end into the archive's table.
+        Import({WriteCapture(QStringLiteral("passB.kss"), PassB())}, ArchivePath());
+        Open(WriteCapture(QStringLiteral("passA.kss"), PassA()));
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 2"));
+        OpenArchive(ArchivePath());
+        QVERIFY(commands_->Archive().ShowsArchive());
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 4"));  // b1, b2, a1, z
+        Window().FollowAction()->setChecked(true);
+        QVERIFY(commands_->Follow().IsFollowing());
+        QVERIFY(!commands_->Archive().ShowsArchive());
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 2"));
+        Window().FollowAction()->setChecked(false);
+    }
 };
 
 QTEST_MAIN(ArchiveCommandTest)

@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -47,11 +48,16 @@ QPointF DataAt(const EntryChart& chart, QPoint viewPos)
     return chart.chart()->mapToValue(inChart, chart.Dots());
 }
 
-void Wheel(EntryChart& chart, QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// The wheel zooms the chart only with Ctrl held. The event comes as the window system's
+// would: an event the chart leaves goes on to the widgets around it.
+void Wheel(EntryChart& chart, QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
 {
     QWheelEvent wheel(at, chart.viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(chart.viewport(), &wheel);
+    // Delivered as the window system delivers it: spontaneous, so that a wheel the chart
+    // leaves alone goes on to the widgets around it (sendEvent would make it synthetic).
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QCoreApplication::instance()->notify(chart.viewport(), &wheel);
 }
 
 void Drag(EntryChart& chart, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -147,7 +153,7 @@ private slots:
 
         // With Shift only the values zoom.
         const ViewRange before = chart.View();
-        Wheel(chart, at, 240, Qt::ShiftModifier);
+        Wheel(chart, at, 240, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(chart.View().xMin, before.xMin);
         QCOMPARE(chart.View().xMax, before.xMax);
         QVERIFY(Near(chart.View().Height(), before.Height() * 0.64, whole.Height()));
@@ -219,6 +225,32 @@ private slots:
         const double start = (kT0 + 500000.0) * 1000.0;
         chart.SetView({.xMin = start, .xMax = start + 2000000.0, .yMin = -2, .yMax = 2});
         QCOMPARE(chart.Pieces().front()->count(), 203);
+    }
+
+    // In a window that scrolls (a small screen), the wheel alone scrolls the window, also
+    // with the pointer over the chart; only Ctrl with the wheel zooms, and then the window
+    // stays where it is. The wheel never changes its meaning as the page moves.
+    void theWheelAloneScrollsTheWindowAndNeverZooms()
+    {
+        AddRecords(100);
+        window_->FitInto(QRect(0, 0, 682, 480));
+        EntryChart& chart = PresentedChart();
+        auto* scroller = qobject_cast<QScrollArea*>(window_->centralWidget());
+        QVERIFY(scroller != nullptr);
+        QScrollBar* down = scroller->verticalScrollBar();
+        down->setValue(down->maximum() / 2);
+        const int before = down->value();
+        const ViewRange whole = chart.View();
+        const QPoint middle = ViewPosOf(chart, QPointF(50, whole.yMin / 2 + whole.yMax / 2));
+
+        Wheel(chart, middle, -120, Qt::NoModifier);
+        QVERIFY2(down->value() > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(down->value())));
+        QCOMPARE(chart.View(), whole);
+
+        const int scrolled = down->value();
+        Wheel(chart, middle, 120);
+        QCOMPARE(down->value(), scrolled);
+        QVERIFY(Near(chart.View().Width(), whole.Width() * 0.8, whole.Width()));
     }
 
     void aNewPlotOfTheSameEntryShowsEverything()

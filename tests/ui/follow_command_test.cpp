@@ -13,7 +13,7 @@
 #include "all_entries_model.h"
 #include "all_entries_window.h"
 #include "open_command.h"
-#include "view_windows.h"
+#include "tool_windows.h"
 
 #include "test_files.h"
 #include "test_locales.h"
@@ -22,12 +22,16 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -220,15 +224,105 @@ private slots:
         QCOMPARE(window_->Chart()->RowCount(), 3);
     }
 
-    void switchedOnAfterOpenFollowsTheCaptureOpened()
+    // "Follow Capture" switched on after a plain "Open" goes on from where the reading
+    // ended. Nothing is read again: a byte of the first record changed since stays as it
+    // was read. The record on display, the chosen entry and the chart's zoom stay, and the
+    // frame the writer had begun becomes a record once it is finished.
+    void switchedOnAfterOpenGoesOnWithoutReadingAgain()
     {
-        Write(Beacons(0, 1));
-        chooser_.answers << capture_;
-        window_->OpenAction()->trigger();
+        const Bytes fourth = Beacon(3);
+        Write(Beacons(0, 2));
+        Write(Bytes(fourth.begin(), fourth.begin() + 150));
+        Open(capture_);
         QVERIFY(!commands_->Follow().IsFollowing());
-        QCOMPARE(Counter(), QStringLiteral("#1 / 2"));
+        QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
+        Navigator().setValue(2);
+        window_->ChooseEntry(31);
+        EntryChart& chart = *window_->Chart();
+        chart.SetView({.xMin = 0.5, .xMax = 2.5, .yMin = -1.0, .yMax = 1.0});  // records 1 and 2, not 3
+        const ViewRange zoomed = chart.View();
+        QCOMPARE(zoomed.xMax, 2.5);
+
+        // Record 1's reset count (bytes 37..40 of the file) becomes 0x01010101.
+        {
+            QFile file(capture_);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(37));
+            file.write(QByteArray(4, '\x01'));
+        }
+        DecoderState reread;
+        DecodeRun(reread, capture_.toStdString(), {}, ExportStep(), {});
+        QCOMPARE(reread.records.Slot(1).resetCount, 0x01010101);
+
         window_->FollowAction()->setChecked(true);
         QVERIFY(commands_->Follow().IsFollowing());
+        QCOMPARE(window_->StatusLine()->text(), capture_ + QStringLiteral("    (following)"));
+        Write(Bytes(fourth.begin() + 150, fourth.end()));
+        Write(Beacon(4));
+        commands_->Follow().Poll();
+
+        QCOMPARE(Counter(), QStringLiteral("#2 / 5"));
+        QCOMPARE(window_->ValueText(3), QStringLiteral("2"));
+        QCOMPARE(decoder_->records.Slot(1).resetCount, 1);
+        QCOMPARE(decoder_->records.Slot(4).resetCount, 4);
+        QCOMPARE(decoder_->records.Slot(5).resetCount, 5);
+        QVERIFY(window_->EntryButton(31)->isChecked());
+        QCOMPARE(chart.ChartedEntry(), 31);
+        QCOMPARE(chart.RowCount(), 5);
+        QCOMPARE(chart.View(), zoomed);
+    }
+
+    // Records that arrive move a view along only when it shows the last record: a view of
+    // everything shows everything again, a zoom onto the last records shifts by the new
+    // ones, and a zoom elsewhere stays where the user put it.
+    void aZoomedViewMovesAlongOnlyWhenItShowsTheLastRecord_data()
+    {
+        QTest::addColumn<double>("fromBefore");  // 0: the whole view
+        QTest::addColumn<double>("toBefore");
+        QTest::addColumn<double>("fromAfter");
+        QTest::addColumn<double>("toAfter");
+        QTest::newRow("everything") << 0.0 << 0.0 << 1.0 << 12.0;
+        QTest::newRow("zoomed onto the last records") << 6.0 << 10.0 << 8.0 << 12.0;
+        QTest::newRow("zoomed onto the first records") << 2.0 << 6.0 << 2.0 << 6.0;
+    }
+
+    void aZoomedViewMovesAlongOnlyWhenItShowsTheLastRecord()
+    {
+        QFETCH(double, fromBefore);
+        QFETCH(double, toBefore);
+        QFETCH(double, fromAfter);
+        QFETCH(double, toAfter);
+        Write(Beacons(0, 9));
+        OpenFollowing();
+        EntryChart& chart = *window_->Chart();
+        const double low = chart.FullView().yMin, high = chart.FullView().yMax;
+        if (fromBefore > 0.0) chart.SetView({.xMin = fromBefore, .xMax = toBefore, .yMin = low, .yMax = high});
+        Write(Beacons(10, 11));
+        commands_->Follow().Poll();
+        QCOMPARE(chart.RowCount(), 12);
+        QCOMPARE(chart.View().xMin, fromAfter);
+        QCOMPARE(chart.View().xMax, toAfter);
+        QCOMPARE(chart.View().yMin, low);
+        QCOMPARE(chart.View().yMax, high);
+        if (fromBefore == 0.0) QCOMPARE(chart.View(), chart.FullView());
+    }
+
+    // A capture that cannot be opened leaves the followed one on display and followed.
+    void aCaptureThatCannotBeOpenedLeavesTheFollowedOneFollowed()
+    {
+        Write(Beacons(0, 1));
+        OpenFollowing();
+        QTimer boxAnswer;  // accepts the "Open Error" box
+        connect(&boxAnswer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        boxAnswer.start(10);
+        Open(dir_->path());
+        boxAnswer.stop();
+        QVERIFY(commands_->Follow().IsFollowing());
+        QCOMPARE(window_->StatusLine()->text(),
+                 dir_->path() + QStringLiteral("    (not opened: %1)").arg(QString::fromLocal8Bit(std::strerror(EISDIR))));
+        QCOMPARE(chosenPath_, capture_);
         Write(Beacons(2, 2));
         commands_->Follow().Poll();
         QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
@@ -253,7 +347,7 @@ private slots:
             if (dropped || !opening || !commands_->Follow().IsFollowing()) return;
             dropped = true;
             followSwitchable = window_->FollowAction()->isEnabled();
-            emit window_->CaptureDropped(other);
+            emit window_->CapturesDropped({other});
         });
         duringExport.start();
         opening = true;
@@ -289,7 +383,7 @@ private slots:
     {
         Write(Beacons(0, 1));  // reset counts 1 and 2
         OpenFollowing();
-        QWidget& allEntries = *commands_->Views().ShowAllEntries();
+        QWidget& allEntries = *commands_->Windows().ShowAllEntries();
         QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Minimum), QStringLiteral("1.00"));
         QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Maximum), QStringLiteral("2.00"));
         QCOMPARE(AllEntriesCell(allEntries, 3, AllEntriesModel::Mean), QStringLiteral("1.50"));

@@ -8,6 +8,7 @@
 #include "program_commands.h"
 #include "record_navigator.h"
 #include "start_options.h"
+#include "window_rows.h"
 
 #include "window_fixtures.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -50,19 +52,37 @@ std::vector<std::uint8_t> Capture(int n)
     return bytes;
 }
 
-// Drags the urls over the window and drops them; answers whether the window took the drag.
-bool DropOn(QWidget& window, const QList<QUrl>& urls)
+// The widget that a drag over a point of the window goes to, found as the toolkit finds
+// it: the widget under the point, or the nearest one above it that accepts drops.
+QWidget* DropTargetAt(QWidget& window, QPoint where)
 {
+    QWidget* widget = window.childAt(where);
+    if (widget == nullptr) widget = &window;
+    while (!widget->isWindow() && !widget->acceptDrops()) widget = widget->parentWidget();
+    return widget->acceptDrops() ? widget : nullptr;
+}
+
+// Drags the urls over a point of the window and drops them there; answers whether the
+// widget under the point took the drag.
+bool DropOn(QWidget& window, const QList<QUrl>& urls, QPoint where)
+{
+    QWidget* target = DropTargetAt(window, where);
+    if (target == nullptr) return false;
+    const QPoint at = target->mapFrom(&window, where);
     QMimeData data;
     data.setUrls(urls);
-    const QPoint where = window.rect().center();
-    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &enter);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
     if (!enter.isAccepted()) return false;
-    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &drop);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
     return drop.isAccepted();
 }
+
+bool DropOn(QWidget& window, const QList<QUrl>& urls) { return DropOn(window, urls, window.rect().center()); }
 
 }  // namespace
 
@@ -99,6 +119,12 @@ private slots:
         QTest::newRow("Write TLM File") << "WriteTlmAction" << "&Write TLM File" << QKeySequence(Qt::CTRL | Qt::Key_S);
         QTest::newRow("Board Layout") << "BoardLayoutAction" << "&Board Layout" << QKeySequence();
         QTest::newRow("Info") << "InfoAction" << "&Info" << QKeySequence();
+        QTest::newRow("All Entries") << "AllEntriesAction" << "&All Entries" << QKeySequence(Qt::CTRL | Qt::Key_E);
+        QTest::newRow("Raw Frame") << "RawFrameAction" << "&Raw Frame" << QKeySequence(Qt::CTRL | Qt::Key_R);
+        QTest::newRow("Previous Record") << "PreviousRecordAction" << "&Previous Record" << QKeySequence(Qt::ALT | Qt::Key_Left);
+        QTest::newRow("Next Record") << "NextRecordAction" << "&Next Record" << QKeySequence(Qt::ALT | Qt::Key_Right);
+        QTest::newRow("First Record") << "FirstRecordAction" << "&First Record" << QKeySequence(Qt::ALT | Qt::Key_Home);
+        QTest::newRow("Last Record") << "LastRecordAction" << "&Last Record" << QKeySequence(Qt::ALT | Qt::Key_End);
     }
 
     void menusCarryMnemonicsAndShortcuts()
@@ -180,6 +206,102 @@ private slots:
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#3 / 3"));
     }
 
+    // The record keys work wherever the focus is: on an entry button, whose arrow keys
+    // choose entries, the entry stays chosen while the records step.
+    void recordKeysWorkWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("record");
+        QTest::newRow("Alt+Right on an entry button") << "EntryButton_38" << 1 << int(Qt::Key_Right) << 2;
+        QTest::newRow("Alt+Left on the chart") << "Chart" << 5 << int(Qt::Key_Left) << 4;
+        QTest::newRow("Alt+End on a value box") << "ValueBox_39" << 3 << int(Qt::Key_End) << 25;
+        QTest::newRow("Alt+Home on the navigator") << "Navigator" << 17 << int(Qt::Key_Home) << 1;
+        QTest::newRow("Alt+Right at the last") << "EntryButton_38" << 25 << int(Qt::Key_Right) << 25;
+    }
+
+    void recordKeysWorkWhereverTheFocusIs()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, record);
+        OpenRecords(25);
+        window_->Navigator()->setValue(start);
+        QWidget* focused = window_->findChild<QWidget*>(focus);
+        QVERIFY(focused != nullptr);
+        focused->setFocus();
+        QVERIFY(focused->hasFocus());
+        QTest::keyClick(focused, Qt::Key(key), Qt::AltModifier);
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#%1 / 25").arg(record));
+        QCOMPARE(window_->ValueText(3), QString::number(100 + record));
+        QCOMPARE(window_->Chart()->ChartedEntry(), 38);
+        QVERIFY(window_->EntryButton(38)->isChecked());
+        // The keys are shown in "View", beside the commands.
+        QVERIFY(window_->ViewMenu()->actions().contains(window_->NextRecordAction()));
+        QVERIFY(window_->ViewMenu()->actions().contains(window_->PreviousRecordAction()));
+    }
+
+    void recordKeysDoNothingWithoutACapture()
+    {
+        QVERIFY(!window_->NextRecordAction()->isEnabled());
+        QTest::keyClick(window_.get(), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(window_->Navigator()->value(), 1);
+        QVERIFY(window_->Counter()->text().isEmpty());
+        OpenRecords(2);
+        QVERIFY(window_->NextRecordAction()->isEnabled());
+    }
+
+    // The navigator shows that it has the keyboard: a line of the highlight colour around
+    // it, which it does not show without the focus.
+    void theNavigatorShowsAFocusMark()
+    {
+        OpenRecords(3);
+        QScrollBar* navigator = window_->Navigator();
+        const QColor highlight = navigator->palette().color(QPalette::Highlight);
+        const auto edges = [navigator] {
+            const QImage picture = navigator->grab().toImage();
+            const int w = picture.width(), h = picture.height();
+            return QList<QColor>{picture.pixelColor(0, h / 2), picture.pixelColor(w - 1, h / 2),
+                                 picture.pixelColor(w / 2, 0), picture.pixelColor(w / 2, h - 1)};
+        };
+        QVERIFY(navigator->hasFocus());
+        for (const QColor& edge : edges()) QCOMPARE(edge, highlight);
+        window_->EntryButton(31)->setFocus();
+        QVERIFY(!navigator->hasFocus());
+        for (const QColor& edge : edges()) QVERIFY2(edge != highlight, qPrintable(edge.name()));
+    }
+
+    // Esc closes every tool window: Info, Board Layout, All Entries and Raw Frame.
+    void escClosesEveryToolWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Info") << "InfoAction" << "Info";
+        QTest::newRow("Board Layout") << "BoardLayoutAction" << "Layout";
+        QTest::newRow("All Entries") << "AllEntriesAction" << "AllEntries";
+        QTest::newRow("Raw Frame") << "RawFrameAction" << "RawFrame";
+    }
+
+    void escClosesEveryToolWindow()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        window_->findChild<QAction*>(action)->trigger();
+        QPointer<QWidget> tool;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->objectName() == window && shown->isVisible()) tool = shown;
+        QVERIFY(!tool.isNull());
+        tool->activateWindow();
+        // A tool window's handle counts as active while its main window is: wait for the
+        // tool window itself.
+        QTRY_COMPARE(QApplication::activeWindow(), tool.data());
+        QTest::keyClick(tool->focusWidget() ? tool->focusWidget() : tool.data(), Qt::Key_Escape);
+        QTRY_VERIFY(tool.isNull() || !tool->isVisible());
+        QVERIFY(window_->isVisible());
+    }
+
     void lastOfTenThousandRecordsReadsWhole()
     {
         OpenRecords(10000);
@@ -204,16 +326,54 @@ private slots:
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("dropped.csv"))));
     }
 
-    void dropsOfOtherThanOneLocalFileAreRefused_data()
+    // A capture dropped anywhere in the window opens: on the chart, a value box, the
+    // status line or the face between them.
+    void aDropLandsAnywhereInTheWindow_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("the chart") << "Chart";
+        QTest::newRow("a value box") << "ValueBox_38";
+        QTest::newRow("the satellite time") << "ValueBox_1";
+        QTest::newRow("the status line") << "StatusLine";
+        QTest::newRow("the counter") << "Counter";
+        QTest::newRow("a group box") << "EpsBox";
+    }
+
+    void aDropLandsAnywhereInTheWindow()
+    {
+        QFETCH(QString, control);
+        const QWidget* under = window_->findChild<QWidget*>(control);
+        QVERIFY(under != nullptr);
+        const QPoint where = under->mapTo(window_.get(), QPoint(under->width() / 2, under->height() - 2));
+        QCOMPARE(DropTargetAt(*window_, where), window_.get());
+        const QString path = WriteCapture(QStringLiteral("dropped.kss"), Capture(2));
+        QVERIFY(DropOn(*window_, {QUrl::fromLocalFile(path)}, where));
+        QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 2"));
+    }
+
+    // Several files dropped at once: the first opens, the status line names the others.
+    void severalDroppedFilesOpenTheFirstAndNameTheOthers()
+    {
+        const QString first = WriteCapture(QStringLiteral("first.kss"), Capture(3));
+        const QString second = WriteCapture(QStringLiteral("second.kss"), Capture(1));
+        const QString third = WriteCapture(QStringLiteral("third.kss"), Capture(1));
+        QVERIFY(DropOn(*window_, {QUrl::fromLocalFile(first), QUrl(QStringLiteral("https://example.org/a.kss")),
+                                  QUrl::fromLocalFile(second), QUrl::fromLocalFile(third)}));
+        QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
+        QCOMPARE(chosenPath_, first);
+        QCOMPARE(window_->StatusLine()->text(),
+                 first + QStringLiteral("    (2 other files dropped with it not opened: second.kss, third.kss)"));
+        QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("second.csv"))));
+    }
+
+    void dropsWithoutALocalFileAreRefused_data()
     {
         QTest::addColumn<QList<QUrl>>("urls");
-        QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.kss")),
-                                                  QUrl::fromLocalFile(QStringLiteral("/tmp/b.kss"))};
         QTest::newRow("a web address") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.kss"))};
         QTest::newRow("no address") << QList<QUrl>{};
     }
 
-    void dropsOfOtherThanOneLocalFileAreRefused()
+    void dropsWithoutALocalFileAreRefused()
     {
         QFETCH(QList<QUrl>, urls);
         QVERIFY(!DropOn(*window_, urls));

@@ -213,7 +213,7 @@ private slots:
     {
         OpenSample();
         Window().Navigator()->setValue(6);
-        AllEntriesWindow* entries = commands_->Views().ShowAllEntries();
+        AllEntriesWindow* entries = commands_->Windows().ShowAllEntries();
         QTableView& table = *entries->Table();
         QVERIFY(table.isColumnHidden(AllEntriesModel::Limit));
         QVERIFY(!entries->SelectedRowsText().contains(QStringLiteral("Limit")));

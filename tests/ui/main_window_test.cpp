@@ -291,7 +291,7 @@ private slots:
         window_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
         QCOMPARE(window_->StatusLine()->text(), QStringLiteral("/tmp/pass.kss"));
         QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
-        for (const QLineEdit* box : {window_->StatusLine(), static_cast<QLineEdit*>(window_->Counter())}) {
+        for (const QLineEdit* box : {static_cast<QLineEdit*>(window_->StatusLine()), static_cast<QLineEdit*>(window_->Counter())}) {
             QVERIFY(box->isReadOnly());
             QVERIFY(!box->hasFrame());
             QCOMPARE(box->palette().color(QPalette::Base), window_->palette().color(QPalette::Window));
@@ -539,26 +539,44 @@ private slots:
         QCOMPARE(Background(window_->ValueBox(38)), kLightYellow);
     }
 
-    void choicesInDifferentGroupBoxesStayChosen()
+    // One chosen entry in the whole window: the buttons are exclusive across the group
+    // boxes, and an entry charted without a button leaves none chosen and no box yellow.
+    void oneChosenEntryInTheWholeWindow()
     {
         AddRecords(4);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QTest::mouseClick(window_->EntryButton(38), Qt::LeftButton);
-        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
+        const auto chosen = [this] {
+            QList<int> entries;
+            for (int i = MainWindow::kFirstControl; i <= MainWindow::kLastControl; ++i)
+                if (window_->EntryButton(i)->isChecked()) entries << i;
+            return entries;
+        };
+        const auto yellow = [this] {
+            QList<int> entries;
+            for (int i = MainWindow::kFirstControl; i <= MainWindow::kLastControl; ++i)
+                if (Background(window_->ValueBox(i)) == kLightYellow) entries << i;
+            return entries;
+        };
+        QTest::mouseClick(window_->EntryButton(14), Qt::LeftButton);  // "Current +X" in EPS
+        QTest::mouseClick(window_->EntryButton(23), Qt::LeftButton);  // "PIM 3.3V Current" in FCPU / IDPU / PIM
+        QCOMPARE(chosen(), QList<int>{23});
+        QCOMPARE(yellow(), QList<int>{23});
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PIM 3.3V Current   "));
+        QCOMPARE(window_->Chart()->RowValue(4), 23.4);
+
+        // Entry 9 has no button: charted, it leaves no button chosen and no box yellow.
+        window_->ChartEntry(9);
+        QCOMPARE(chosen(), QList<int>{});
+        QCOMPARE(yellow(), QList<int>{});
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PTB 3.3V Current   "));
+        QCOMPARE(window_->Chart()->ChartedEntry(), 9);
+        QCOMPARE(window_->Chart()->RowValue(4), 9.4);
+
+        // A button clicked then is the one chosen again.
         QTest::mouseClick(window_->EntryButton(31), Qt::LeftButton);
-        QVERIFY(window_->EntryButton(38)->isChecked());
-        QVERIFY(window_->EntryButton(31)->isChecked());
-        QCOMPARE(Background(window_->ValueBox(31)), kLightYellow);
-        QCOMPARE(Background(window_->ValueBox(38)), kWhite);
-        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("UHF FN CMD         "));
-        QCOMPARE(window_->Chart()->RowValue(4), 31.4);
-        // Within one group box the choice is exclusive.
-        QTest::mouseClick(window_->EntryButton(76), Qt::LeftButton);
-        QVERIFY(!window_->EntryButton(38)->isChecked());
-        QVERIFY(window_->EntryButton(76)->isChecked());
-        QVERIFY(window_->EntryButton(31)->isChecked());
-        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("Temperature -Z     "));
+        QCOMPARE(chosen(), QList<int>{31});
+        QCOMPARE(yellow(), QList<int>{31});
     }
 
     void chooseEntryChecksTheButtonAndSelects()
@@ -567,7 +585,7 @@ private slots:
         window_->ChooseEntry(31);
         window_->ChooseEntry(38);
         QVERIFY(window_->EntryButton(38)->isChecked());
-        QVERIFY(window_->EntryButton(31)->isChecked());
+        QVERIFY(!window_->EntryButton(31)->isChecked());
         QCOMPARE(Background(window_->ValueBox(38)), kLightYellow);
         QCOMPARE(Background(window_->ValueBox(31)), kWhite);
         QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
@@ -575,6 +593,23 @@ private slots:
         records_.Slot(1).values[38] = 99.0;
         window_->ChooseEntry(38);
         QCOMPARE(window_->Chart()->RowValue(1), 99.0);
+    }
+
+    // Until the first capture is shown, the chart's empty area says how to open one.
+    void aHintShowsTheFirstStepsUntilACaptureIsShown()
+    {
+        AddRecords(3);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        const QLabel* hint = window_->FirstStepsHint();
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("Open a capture with Ctrl+O, or drop one here"));
+        QCOMPARE(hint->parentWidget(), window_->Chart());
+        QVERIFY(hint->geometry().contains(window_->Chart()->rect().center()));
+        window_->ChooseEntry(31);  // an entry chosen before any capture: still no capture
+        QVERIFY(hint->isVisible());
+        window_->ShowDecodedCapture(3);
+        QVERIFY(!hint->isVisible());
     }
 };
 

@@ -206,10 +206,89 @@ private slots:
         QVERIFY(!waitCursorUnderBox);
         QVERIFY(!ShowsWaitCursor());
         QVERIFY(Window().OpenAction()->isEnabled());
-        QCOMPARE(Window().StatusLine()->text(), missing);
+        QCOMPARE(Window().StatusLine()->text(), missing + QStringLiteral("    (not opened: No such file or directory)"));
+        // No capture was on display before: none is now.
         for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
         QVERIFY(!Window().Navigator()->isEnabled());
+        QVERIFY(Window().Counter()->text().isEmpty());
+        QVERIFY(chosenPath_.isEmpty());
+    }
+
+    // A capture that cannot be opened leaves the capture on display whole: records,
+    // navigator, counter, chart and the report's name; the status line says what could
+    // not be opened and why, and after a while names the capture on display again.
+    void failedOpenKeepsTheCaptureOnDisplay_data()
+    {
+        QTest::addColumn<QString>("name");    // in the test's folder; empty: the folder itself
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << QString() << "Is a directory";
+        QTest::newRow("a missing file") << "missing.kss" << "No such file or directory";
+    }
+
+    void failedOpenKeepsTheCaptureOnDisplay()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString capture = WriteCapture(QStringLiteral("pass1.kss"), ThreeRecordCapture());
+        Open(capture);
+        Window().Navigator()->setValue(2);
+        Window().ChooseEntry(39);
+        Window().StatusLine()->SetPassingTime(std::chrono::milliseconds(50));
+
+        const QString bad = name.isEmpty() ? dir_->path() : dir_->filePath(name);
+        WhenEventsRun([] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        Open(bad);
+
+        QCOMPARE(Window().StatusLine()->text(), bad + QStringLiteral("    (not opened: ") + reason + u')');
+        QCOMPARE(chosenPath_, capture);
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#2 / 3"));
+        QVERIFY(Window().Navigator()->isEnabled());
+        QCOMPARE(Window().Navigator()->maximum(), 3);
+        QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:34:12"));
+        QCOMPARE(Window().ChartFrame()->title(), QStringLiteral("PNI Mag Y          "));
+        QCOMPARE(Window().Chart()->RowCount(), 3);
+        QCOMPARE(Window().Chart()->RowValue(3), -1.0);
+        QCOMPARE(Window().ValueBox(39)->palette().color(QPalette::Base), kLightYellow);
+        QTRY_COMPARE(Window().StatusLine()->text(), capture);
+
+        // The report is that of the record on display, next to its capture.
+        Window().WriteTlmAction()->trigger();
+        QCOMPARE(CrLfLines(Contents(dir_->filePath(QStringLiteral("pass1.tlm")))).at(2),
+                 QByteArray("Satellite Time: 19.12.2010 14:34:12"));
+    }
+
+    // A capture without beacon frames is named as one on the status line, in the words of
+    // qav1-decode with the bytes and frames read; its header-only export is written, and
+    // a report asked for then is not, and says why.
+    void captureWithoutBeaconsSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("empty file") << QByteArray() << "0 bytes and 0 frames read";
+        QTest::newRow("text file") << QByteArray("pass 1, 19.12.2010\n") << "19 bytes and 0 frames read";
+        // A frame of two bytes, then a byte that no FEND closes.
+        QTest::newRow("a frame that is no beacon") << QByteArray("\xC0\x01\x02\xC0\x41") << "5 bytes and 1 frames read";
+    }
+
+    void captureWithoutBeaconsSaysSo()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, read);
+        const QString capture = dir_->filePath(QStringLiteral("quiet.kss"));
+        QVERIFY(WriteFile(capture, bytes));
+        Open(capture);
+        QCOMPARE(Window().StatusLine()->text(),
+                 capture + QStringLiteral("    (no beacon frames found: is this a capture of the satellite's beacon? ") +
+                     read + u')');
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#0 / 0"));
+        QCOMPARE(CrLfLines(Contents(dir_->filePath(QStringLiteral("quiet.csv")))).size(), 1);
+
+        Window().WriteTlmAction()->trigger();
+        const QString report = dir_->filePath(QStringLiteral("quiet.tlm"));
+        QCOMPARE(Window().StatusLine()->text(), report + QStringLiteral(" not written: no record on display"));
+        QVERIFY(!QFile::exists(report));
     }
 
     void captureWithoutBeaconsShowsNothing()

@@ -1,18 +1,26 @@
 #include "info_window.h"
 #include "layout_window.h"
-#include "secondary_windows.h"
+#include "main_window.h"
+#include "raw_frame_store.h"
 #include "svg_picture.h"
+#include "test_locales.h"
+#include "tool_windows.h"
+#include "window_fixtures.h"
+#include "window_style.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qav1 {
 
-class SecondaryWindowsTest : public QObject {
+// Info and Board Layout, as the tool-window registry shows them beside the main window.
+class SecondaryWindowsTest : public testsupport::WindowTest {
     Q_OBJECT
 
 private slots:
@@ -28,11 +36,14 @@ private slots:
     void infoIsOneWindowAndFreshAfterClosing();
     void layoutIsFixedWhiteAndIconless();
     void layoutShowsTheBoardsAtNaturalSize();
+    void layoutFitsASmallScreenAndScrolls();
     void bothWindowsOpenTogetherAndCloseAll();
 
 private:
-    QWidget* owner_ = nullptr;
-    SecondaryWindows* windows_ = nullptr;
+    QWidget* owner_ = nullptr;  // the main window
+    RawFrameStore frames_;
+    bool reading_ = false;
+    ToolWindows* windows_ = nullptr;
 };
 
 namespace {
@@ -54,14 +65,15 @@ QIcon ProgramIcon()
 void SecondaryWindowsTest::init()
 {
     QApplication::setWindowIcon(ProgramIcon());
-    owner_ = new QWidget;
-    windows_ = new SecondaryWindows(owner_);
+    NewWindow();
+    owner_ = window_.get();
+    windows_ = new ToolWindows(*window_, records_, frames_, reading_, testsupport::FixedLocale());
 }
 
 void SecondaryWindowsTest::cleanup()
 {
     delete windows_;
-    delete owner_;  // takes the secondary windows with it
+    EndWindow();  // takes the tool windows with it
 }
 
 void SecondaryWindowsTest::infoWindowHasItsCaptionSizeAndButtons()
@@ -154,11 +166,16 @@ void SecondaryWindowsTest::infoLinksLookLikeLinks()
 void SecondaryWindowsTest::infoCarriesTheProgramIconAndOpensCentred()
 {
     InfoWindow* info = windows_->ShowInfo();
-    QCOMPARE(info->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    // The main window's icon, which is the program's.
+    QCOMPARE(info->windowIcon().pixmap(16).toImage().pixelColor(8, 8),
+             owner_->windowIcon().pixmap(16).toImage().pixelColor(8, 8));
     const QPoint screenCentre = info->screen()->availableGeometry().center();
     const QPoint offset = info->frameGeometry().center() - screenCentre;
-    // Centred before it is shown, when its frame is not yet known: off by the frame's width at most.
-    QVERIFY2(std::abs(offset.x()) <= 4 && std::abs(offset.y()) <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    // Centred before it is shown, with a frame assumed (the offscreen platform draws none):
+    // off by half that frame at most.
+    const QSize assumed = FrameAllowance(QWidget());
+    QVERIFY2(std::abs(offset.x()) <= assumed.width() / 2 + 1 && std::abs(offset.y()) <= assumed.height() / 2 + 1,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()
@@ -184,6 +201,8 @@ void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()
 void SecondaryWindowsTest::layoutIsFixedWhiteAndIconless()
 {
     LayoutWindow* layout = windows_->ShowLayout();
+    layout->FitInto(QRect(0, 0, 1920, 1040));  // a screen that holds it
+    QCoreApplication::processEvents();          // the scroller drops the bars it no longer needs
     QCOMPARE(layout->windowTitle(), QStringLiteral("Board Layout"));
     QCOMPARE(layout->size(), QSize(816, 381));
     QCOMPARE(layout->minimumSize(), QSize(816, 381));
@@ -217,6 +236,26 @@ void SecondaryWindowsTest::layoutShowsTheBoardsAtNaturalSize()
     const QImage drawn = satellite->grab().toImage();
     QVERIFY(drawn.pixelColor(1, 1) != QColor(224, 224, 224));
     QVERIFY(drawn.pixelColor(drawn.width() - 2, drawn.height() - 2) != QColor(224, 224, 224));
+}
+
+// At 1024 x 768 and 150 %, a screen offers 682 x 512 pixels less a panel: the window fits
+// it, and the drawing scrolls to its far corner.
+void SecondaryWindowsTest::layoutFitsASmallScreenAndScrolls()
+{
+    const QRect available(0, 0, 682, 480);
+    LayoutWindow* layout = windows_->ShowLayout();
+    layout->FitInto(available);
+    const QSize frame = layout->size() + FrameAllowance(*layout);
+    QVERIFY2(frame.width() <= available.width() && frame.height() <= available.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
+    QCOMPARE(layout->minimumSize(), layout->maximumSize());
+    QScrollBar* across = layout->Scroller()->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    across->setValue(across->maximum());
+    // The drawing's right edge comes into view.
+    const auto* picture = layout->findChild<SvgPicture*>(QStringLiteral("Picture"));
+    const QPoint right = picture->mapTo(layout->Scroller()->viewport(), QPoint(picture->width(), 0));
+    QVERIFY(right.x() <= layout->Scroller()->viewport()->width());
 }
 
 void SecondaryWindowsTest::bothWindowsOpenTogetherAndCloseAll()

@@ -4,7 +4,7 @@
 #include "decode_run.h"
 #include "main_window.h"
 #include "raw_frame_window.h"
-#include "view_windows.h"
+#include "tool_windows.h"
 
 #include "screenshot_support.h"
 #include "test_locales.h"
@@ -32,7 +32,7 @@ private slots:
         MainWindow window(decoder.records, FixedLocale());
         window.ApplyCatalogueCaptions();
         const bool reading = false;
-        ViewWindows views(window, decoder.records, frames, reading, FixedLocale());
+        ToolWindows views(window, decoder.records, frames, reading, FixedLocale());
         window.ShowRecord(1);
         AllEntriesWindow* entries = views.ShowAllEntries();
         RawFrameWindow* frame = views.ShowRawFrame();

@@ -6,7 +6,8 @@
 #include "main_window.h"
 #include "program_commands.h"
 #include "raw_frame_window.h"
-#include "view_windows.h"
+#include "tool_windows.h"
+#include "window_style.h"
 
 #include "window_fixtures.h"
 
@@ -84,7 +85,7 @@ class ViewWindowsTest : public ProgramTest {
 
 private:
     MainWindow& Window() { return *window_; }
-    ViewWindows& Views() { return commands_->Views(); }
+    ToolWindows& Views() { return commands_->Windows(); }
 
     void OpenFixture()
     {
@@ -145,9 +146,11 @@ private slots:
         QCOMPARE(Window().ViewMenu()->title(), QStringLiteral("&View"));
         QStringList items;
         for (const QAction* action : Window().ViewMenu()->actions()) items << action->text();
-        // After the windows, the steps through the records outside their limits.
-        QCOMPARE(items, Texts({"&All Entries", "&Raw Frame", "", "&Next Record Outside Limits",
-                               "&Previous Record Outside Limits", "N&ext Red Record", "Prev&ious Red Record"}));
+        // After the windows, the record steps, then the steps through the records outside
+        // their limits; every item has an access letter of its own.
+        QCOMPARE(items, Texts({"&All Entries", "&Raw Frame", "", "&Previous Record", "&Next Record", "&First Record",
+                               "&Last Record", "", "Next Record &Outside Limits", "Previous Record O&utside Limits",
+                               "N&ext Red Record", "Prev&ious Red Record"}));
     }
 
     void windowsAreSingleModelessAndCloseWithTheMainWindow()
@@ -228,6 +231,11 @@ private slots:
         QTest::newRow("entry 56 with one no value") << 56 << "73.31" << "154.07" << "113.69";
         QTest::newRow("flag 77 set in all") << 77 << "1.00" << "1.00" << "1.00";
         QTest::newRow("flag 78 clear in all") << 78 << "0.00" << "0.00" << "0.00";
+        // The clocks as the clocks are written: 14:33:12, 14:34:12 and 14:35:12; the PTB
+        // clock stands at 0 in every record.
+        QTest::newRow("satellite time, entry 1") << 1 << "19.12.2010 14:33:12" << "19.12.2010 14:35:12"
+                                                 << "19.12.2010 14:34:12";
+        QTest::newRow("PTB clock, entry 2") << 2 << "0d 00:00:00" << "0d 00:00:00" << "0d 00:00:00";
     }
 
     void statisticsCoverTheCaptureAndLeaveOutNoValue()
@@ -280,9 +288,9 @@ private slots:
         EntryChart* chart = Window().Chart();
         QCOMPARE(chart->RowCount(), 3);
         for (int r = 1; r <= 3; ++r) QCOMPARE(chart->RowValue(r), 48.0);
-        // The main window's chosen box stays as it was.
-        QVERIFY(Window().EntryButton(38)->isChecked());
-        QCOMPARE(Window().ValueBox(38)->palette().color(QPalette::Base), kLightYellow);
+        // No button stands for entry 9: none stays chosen, and no box is yellow.
+        QVERIFY(!Window().EntryButton(38)->isChecked());
+        QCOMPARE(Window().ValueBox(38)->palette().color(QPalette::Base), kWhite);
         QCOMPARE(Window().ValueBox(9)->palette().color(QPalette::Base), kWhite);
 
         // The clocks and the reset count are never charted: nothing changes.
@@ -303,6 +311,87 @@ private slots:
         EntryChart* chart = Window().Chart();
         QCOMPARE(chart->RowValue(1), 1.5);
         QCOMPARE(chart->RowValue(3), 3.5);
+    }
+
+    // Each cell has a tooltip of its own: its whole text, a measurement with its unit; the
+    // clocks, written as dates and times, name no unit of seconds.
+    void eachCellNamesItsWholeValueWithItsUnit_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("value of entry 6") << 6 << int(AllEntriesModel::Value) << "1.50 mA";
+        QTest::newRow("minimum of entry 6") << 6 << int(AllEntriesModel::Minimum) << "1.50 mA";
+        QTest::newRow("mean of entry 38") << 38 << int(AllEntriesModel::Mean) << "1.00 Gauss";
+        QTest::newRow("value of entry 4, no unit") << 4 << int(AllEntriesModel::Value) << "1";
+        QTest::newRow("value of the satellite time") << 1 << int(AllEntriesModel::Value) << "19.12.2010 14:33:12";
+        QTest::newRow("maximum of the satellite time") << 1 << int(AllEntriesModel::Maximum) << "19.12.2010 14:35:12";
+        QTest::newRow("label of entry 56") << 56 << int(AllEntriesModel::Label) << "Temperature +X";
+        QTest::newRow("bytes of entry 77") << 77 << int(AllEntriesModel::Bytes) << "195 bit 0";
+    }
+
+    void eachCellNamesItsWholeValueWithItsUnit()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, column);
+        QFETCH(QString, toolTip);
+        OpenFixture();
+        AllEntriesWindow* entries = Views().ShowAllEntries();
+        QCOMPARE(ShownIndex(entries, entry, column).data(Qt::ToolTipRole).toString(), toolTip);
+        // No tooltip of the whole table covers the cells' own.
+        QVERIFY(entries->Table()->toolTip().isEmpty());
+        QVERIFY(entries->Table()->viewport()->toolTip().isEmpty());
+    }
+
+    // A very wide value gives way before any label: the labels stand whole in view, the
+    // value is cut, and its tooltip holds it whole with its unit.
+    void numbersGiveWayBeforeLabels()
+    {
+        OpenFixture();
+        decoder_->records.Slot(1).values[34] = 3.0e38;  // a float field: 39 digits
+        AllEntriesWindow* entries = Views().ShowAllEntries();
+        Window().Navigator()->setValue(2);
+        Window().Navigator()->setValue(1);
+        QTableView* table = entries->Table();
+        const QString wide = Cell(entries, 34, AllEntriesModel::Value);
+        QCOMPARE(wide.size(), 39);
+        QCOMPARE(ShownIndex(entries, 34, AllEntriesModel::Value).data(Qt::ToolTipRole).toString(), wide + QStringLiteral(" dBm"));
+        const QFontMetrics metrics(table->font());
+        QVERIFY(table->columnWidth(AllEntriesModel::Value) < metrics.horizontalAdvance(wide));
+        // Every label fits its column, and the column stands inside the table's view.
+        int widestLabel = 0;
+        for (int k = 1; k <= 148; ++k)
+            widestLabel = std::max(widestLabel, metrics.horizontalAdvance(Cell(entries, k, AllEntriesModel::Label)));
+        QVERIFY(table->columnWidth(AllEntriesModel::Label) >= widestLabel);
+        const int labelEnd = table->columnViewportPosition(AllEntriesModel::Label) + table->columnWidth(AllEntriesModel::Label);
+        QVERIFY2(labelEnd <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(labelEnd).arg(table->viewport()->width())));
+        // A date and time, the widest ordinary value, still stands whole.
+        QVERIFY(table->columnWidth(AllEntriesModel::Minimum) >= metrics.horizontalAdvance(Cell(entries, 1, AllEntriesModel::Minimum)));
+    }
+
+    // At 1024 x 768 and 150 %, a screen offers 682 x 512 pixels less a panel: the Raw
+    // Frame window fits it and its dump scrolls; a large screen shows the whole dump.
+    void rawFrameFitsTheScreenOrScrolls_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1024x768 at 150 %") << QRect(0, 0, 682, 480) << true;
+        QTest::newRow("1920x1080 at 100 %") << QRect(0, 0, 1920, 1040) << false;
+    }
+
+    void rawFrameFitsTheScreenOrScrolls()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, scrolls);
+        OpenFixture();
+        RawFrameWindow* frame = Views().ShowRawFrame();
+        FitAndCentre(*frame, available);
+        QCoreApplication::processEvents();
+        const QRect placed(frame->pos(), frame->size() + FrameAllowance(*frame));
+        QVERIFY2(available.contains(placed), qPrintable(QStringLiteral("%1x%2").arg(placed.width()).arg(placed.height())));
+        const QTableView* dump = frame->Dump();
+        QCOMPARE(dump->horizontalScrollBar()->maximum() > 0 || dump->verticalScrollBar()->maximum() > 0, scrolls);
     }
 
     void sortsByAnyColumn()

@@ -17,7 +17,9 @@
 #include <QChart>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -268,7 +270,7 @@ private slots:
                      qPrintable(label->objectName() + u' ' + shown));
             ++checked;
         }
-        QCOMPARE(checked, 110);
+        QCOMPARE(checked, 111);  // 110 captions and the first-steps hint in the chart's area
     }
 
     void narrowedFontTakesAsLittleAsTheTextNeeds_data()
@@ -365,14 +367,18 @@ private slots:
             verifyReadable(window_->StatusLine(), kReadableContrast);
             window_->SelectEntry(38);
         }
-        QCOMPARE(window_->ValueBox(38)->palette().color(QPalette::Base), QColor(255, 255, 192));
-        QCOMPARE(window_->ValueBox(39)->palette().color(QPalette::Base), QColor(255, 255, 255));
+        // Light: the chosen box light yellow, the others white. Dark: the chosen box dark
+        // amber, the others on the scheme's own text-box colour.
+        const QColor chosen = dark ? QColor(92, 80, 24) : QColor(255, 255, 192);
+        QCOMPARE(window_->ValueBox(38)->palette().color(QPalette::Base), chosen);
+        QCOMPARE(window_->ValueBox(39)->palette().color(QPalette::Base),
+                 dark ? DarkScheme().color(QPalette::Base) : QColor(255, 255, 255));
         QCOMPARE(window_->Counter()->palette().color(QPalette::Base), window_->palette().color(QPalette::Window));
         // What the satellite-time box shows on screen: its text's ink on its own background.
         const QImage picture = window_->ValueBox(38)->grab().toImage();
-        const auto [first, last] = InkColumns(picture, QColor(255, 255, 192));
+        const auto [first, last] = InkColumns(picture, chosen);
         QVERIFY(first >= 0 && last > first);
-        // The chart draws its own light face with dark labels in either scheme.
+        // The chart's labels read on its face in either scheme.
         QChart* chart = window_->Chart()->chart();
         const auto axes = chart->axes(Qt::Vertical);
         QVERIFY(!axes.isEmpty());
@@ -382,6 +388,40 @@ private slots:
         const QColor labels = axes.first()->labelsBrush().color();
         const QColor face = drawn.pixelColor(window_->Chart()->mapFromScene(corner));
         QVERIFY2(ContrastRatio(labels, face) >= 4.5, qPrintable(labels.name() + u' ' + face.name()));
+    }
+
+    // In a dark scheme every value box, the chosen one's highlight, the chart's face and the
+    // round entry buttons follow the scheme, the same before the first capture and after.
+    void darkSchemeReachesBoxesChartAndButtonsBeforeAndAfterOpen()
+    {
+        const QPalette dark = DarkScheme();
+        QApplication::setPalette(dark);
+        ShowWindow();
+        const QColor face = dark.color(QPalette::Window);
+        const auto verifyDark = [&](const char* when, int chosen) {
+            for (int i = MainWindow::kFirstControl; i <= MainWindow::kLastControl; ++i) {
+                const QColor base = window_->ValueBox(i)->palette().color(QPalette::Base);
+                const QColor expected = i == chosen ? QColor(92, 80, 24) : dark.color(QPalette::Base);
+                QVERIFY2(base == expected, qPrintable(QStringLiteral("%1: box %2 %3").arg(when).arg(i).arg(base.name())));
+            }
+            // The chart's face, just above the plot area's corner: dark, as the scheme is.
+            QChart* chart = window_->Chart()->chart();
+            const QPointF corner = chart->mapToScene(chart->plotArea().topLeft() - QPointF(0, 3));
+            const QColor chartFace =
+                window_->Chart()->grab().toImage().pixelColor(window_->Chart()->mapFromScene(corner));
+            QVERIFY2(chartFace.lightness() < 100, qPrintable(QString::fromLatin1(when) + u' ' + chartFace.name()));
+            // The round indicator of an unchosen button stands out from the face around it.
+            QRadioButton* button = window_->EntryButton(39);
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+            const QColor fill = button->grab().toImage().pixelColor(indicator.center() + QPoint(0, indicator.height() / 4));
+            QVERIFY2(ContrastRatio(fill, face) >= 3.0, qPrintable(QString::fromLatin1(when) + u' ' + fill.name()));
+        };
+        verifyDark("before Open", -1);
+        FillRecordOne();
+        window_->ShowDecodedCapture(1);
+        verifyDark("after Open", 38);
     }
 
     void statusGreyGivesWayWhereTheFaceIsTooDarkForIt()

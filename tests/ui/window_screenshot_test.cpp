@@ -110,7 +110,8 @@ private slots:
         QCOMPARE(colourAt(10), QColor(255, 196, 0));
         QCOMPARE(colourAt(34), QColor(192, 0, 0));
         QCOMPARE(colourAt(123), QColor(255, 196, 0));
-        QCOMPARE(colourAt(13), QColor(255, 255, 255));
+        // A box inside its limits is on the scheme's base colour.
+        QCOMPARE(colourAt(13), dark ? QColor(35, 35, 35) : QColor(255, 255, 255));
         QCOMPARE(window.Chart()->LimitLines().size(), std::size_t{4});
 
         const QString failure = testsupport::SaveScreenshotWhenAsked(picture, fileName);

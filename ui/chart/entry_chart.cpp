@@ -5,6 +5,7 @@
 #include "limit_marks.h"
 #include "reception_time_text.h"
 #include "renderings.h"
+#include "window_colours.h"
 
 #include <QAction>
 #include <QCategoryAxis>
@@ -35,6 +36,7 @@ namespace {
 
 const QString kToolTip = QStringLiteral("graphical value");
 const QColor kLineColour(0, 0, 160);
+const QColor kDarkLineColour(110, 170, 255);  // reads on the dark theme's face
 constexpr double kDotSize = 4.0;  // pixels across a value drawn alone
 constexpr int kRowTicks = 8;             // about this many record-number labels along the axis
 constexpr int kValueTicks = 5;           // about this many value labels up the axis when zoomed
@@ -90,7 +92,7 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     dots_->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     dots_->setMarkerSize(kDotSize);
     dots_->setPen(Qt::NoPen);
-    dots_->setBrush(kLineColour);
+    dots_->setBrush(LineColour());
     plot->addSeries(dots_);
     dots_->attachAxis(rowAxis_);
     dots_->attachAxis(valueAxis_);
@@ -104,6 +106,7 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     plot->legend()->setAlignment(Qt::AlignBottom);
 
     ConnectMenu();
+    ApplyColourScheme();
     // The drawing has as many columns as the plot is wide: a new width draws it again, once
     // the layout that changed it is done (drawing lays the axes out again).
     connect(
@@ -136,6 +139,24 @@ void EntryChart::SetRows(ChartRows rows)
     BuildSamples();
     fullView_ = WholeView();
     view_ = fullView_;
+    Redraw();
+}
+
+void EntryChart::ExtendRows(ChartRows rows)
+{
+    const bool showsEverything = view_ == fullView_;
+    const double lastBefore = samples_.xs.empty() ? fullView_.xMax : samples_.xs.back();
+    const bool showsLast = view_.xMin <= lastBefore && lastBefore <= view_.xMax;
+    rows_ = std::move(rows);
+    BuildSamples();
+    fullView_ = WholeView();
+    if (showsEverything) {
+        view_ = fullView_;
+    } else if (showsLast && !samples_.xs.empty()) {
+        const double moved = samples_.xs.back() - lastBefore;
+        view_.xMin += moved;
+        view_.xMax += moved;
+    }
     Redraw();
 }
 
@@ -268,7 +289,7 @@ void EntryChart::Redraw()
     while (pieces_.size() < pieces.size()) {
         auto* piece = new QLineSeries;
         // Every piece belongs to the one series of the chart: one colour for all.
-        piece->setPen(QPen(kLineColour, 1));
+        piece->setPen(QPen(LineColour(), 1));
         chart()->addSeries(piece);
         piece->attachAxis(HorizontalAxis(axis_));
         piece->attachAxis(valueAxis_);
@@ -412,6 +433,30 @@ bool EntryChart::SavePictureAs()
     return false;
 }
 
+QColor EntryChart::LineColour() const { return darkTheme_ ? kDarkLineColour : kLineColour; }
+
+void EntryChart::ApplyColourScheme()
+{
+    const bool dark = IsDarkScheme(palette());
+    // A light scheme keeps the chart's own light theme untouched.
+    if (dark == darkTheme_) return;
+    darkTheme_ = dark;
+    QChart* plot = chart();
+    // A theme recolours every series and the face: the line's own colour goes back on.
+    plot->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    plot->setBackgroundRoundness(0);
+    for (QLineSeries* piece : pieces_) piece->setPen(QPen(LineColour(), 1));
+    dots_->setPen(Qt::NoPen);
+    dots_->setBrush(LineColour());
+}
+
+void EntryChart::changeEvent(QEvent* event)
+{
+    QChartView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        ApplyColourScheme();
+}
+
 bool EntryChart::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -430,6 +475,12 @@ void EntryChart::contextMenuEvent(QContextMenuEvent* event)
 
 void EntryChart::wheelEvent(QWheelEvent* event)
 {
+    // The wheel alone belongs to the window (it scrolls a window too small for the
+    // screen): only Ctrl makes it zoom, wherever the pointer is.
+    if (!event->modifiers().testFlag(Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
     const QPoint delta = event->angleDelta();
     const int steps = delta.y() != 0 ? delta.y() : delta.x();
     if (steps == 0) return;

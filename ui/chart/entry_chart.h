@@ -46,10 +46,14 @@ struct ChartRows {
 //
 // The horizontal axis counts record numbers or, chosen from the context menu, satellite
 // time or, where any record has one, reception time; records without a reception time are
-// left out of that axis, and the legend counts them. The mouse zooms and pans: the wheel zooms around the pointer (with Shift the
-// vertical axis only), a left drag pans, a left drag with Ctrl zooms to the rectangle
-// drawn, a double click shows everything again. Hovering near a point names its record,
-// time and value; elsewhere the tooltip reads "graphical value".
+// left out of that axis, and the legend counts them. The mouse zooms and pans: Ctrl with
+// the wheel zooms around the pointer (with Shift too, the vertical axis only), a left drag
+// pans, a left drag with Ctrl zooms to the rectangle drawn, a double click shows
+// everything again. The wheel alone is left to the window, which scrolls with it where it
+// scrolls: it never zooms. Hovering near a point names its record, time and value;
+// elsewhere the tooltip reads "graphical value".
+//
+// In a dark colour scheme the chart takes the dark theme and a lighter line.
 class EntryChart : public QChartView {
     Q_OBJECT
 
@@ -58,6 +62,12 @@ public:
 
     // Replaces every row and shows all of them.
     void SetRows(ChartRows rows);
+
+    // Replaces the rows with the same entry's rows grown by records that arrived, keeping
+    // the view as the user left it: a view of every row goes on showing every row, a
+    // zoomed view that shows the last row moves along by as much as the last row moved,
+    // and any other view stays put.
+    void ExtendRows(ChartRows rows);
     int ChartedEntry() const { return rows_.entry; }
 
     int RowCount() const { return static_cast<int>(rows_.values.size()); }
@@ -105,6 +115,11 @@ public:
     void SetCapturePath(const QString& path) { capturePath_ = path; }
     void SetPictureFileChooser(PictureFileChooser chooser) { chooseFile_ = std::move(chooser); }
 
+    // Takes the theme and the line colour of the palette's scheme, light or dark; runs by
+    // itself when the palette changes.
+    void ApplyColourScheme();
+    bool HasDarkTheme() const { return darkTheme_; }
+
     // The chart as it stands on screen.
     QImage Picture() { return grab().toImage(); }
     // "Copy chart": the picture onto the clipboard.
@@ -114,6 +129,7 @@ public:
     bool SavePictureAs();
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -126,6 +142,7 @@ private:
     enum class Gesture { None, Pan, RubberBand };
 
     void ConnectMenu();
+    QColor LineColour() const;
     void BuildSamples();
     void UpdateLegend();
     // Hides the legend's marker of a series that is only part of the drawing.
@@ -151,6 +168,7 @@ private:
     int fullViewTicks_ = 5;
     QString fullViewLabelFormat_;
     int drawnColumns_ = 0;
+    bool darkTheme_ = false;
 
     std::vector<QLineSeries*> pieces_;
     std::vector<QLineSeries*> limitLines_;

@@ -32,6 +32,29 @@ QString EndedBecause(CaptureChange change)
     return QStringLiteral("    (following ended: the capture was replaced by another file)");
 }
 
+// The window's sink: the record table, emptied only once the capture it is for has
+// opened (Start), so that a capture that cannot be opened leaves the table as it was.
+class WindowTableSink final : public RecordSink {
+public:
+    WindowTableSink(DecoderState& decoder, RawFrameStore& rawFrames, ExportStep exportStep)
+        : decoder_(decoder), rawFrames_(rawFrames), exportStep_(std::move(exportStep))
+    {
+    }
+    void Start() { table_.emplace(decoder_.records, std::move(exportStep_), &rawFrames_, &decoder_.frameBuffer); }
+    TelemetryRecord* NextRecord() override { return table_->NextRecord(); }
+    void RecordDecoded() override { table_->RecordDecoded(); }
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override
+    {
+        return table_->Finish(capturePath, context);
+    }
+
+private:
+    DecoderState& decoder_;
+    RawFrameStore& rawFrames_;
+    ExportStep exportStep_;
+    std::optional<TableSink> table_;
+};
+
 }  // namespace
 
 FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames,
@@ -58,41 +81,44 @@ YieldAnswer FollowCommand::Yield()
     return stopRequested_ ? YieldAnswer::Abandon : answer;
 }
 
-RunResult FollowCommand::StartRun(const std::string& capturePath, const YieldToWindow& yieldToWindow,
-                                  const ExportStep& exportStep, const MessageSink& notify)
+std::optional<IoError> FollowCommand::OpenNext(const std::string& capturePath, ExportStep exportStep)
 {
-    Abandon();
-    auto sink = std::make_unique<TableSink>(decoder_.records, exportStep, &rawFrames_, &decoder_.frameBuffer);
+    auto sink = std::make_unique<WindowTableSink>(decoder_, rawFrames_, std::move(exportStep));
     auto session = std::make_unique<DecodeSession>(decoder_, *sink);
+    if (auto openError = session->Open(capturePath, Wanted())) return openError;
+    End();
+    Abandon();
+    sink->Start();
+    sink_ = std::move(sink);
+    session_ = std::move(session);
+    return std::nullopt;
+}
+
+RunResult FollowCommand::RunNext(const YieldToWindow& yieldToWindow)
+{
     RunResult result;
+    result.outcome = RunOutcome::Abandoned;
+    if (!session_) return result;
     // The mark stays through the export too, which yields to the window: an "Open" or a
     // dropped capture that comes through its events starts nothing, and an End only asks
     // for a stop, so the table the export is writing out stays as it is.
     ReadingMark mark(reading_);
     ReadingMark windowMark(windowReading_);
-    if (auto openError = session->Open(capturePath, true)) {
-        if (notify) notify(OpenErrorMessage(capturePath, *openError));
-        result.outcome = RunOutcome::OpenFailed;
-        return result;
+    if (!session_->Following()) {
+        result = session_->Finish(yieldToWindow, AfterFinish::KeepOpen);
+    } else if (session_->ReadAvailable(yieldToWindow) != ReadStop::Abandoned) {
+        following_ = true;
+        result = session_->Result();
+        result.exportOutcome = session_->ExportSoFar(yieldToWindow);
+        result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     }
-    const ReadStop stop = session->ReadAvailable(yieldToWindow);
-    result = session->Result();
-    if (stop == ReadStop::Abandoned) {
-        session->Close();
-        result.outcome = RunOutcome::Abandoned;
-        return result;
-    }
-    sink_ = std::move(sink);
-    session_ = std::move(session);
-    result.exportOutcome = session_->ExportSoFar(yieldToWindow);
-    result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     if (result.outcome == RunOutcome::Abandoned) Abandon();
     return result;
 }
 
 void FollowCommand::Begin(const QString& statusAfterRun)
 {
-    if (!session_) return;
+    if (!IsFollowing()) return;
     if (stopRequested_) {
         // An End came through the events of the run: its export stands, and nothing
         // more is read.
@@ -107,9 +133,17 @@ void FollowCommand::Begin(const QString& statusAfterRun)
     window_.SetStatusText(statusAfterRun + QStringLiteral("    (following)"));
 }
 
+bool FollowCommand::Resume(const QString& statusAfterRun)
+{
+    if (!session_ || following_ || reading_ || !session_->ResumeFollowing()) return false;
+    following_ = true;
+    Begin(statusAfterRun);
+    return true;
+}
+
 void FollowCommand::Poll()
 {
-    if (!session_ || reading_) return;
+    if (!IsFollowing() || reading_) return;
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = ShowsLastRecord(window_, before);
     FollowState state;
@@ -128,13 +162,14 @@ void FollowCommand::Poll()
         if (stopRequested_) End();
         return;
     case FollowState::Changed:
-        Stop(CapturePathText() + EndedBecause(session_->Change()));
+        Stop(CapturePathText() + EndedBecause(session_->Change()), AfterFinish::Close);
         window_.FollowAction()->setChecked(false);
         return;
     case FollowState::ReadEnded: {
         const auto& error = session_->Result().readError;
         Stop(CapturePathText() + QStringLiteral("    (following ended: reading failed: ") +
-             QString::fromLocal8Bit(error ? error->description.c_str() : "") + QStringLiteral(")"));
+                 QString::fromLocal8Bit(error ? error->description.c_str() : "") + QStringLiteral(")"),
+             AfterFinish::Close);
         window_.FollowAction()->setChecked(false);
         return;
     }
@@ -169,18 +204,23 @@ void FollowCommand::WriteExport()
 
 void FollowCommand::End()
 {
-    if (!session_) return;
+    if (!IsFollowing()) return;
     if (reading_) {
         stopRequested_ = true;  // the read in progress stops at its next step and ends it
         return;
     }
-    Stop(CapturePathText() + QStringLiteral("    (following ended)"));
+    Stop(CapturePathText() + QStringLiteral("    (following ended)"), AfterFinish::KeepOpen);
 }
 
-void FollowCommand::Stop(const QString& status)
+void FollowCommand::StopWatching()
 {
     poll_.stop();
     if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
+}
+
+void FollowCommand::Stop(const QString& status, AfterFinish after)
+{
+    StopWatching();
     const std::uint32_t before = decoder_.records.Count();
     const bool wasOnLast = ShowsLastRecord(window_, before);
     session_->StopFollowing();
@@ -189,22 +229,25 @@ void FollowCommand::Stop(const QString& status)
         ReadingMark windowMark(windowReading_);
         session_->ReadAvailable({});
     }
-    session_->Close();
+    following_ = false;
+    if (after == AfterFinish::Close) session_->Close();
     if (decoder_.records.Count() > before) ShowNewRecords(before, wasOnLast);
     window_.SetStatusText(status);
     WriteExport();
-    session_.reset();
-    sink_.reset();
+    if (after == AfterFinish::Close) {
+        session_.reset();
+        sink_.reset();
+    }
     stopRequested_ = false;
 }
 
 void FollowCommand::Abandon()
 {
-    poll_.stop();
-    if (!fileWatch_.files().isEmpty()) fileWatch_.removePaths(fileWatch_.files());
+    StopWatching();
     if (session_) session_->Close();
     session_.reset();
     sink_.reset();
+    following_ = false;
 }
 
 }  // namespace qav1

@@ -28,7 +28,7 @@ void ShowAddedRecords(MainWindow& window, const RecordTable& records, std::uint3
     } else {
         window.WriteCounter(navigator.value());
     }
-    window.PlotEntry(window.Chart()->ChartedEntry());
+    window.ExtendPlot();
 }
 
 }  // namespace qav1

@@ -35,12 +35,21 @@ void ShowUserMessage(QWidget* parent, const UserMessage& message)
         QMessageBox::information(parent, caption, text);
 }
 
+// "2 other files dropped were not opened: b.kss, c.kss"
+QString OthersNotOpened(const QStringList& others)
+{
+    QStringList names;
+    for (const QString& path : others) names << QFileInfo(path).fileName();
+    const QString count = others.size() == 1 ? QStringLiteral("1 other file") : QStringLiteral("%1 other files").arg(others.size());
+    return QStringLiteral("%1 dropped with it not opened: %2").arg(count, names.join(QStringLiteral(", ")));
+}
+
 }  // namespace
 
 OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
-                         QString& chosenCapturePath, FileChooser& chooser, RenderLocale locale)
+                         QString& chosenCapturePath, FileChooser& chooser, FollowCommand& follow, RenderLocale locale)
     : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
-      chosenCapturePath_(chosenCapturePath), chooser_(chooser), locale_(std::move(locale))
+      chosenCapturePath_(chosenCapturePath), chooser_(chooser), follow_(follow), locale_(std::move(locale))
 {
 }
 
@@ -57,26 +66,52 @@ void OpenCommand::OpenCapture(const QString& path)
 {
     if (IsRunning())
         return;
-    // Another "Open" ends the following of the capture before it.
-    if (follow_)
-        follow_->End();
-
-    chosenCapturePath_ = path;
     window_.ApplyCatalogueCaptions();
-    window_.SetStatusText(chosenCapturePath_);
-    if (chosenCapturePath_.isEmpty())
+    if (path.isEmpty()) {
+        // A cancelled dialog: the window keeps showing its capture, but the chosen path
+        // is forgotten, and the following of the capture before ends.
+        follow_.End();
+        chosenCapturePath_.clear();
+        window_.SetStatusText(QString());
         return;  // the chart keeps naming its pictures after the capture it still shows
+    }
+    if (!OpenNext(path))
+        return;
+    chosenCapturePath_ = path;
+    window_.SetStatusText(chosenCapturePath_, chosenCapturePath_);
     DecodeChosen();
+}
+
+void OpenCommand::OpenDropped(const QStringList& paths)
+{
+    if (paths.isEmpty() || IsRunning())
+        return;
+    OpenCapture(paths.first());
+    if (paths.size() > 1 && chosenCapturePath_ == paths.first()) {
+        window_.ShowPassingStatus(chosenCapturePath_ + QStringLiteral("    (") + OthersNotOpened(paths.mid(1)) +
+                                      QStringLiteral(")"),
+                                  chosenCapturePath_);
+    }
 }
 
 void OpenCommand::Reread()
 {
     if (IsRunning() || chosenCapturePath_.isEmpty())
         return;
-    if (follow_)
-        follow_->End();
-    window_.SetStatusText(chosenCapturePath_);
-    DecodeChosen();
+    OpenCapture(chosenCapturePath_);
+}
+
+bool OpenCommand::OpenNext(const QString& path)
+{
+    const std::string capturePath = LocalPathBytes(path);
+    const std::optional<IoError> openError = follow_.OpenNext(capturePath, MakeCsvExportStep(locale_));
+    if (!openError)
+        return true;
+    ShowUserMessage(&window_, OpenErrorMessage(capturePath, *openError));
+    window_.ShowPassingStatus(path + QStringLiteral("    (not opened: ") + FromSystem(openError->description) +
+                                  QStringLiteral(")"),
+                              path);
+    return false;
 }
 
 void OpenCommand::DecodeChosen()
@@ -100,32 +135,28 @@ void OpenCommand::DecodeChosen()
     window_.FollowAction()->setEnabled(true);
     window_.unsetCursor();
 
-    switch (result.outcome) {
-    case RunOutcome::Abandoned:
+    if (result.outcome != RunOutcome::Completed) {
         if (cancelRequested_) {
             // The table holds part of the capture: it is dropped, so that neither the
             // counter nor a chart of a chosen entry shows part of a capture.
             decoder_.records.Reset();
-            showsCapture_ = false;
+            runStatus_.clear();
             window_.ShowNoCapture();
-            window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (reading cancelled: nothing exported)"));
+            window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (reading cancelled: nothing exported)"),
+                                  chosenCapturePath_);
         }
         return;  // else the program is closing
-    case RunOutcome::OpenFailed:
-        showsCapture_ = false;
-        window_.ShowNoCapture();
-        return;
-    case RunOutcome::Completed:
-        break;
     }
-    showsCapture_ = true;
-    const QString status = StatusAfterRun(chosenCapturePath_, result);
-    window_.SetStatusText(status);
+    runStatus_ = StatusAfterRun(chosenCapturePath_, result);
+    // A followed capture may be empty so far: the note waits for the end of the reading.
+    const QString noBeacons = follow_.IsFollowing() ? QString() : NoBeaconNote(result);
+    window_.SetStatusText(noBeacons.isEmpty() ? runStatus_ : runStatus_ + QStringLiteral("    (") + noBeacons + u')',
+                          chosenCapturePath_);
     window_.ShowDecodedCapture(static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX)));
     if (limits_)
         limits_->AfterOpen();
-    if (follow_ && follow_->IsFollowing())
-        follow_->Begin(status);
+    if (follow_.IsFollowing())
+        follow_.Begin(runStatus_);
 }
 
 void OpenCommand::Cancel()
@@ -144,23 +175,10 @@ RunResult OpenCommand::DecodeCapture()
     window_.ShowRunProgress(0, size);
     pacer_.SetBeforeBatch([this, size] { window_.ShowRunProgress(decoder_.bytesConsumed, size); });
     pacer_.Start();
-    const MessageSink showMessage = [this](const UserMessage& message) {
-        // The box is answered with the normal cursor; a run that goes on gets its wait
-        // cursor back.
-        window_.unsetCursor();
-        ShowUserMessage(&window_, message);
-        window_.setCursor(Qt::WaitCursor);
-    };
-    const std::string capturePath = LocalPathBytes(chosenCapturePath_);
-    const YieldToWindow yield = [this] { return pacer_.Yield(); };
-    // The mark stays through the message box too: an "Open" that comes through its events
-    // starts nothing.
+    // The mark stays through the whole run: an "Open" that comes through its events starts
+    // nothing.
     const ReadingMark reading(windowReading_);
-    if (follow_ && follow_->Wanted())
-        return follow_->StartRun(capturePath, yield, MakeCsvExportStep(locale_), showMessage);
-    const RunResult result = DecodeRun(decoder_, capturePath, yield, MakeCsvExportStep(locale_), &rawFrames_);
-    if (result.openError) showMessage(OpenErrorMessage(capturePath, *result.openError));
-    return result;
+    return follow_.RunNext([this] { return pacer_.Yield(); });
 }
 
 QString OpenCommand::StatusAfterRun(const QString& capturePath, const RunResult& result)
@@ -182,6 +200,14 @@ QString OpenCommand::StatusAfterRun(const QString& capturePath, const RunResult&
     if (!exported.reason.empty())
         status += QStringLiteral(": ") + FromSystem(exported.reason);
     return status + QStringLiteral(")");
+}
+
+QString OpenCommand::NoBeaconNote(const RunResult& result)
+{
+    if (!NoBeaconFound(result))
+        return {};
+    return QString::fromLatin1(kNoBeaconNote) +
+           QStringLiteral(" %1 bytes and %2 frames read").arg(result.bytesRead).arg(result.framesRead);
 }
 
 }  // namespace qav1

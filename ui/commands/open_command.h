@@ -5,6 +5,7 @@
 #include "render_locale.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -16,28 +17,33 @@ class LimitsCommand;
 class MainWindow;
 
 // "File" > "Open": chooses a capture, decodes it into the record table while the window
-// keeps answering, writes its export and has the window show the decoded capture.
+// keeps answering, writes its export and has the window show the decoded capture. The
+// capture is opened through the follow command, which keeps it open afterwards.
 class OpenCommand {
 public:
     // rawFrames keeps each record's frame for Raw Frame; windowReading is the window's
     // reading flag, set while this command reads.
     OpenCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
-                QString& chosenCapturePath, FileChooser& chooser, RenderLocale locale);
+                QString& chosenCapturePath, FileChooser& chooser, FollowCommand& follow, RenderLocale locale);
 
     // The command: dialog, chosen capture path, captions, status line, then the run and
     // the presentation of its records. Does nothing while a run is in progress.
     void Run();
 
     // The command for a capture chosen without the dialog: a file dropped on the window or
-    // named on the command line. The same steps as Run from the chosen capture path on.
+    // named on the command line. The same steps as Run from the chosen capture path on. A
+    // capture that cannot be opened leaves the capture on display as it was; the status
+    // line says what could not be opened and why.
     void OpenCapture(const QString& path);
 
-    // The same without the dialog, for the capture chosen last (none: nothing happens):
-    // "Follow Capture" switched on reads that capture again, following it.
-    void Reread();
+    // Files dropped on the window: the first is opened; the status line names the others,
+    // which are not.
+    void OpenDropped(const QStringList& paths);
 
-    // While "Follow Capture" is on, runs go through it, which keeps the capture open.
-    void SetFollowCommand(FollowCommand* follow) { follow_ = follow; }
+    // The same without the dialog, for the capture chosen last (none: nothing happens):
+    // "Follow Capture" switched on reads that capture again, following it, when the
+    // capture kept open cannot simply be followed on.
+    void Reread();
 
     // Limits in use are read again before a run when their file changed, and the status
     // line counts the records outside them after it.
@@ -53,8 +59,8 @@ public:
 
     bool IsRunning() const { return windowReading_; }
 
-    // False after an "Open" whose capture could not be opened: the window shows no records.
-    bool ShowsCapture() const { return showsCapture_; }
+    // The status line's text after the last completed run, without the passing notes.
+    const QString& RunStatus() const { return runStatus_; }
 
     // How many runs were started: a run replaces whatever the window showed.
     std::uint64_t RunsStarted() const { return runsStarted_; }
@@ -66,7 +72,12 @@ public:
     // stopped early, whether beacon frames were lost and whether the export was not written.
     static QString StatusAfterRun(const QString& capturePath, const RunResult& result);
 
+    // The note for a capture read to its end without a single beacon frame, in the words
+    // of qav1-decode, with the bytes and frames read: empty when beacon frames were found.
+    static QString NoBeaconNote(const RunResult& result);
+
 private:
+    bool OpenNext(const QString& path);
     void DecodeChosen();
     RunResult DecodeCapture();
 
@@ -76,11 +87,11 @@ private:
     bool& windowReading_;
     QString& chosenCapturePath_;
     FileChooser& chooser_;
+    FollowCommand& follow_;
     RenderLocale locale_;
     EventPacer pacer_;
-    FollowCommand* follow_ = nullptr;
     LimitsCommand* limits_ = nullptr;
-    bool showsCapture_ = false;
+    QString runStatus_;
     std::uint64_t runsStarted_ = 0;
     bool cancelRequested_ = false;
 };

@@ -12,13 +12,12 @@ namespace qav1 {
 ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale, QSettings* settings)
     : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
-      open_(window, decoder, rawFrames_, reading_, chosenCapturePath, chooser, locale),
       follow_(window, decoder, rawFrames_, reading_, locale),
+      open_(window, decoder, rawFrames_, reading_, chosenCapturePath, chooser, follow_, locale),
       connect_(window, decoder, rawFrames_, reading_, chosenCapturePath, locale),
-      archive_(window, decoder, rawFrames_, reading_, chooser), windows_(&window),
-      views_(window, decoder.records, rawFrames_, reading_, locale), limits_(window, decoder.records, chooser, settings)
+      archive_(window, decoder, rawFrames_, reading_, chooser),
+      windows_(window, decoder.records, rawFrames_, reading_, locale), limits_(window, decoder.records, chooser, settings)
 {
-    open_.SetFollowCommand(&follow_);
     open_.SetLimitsCommand(&limits_);
     connect(&follow_, &FollowCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
     connect(&connect_, &ConnectCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
@@ -30,40 +29,50 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
             archive_.Forget();
     };
     connect(window.FollowAction(), &QAction::toggled, this, [this, readCapture](bool on) {
-        if (on) {
-            connect_.End();
-            readCapture([this] { open_.Reread(); });
-        } else {
+        // Switched on, the capture on display is followed on from where its reading
+        // ended; only one that cannot be is read again.
+        if (!on) {
             follow_.End();
+            return;
         }
+        connect_.End();
+        if (!follow_.Resume(open_.RunStatus()))
+            readCapture([this] { open_.Reread(); });
     });
-    connect(&follow_, &FollowCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
-    connect(&connect_, &ConnectCommand::RecordsAdded, &views_, &ViewWindows::RecordsChanged);
+    connect(&follow_, &FollowCommand::RecordsAdded, &windows_, &ToolWindows::RecordsChanged);
+    connect(&connect_, &ConnectCommand::RecordsAdded, &windows_, &ToolWindows::RecordsChanged);
     connect(window.OpenAction(), &QAction::triggered, this, [this, readCapture] {
         if (open_.IsRunning()) return;
         connect_.End();
         readCapture([this] { open_.Run(); });
     });
-    connect(connect_.ConnectAction(), &QAction::triggered, this, [this] {
-        if (open_.IsRunning()) return;
+    // Another source replaces the table: the capture kept open for following is let go
+    // (a following ends first and writes its export), so that it cannot be resumed into
+    // records that are not its own.
+    const auto letCaptureGo = [this] {
         window_.FollowAction()->setChecked(false);  // ends following
+        follow_.Abandon();
+    };
+    connect(connect_.ConnectAction(), &QAction::triggered, this, [this, letCaptureGo] {
+        if (open_.IsRunning()) return;
+        letCaptureGo();
         connect_.Run();
     });
     // The drop is answered first: the run starts once the drag has ended.
     connect(
-        &window, &MainWindow::CaptureDropped, this,
-        [this, readCapture](const QString& path) {
+        &window, &MainWindow::CapturesDropped, this,
+        [this, readCapture](const QStringList& paths) {
             if (open_.IsRunning()) return;
             connect_.End();
-            readCapture([this, &path] { open_.OpenCapture(path); });
+            readCapture([this, &paths] { open_.OpenDropped(paths); });
         },
         Qt::QueuedConnection);
     // An archive replaces the table: the link and the following end first, and the
     // limits' standings of the records before are forgotten.
-    const auto readArchive = [this](const auto& read) {
+    const auto readArchive = [this, letCaptureGo](const auto& read) {
         if (open_.IsRunning()) return;
         connect_.End();
-        window_.FollowAction()->setChecked(false);
+        letCaptureGo();
         limits_.BeforeOpen();
         read();
     };
@@ -71,7 +80,7 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
             [this, readArchive] { readArchive([this] { archive_.RunOpen(); }); });
     connect(window.ImportArchiveAction(), &QAction::triggered, this,
             [this, readArchive] { readArchive([this] { archive_.RunImport(); }); });
-    connect(&archive_, &ArchiveCommand::RecordsReplaced, &views_, &ViewWindows::RecordsChanged);
+    connect(&archive_, &ArchiveCommand::RecordsReplaced, &windows_, &ToolWindows::RecordsChanged);
     connect(&archive_, &ArchiveCommand::RecordsReplaced, &limits_, &LimitsCommand::AfterOpen);
     connect(window.ExitAction(), &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.CancelRun(), &QAction::triggered, this, [this] {
@@ -92,19 +101,20 @@ TlmOutcome ProgramCommands::WriteTlmFile()
     const TelemetryRecord* record = shown > 0 ? decoder_.records.Find(static_cast<std::uint32_t>(shown)) : nullptr;
     if (archive_.ShowsArchive()) {
         const TlmOutcome outcome = TlmReport(archive_.ArchivePath(), record, locale_);
-        window_.SetStatusText(outcome.StatusText());
+        window_.ShowPassingStatus(outcome.StatusText(), outcome.path);
         return outcome;
     }
-    if (!chosenCapturePath_.isEmpty() && !open_.ShowsCapture()) {
-        // The last "Open" failed: the window shows no record to report.
+    if (!chosenCapturePath_.isEmpty() && record == nullptr) {
+        // A capture without beacon frames, or a cancelled run: there is no record to report.
         const TlmOutcome outcome{.kind = TlmOutcome::Kind::NotWritten,
                                  .path = DerivedOutputPath(chosenCapturePath_, QStringLiteral(".tlm")),
-                                 .reason = QStringLiteral("the capture could not be opened")};
-        window_.SetStatusText(outcome.StatusText());
+                                 .reason = QStringLiteral("no record on display")};
+        window_.ShowPassingStatus(outcome.StatusText(), outcome.path);
         return outcome;
     }
     const TlmOutcome outcome = TlmReport(chosenCapturePath_, record, locale_);
-    window_.SetStatusText(outcome.StatusText());
+    // What became of the report is said for a while; then the capture's line returns.
+    window_.ShowPassingStatus(outcome.StatusText(), outcome.path);
     return outcome;
 }
 
@@ -118,7 +128,6 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
         follow_.End();  // the export once more, with every record so far
         connect_.End();  // the same, and the recording completed
         windows_.CloseAll();
-        views_.CloseAll();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -6,9 +6,8 @@
 #include "limits_command.h"
 #include "open_command.h"
 #include "raw_frame_store.h"
-#include "secondary_windows.h"
 #include "tlm_report.h"
-#include "view_windows.h"
+#include "tool_windows.h"
 
 #include <QObject>
 
@@ -36,8 +35,7 @@ public:
     FollowCommand& Follow() { return follow_; }
     ConnectCommand& Connect() { return connect_; }
     ArchiveCommand& Archive() { return archive_; }
-    SecondaryWindows& Windows() { return windows_; }
-    ViewWindows& Views() { return views_; }
+    ToolWindows& Windows() { return windows_; }
     LimitsCommand& Limits() { return limits_; }
     const RawFrameStore& RawFrames() const { return rawFrames_; }
 
@@ -58,12 +56,11 @@ private:
     const RenderLocale locale_;
     RawFrameStore rawFrames_;  // each record's frame, beside the table
     bool reading_ = false;     // a capture is being read: see ReadingMark
+    FollowCommand follow_;     // made before the "Open" that opens captures through it
     OpenCommand open_;
-    FollowCommand follow_;
     ConnectCommand connect_;
     ArchiveCommand archive_;
-    SecondaryWindows windows_;
-    ViewWindows views_;
+    ToolWindows windows_;
     LimitsCommand limits_;
 };
 

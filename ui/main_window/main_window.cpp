@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QChart>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -52,17 +53,15 @@ constexpr int kReceptionTimeWidth = 3150;
 constexpr int kReceptionTimeLeft = 120 + 9255 - kReceptionTimeWidth;
 // The entry every completed "Open" chooses, shows highlighted and charts.
 constexpr int kPresentedEntry = 38;
-// Until the first choice of an entry, the value boxes of entries 1 to 77 keep the
-// toolkit's default background and text for text boxes, and the others (0 and 78 to 149)
-// are white with black text; from the first choice on, SelectEntry keeps boxes 0 to 148
-// white but the chosen one.
+// In a light scheme, until the first choice of an entry, the value boxes of entries 1 to
+// 77 keep the toolkit's default background and text for text boxes, and the others (0
+// and 78 to 149) are white with black text; from the first choice on, SelectEntry keeps
+// boxes 0 to 148 white but the chosen one. A dark scheme gives every box its own colours.
 constexpr int kFirstDefaultColouredBox = 1;
 constexpr int kLastDefaultColouredBox = 77;
 
-const QColor kWhite(255, 255, 255);
-const QColor kLightYellow(255, 255, 192);
-const QColor kBlack(0, 0, 0);
 const QColor kStatusGrey(128, 128, 128);
+const QString kFirstStepsHint = QStringLiteral("Open a capture with Ctrl+O, or drop one here");
 
 // The platform's keys for a standard command, or the usual one where the platform names
 // none (a Windows-like key scheme has no key for Quit).
@@ -119,10 +118,15 @@ MainWindow::MainWindow(const RecordTable& records, RenderLocale locale, QWidget*
     setCentralWidget(client);
 
     setAcceptDrops(true);
-    CreateMenus();
     CreateEntryControls(client);
     CreateChartAndStatus(client);
+    CreateMenus();
+    CreateFirstStepsHint();
     ConnectEvents();
+    SetTabOrder();
+    LeaveDropsToTheWindow();
+    ApplyBoxColours();
+    ApplyButtonColours();
 
     // The client area fixes the window's size: it cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -173,8 +177,11 @@ void MainWindow::CreateMenus()
     viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
     allEntriesAction_ = viewMenu_->addAction(QStringLiteral("&All Entries"));
     allEntriesAction_->setObjectName(QStringLiteral("AllEntriesAction"));
+    allEntriesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     rawFrameAction_ = viewMenu_->addAction(QStringLiteral("&Raw Frame"));
     rawFrameAction_->setObjectName(QStringLiteral("RawFrameAction"));
+    rawFrameAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    CreateRecordMenu();
 
     // The records with values outside their limits, one after another.
     viewMenu_->addSeparator();
@@ -186,14 +193,28 @@ void MainWindow::CreateMenus()
         return action;
     };
     nextOutsideAction_ =
-        addStep(QStringLiteral("&Next Record Outside Limits"), QStringLiteral("NextOutsideAction"), QKeySequence(Qt::Key_F8));
-    previousOutsideAction_ = addStep(QStringLiteral("&Previous Record Outside Limits"),
+        addStep(QStringLiteral("Next Record &Outside Limits"), QStringLiteral("NextOutsideAction"), QKeySequence(Qt::Key_F8));
+    previousOutsideAction_ = addStep(QStringLiteral("Previous Record O&utside Limits"),
                                      QStringLiteral("PreviousOutsideAction"), QKeySequence(Qt::SHIFT | Qt::Key_F8));
     nextRedAction_ = addStep(QStringLiteral("N&ext Red Record"), QStringLiteral("NextRedAction"),
                              QKeySequence(Qt::CTRL | Qt::Key_F8));
     previousRedAction_ = addStep(QStringLiteral("Prev&ious Red Record"), QStringLiteral("PreviousRedAction"),
                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8));
 }
+
+void MainWindow::CreateRecordMenu()
+{
+    // The navigator's steps, shown with their keys, for the whole window: the focus may be
+    // on an entry button, whose arrow keys choose entries.
+    viewMenu_->addSeparator();
+    const QList<QAction*>& steps = static_cast<RecordNavigator*>(navigator_)->StepActions();
+    viewMenu_->addActions(steps);
+    addActions(steps);
+}
+
+QAction* MainWindow::PreviousRecordAction() const { return static_cast<RecordNavigator*>(navigator_)->StepActions().at(0); }
+
+QAction* MainWindow::NextRecordAction() const { return static_cast<RecordNavigator*>(navigator_)->StepActions().at(1); }
 
 void MainWindow::CreateEntryControls(QWidget* client)
 {
@@ -206,7 +227,6 @@ void MainWindow::CreateEntryControls(QWidget* client)
     topRule_->setGeometry(0, Px(120), Px(13560), 1);
 
     std::map<WindowGroup, QGroupBox*> boxes;
-    std::map<WindowGroup, QButtonGroup*> choiceGroups;
     const QFont captionFont = FormFont(kFontPoints, true);
     for (const GroupBoxLayout& layout : GroupBoxes()) {
         auto* box = new QGroupBox(Text(layout.caption), client);
@@ -214,12 +234,11 @@ void MainWindow::CreateEntryControls(QWidget* client)
         box->setFont(captionFont);
         box->setGeometry(TwipsRect(layout.left, layout.top, layout.width, layout.height));
         boxes[layout.group] = box;
-        // Choices are exclusive within one group box only.
-        auto* choices = new QButtonGroup(this);
-        choices->setObjectName(QStringLiteral("Choices_%1").arg(Text(layout.name)));
-        choices->setExclusive(true);
-        choiceGroups[layout.group] = choices;
     }
+    // One chosen entry in the whole window: the choice is exclusive across the group boxes.
+    choices_ = new QButtonGroup(this);
+    choices_->setObjectName(QStringLiteral("EntryChoices"));
+    choices_->setExclusive(true);
 
     std::array<const WindowRow*, kLastControl + 1> rowOf{};
     for (const WindowRow& row : WindowRows()) rowOf.at(Index(row.entry)) = &row;
@@ -249,7 +268,6 @@ void MainWindow::CreateEntryControls(QWidget* client)
         value->SetBaseFont(regular);
         label->setTextFormat(Qt::PlainText);
         unit->setTextFormat(Qt::PlainText);
-        if (i < kFirstDefaultColouredBox || i > kLastDefaultColouredBox) SetBoxColours(*value, kWhite, kBlack);
 
         entryButtons_.at(Index(i)) = option;
         captions_.at(Index(i)) = label;
@@ -266,7 +284,7 @@ void MainWindow::CreateEntryControls(QWidget* client)
         label->setGeometry(TwipsRect(column.label, row->top, kLabelWidth, kLabelHeight));
         value->setGeometry(TwipsRect(column.value, row->top, kValueWidth, kValueHeight));
         unit->setGeometry(TwipsRect(column.unit, row->top, UnitWidth(i), kUnitHeight));
-        choiceGroups.at(row->group)->addButton(option, i);
+        choices_->addButton(option, i);
     }
 
     qav1::ValueBox* satelliteTime = TimeBox();
@@ -286,10 +304,9 @@ void MainWindow::CreateChartAndStatus(QWidget* client)
     chart_->setFont(FormFont(kFontPoints));
     chart_->setGeometry(TwipsRect(120, 240, 11535, 4095));
 
-    statusLine_ = new QLineEdit(client);
+    statusLine_ = new qav1::StatusLine(client);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));
-    statusLine_->setReadOnly(true);
-    statusLine_->setFrame(false);
+    statusLine_->SetBaseFont(FormFont(kFontPoints));
     statusLine_->setGeometry(TwipsRect(120, 11400, 9255, 285));
 
     // The record's reception time at the status line's right end, over the line: the
@@ -332,18 +349,49 @@ void MainWindow::CreateChartAndStatus(QWidget* client)
     navigator_->setEnabled(false);
 }
 
+void MainWindow::CreateFirstStepsHint()
+{
+    // Quiet text in the middle of the empty chart, until the first capture is shown; the
+    // chart beneath still takes the mouse and the drops.
+    firstStepsHint_ = new QLabel(kFirstStepsHint, chart_);
+    firstStepsHint_->setObjectName(QStringLiteral("FirstStepsHint"));
+    firstStepsHint_->setAlignment(Qt::AlignCenter);
+    firstStepsHint_->setForegroundRole(QPalette::PlaceholderText);
+    firstStepsHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    firstStepsHint_->setGeometry(chart_->rect());
+    ApplyHintColours();
+}
+
+void MainWindow::ApplyHintColours()
+{
+    chart_->ApplyColourScheme();
+    KeepQuietTextReadable(*firstStepsHint_, chart_->chart()->backgroundBrush().color());
+}
+
+void MainWindow::SetTabOrder()
+{
+    QWidget* previous = nullptr;
+    const auto chain = [&previous](QWidget* next) {
+        if (previous != nullptr) setTabOrder(previous, next);
+        previous = next;
+    };
+    for (const WindowRow& row : WindowRows()) chain(entryButtons_.at(Index(row.entry)));
+    chain(chart_);
+    chain(navigator_);
+}
+
+void MainWindow::LeaveDropsToTheWindow()
+{
+    // A line edit takes dropped text, and the chart's scene takes a drag and drops it.
+    for (QWidget* control : client_->findChildren<QWidget*>()) control->setAcceptDrops(false);
+}
+
 void MainWindow::FitInto(const QRect& available)
 {
-    // Before the window is first shown the window manager's frame is not known yet: a
-    // title bar of the style's height and a few pixels of border stand in for it.
-    constexpr int kBorderAllowance = 4;
-    const QSize decoration =
-        isVisible() ? frameGeometry().size() - geometry().size()
-                    : QSize(2 * kBorderAllowance,
-                            style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * kBorderAllowance);
+    const QSize decoration = FrameAllowance(*this);
     const QSize whole = client_->size() + QSize(0, menuBar()->sizeHint().height());
-    const QSize room = available.size() - decoration;
-    if (whole.width() <= room.width() && whole.height() <= room.height()) {
+    const QSize fitted = FittedSize(*this, whole, available);
+    if (fitted == whole) {
         move(CentredWithin(whole + decoration, available));
         return;
     }
@@ -354,17 +402,6 @@ void MainWindow::FitInto(const QRect& available)
         scroller->setWidget(takeCentralWidget());
         setCentralWidget(scroller);
         layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    }
-    // A scroll bar in one direction takes room from the other.
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    QSize fitted = whole;
-    if (fitted.height() > room.height()) {
-        fitted.setHeight(room.height());
-        fitted.rwidth() += bar;
-    }
-    if (fitted.width() > room.width()) {
-        fitted.setWidth(room.width());
-        fitted.setHeight(std::min(fitted.height() + bar, room.height()));
     }
     setFixedSize(fitted);
     move(CentredWithin(fitted + decoration, available));
@@ -381,37 +418,79 @@ void MainWindow::ApplyFaceColours()
     SetBoxColours(*receptionTime_, face, text);
 }
 
+void MainWindow::ApplyButtonColours()
+{
+    const IndicatorColours indicator = IndicatorColoursFor(palette());
+    for (int j = kFirstControl; j <= kLastControl; ++j) {
+        QRadioButton& button = *entryButtons_.at(Index(j));
+        if (!indicator.fill.isValid()) {
+            // A light scheme: the style's own, as ever.
+            if (button.testAttribute(Qt::WA_SetPalette)) button.setPalette(QPalette());
+            continue;
+        }
+        SetBoxColours(button, indicator.fill, indicator.dot);
+    }
+}
+
+void MainWindow::ApplyBoxColours()
+{
+    const bool dark = IsDarkScheme(palette());
+    const BoxColours colours = BoxColoursFor(palette());
+    for (int j = kFirstControl; j <= kLastControl; ++j) {
+        qav1::ValueBox& box = *valueBoxes_.at(Index(j));
+        // The placeholder 149 is never touched by a choice; before the first one a light
+        // scheme leaves boxes 1 to 77 in the toolkit's colours.
+        const bool chosenColours = entrySelected_ && j <= kLastEntry;
+        if (j == highlighted_ && chosenColours)
+            SetBoxColours(box, colours.chosenBackground, colours.chosenText);
+        else if (!dark && !chosenColours && j >= kFirstDefaultColouredBox && j <= kLastDefaultColouredBox)
+            box.setPalette(QPalette());
+        else
+            SetBoxColours(box, colours.background, colours.text);
+    }
+}
+
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && counter_ != nullptr)
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && counter_ != nullptr) {
         ApplyFaceColours();
+        ApplyBoxColours();
+        ApplyButtonColours();
+        ApplyHintColours();
+    }
 }
 
 namespace {
 
-// The one local file a drag carries, or the empty text.
-QString DroppedCapture(const QMimeData* data)
+// The local files a drag carries, in its order; none for anything else.
+QStringList DroppedCaptures(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls()) return {};
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
-    return urls.first().toLocalFile();
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
 }
 
 }  // namespace
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedCapture(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!DroppedCaptures(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!DroppedCaptures(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QString path = DroppedCapture(event->mimeData());
-    if (path.isEmpty()) return;
+    const QStringList paths = DroppedCaptures(event->mimeData());
+    if (paths.isEmpty()) return;
     event->acceptProposedAction();
-    emit CaptureDropped(path);
+    emit CapturesDropped(paths);
 }
 
 void MainWindow::ConnectEvents()
@@ -500,49 +579,85 @@ void MainWindow::SelectEntry(int i)
 {
     if (i < kFirstControl || i > kLastControl) return;
     chartFrame_->setTitle(CaptionText(i));
-    // Boxes 0..148 turn white; the placeholder 149 is never touched.
-    for (int j = kFirstControl; j <= kLastEntry; ++j)
-        if (j != i) SetBoxColours(*valueBoxes_.at(Index(j)), kWhite, kBlack);
+    entrySelected_ = true;
+    highlighted_ = i <= kLastEntry ? i : -1;
+    ApplyBoxColours();
     if (i > kLastEntry) return;
-    SetBoxColours(*valueBoxes_.at(Index(i)), kLightYellow, kBlack);
     PlotEntry(i);
 }
 
 void MainWindow::ChooseEntry(int i)
 {
     if (i < kFirstControl || i > kLastControl) return;
-    entryButtons_.at(Index(i))->setChecked(true);
+    if (HasChoiceButton(i))
+        entryButtons_.at(Index(i))->setChecked(true);
+    else
+        ClearChoice();
     SelectEntry(i);
 }
 
-void MainWindow::PlotEntry(int i)
+void MainWindow::ClearChoice()
 {
-    if (!IsValueEntry(i)) return;
-    const std::uint32_t count = records_.Count();
-    const CatalogueEntry& entry = EntryCatalogue().at(Index(i));
+    QAbstractButton* chosen = choices_->checkedButton();
+    if (chosen == nullptr) return;
+    // An exclusive group keeps one button checked: it lets go only while not exclusive.
+    choices_->setExclusive(false);
+    chosen->setChecked(false);
+    choices_->setExclusive(true);
+}
+
+namespace {
+
+// Value i of records 1..count of the table, with its limits (if any), for the chart.
+ChartRows RowsOf(const RecordTable& records, int i, const LimitsTable* limits)
+{
+    const std::uint32_t count = records.Count();
+    const CatalogueEntry& entry = EntryCatalogue().at(static_cast<std::size_t>(i));
     ChartRows rows;
     rows.entry = i;
     rows.label = Text(entry.label).trimmed();
     rows.unit = Text(entry.unit).trimmed();
-    if (limits_ != nullptr) rows.limits = limits_->Of(i);
+    if (limits != nullptr) rows.limits = limits->Of(i);
     rows.values.reserve(count);
     rows.satelliteTimes.reserve(count);
     rows.receptionTimes.reserve(count);
     for (std::uint32_t r = 1; r <= count; ++r) {
-        const TelemetryRecord& record = records_.Slot(r);
+        const TelemetryRecord& record = records.Slot(r);
         rows.values.push_back(EntryValue(record, i));
         rows.satelliteTimes.push_back(record.fcpuRtcSeconds);
         rows.receptionTimes.push_back(record.hasReceptionTime ? static_cast<double>(record.receptionMs)
                                                               : std::numeric_limits<double>::quiet_NaN());
     }
+    return rows;
+}
+
+}  // namespace
+
+void MainWindow::PlotEntry(int i)
+{
+    if (!IsValueEntry(i)) return;
     // A new plot shows all of it: choosing an entry or opening a capture resets the view.
-    chart_->SetRows(std::move(rows));
+    chart_->SetRows(RowsOf(records_, i, limits_));
+}
+
+void MainWindow::ExtendPlot()
+{
+    const int charted = chart_->ChartedEntry();
+    if (IsValueEntry(charted)) chart_->ExtendRows(RowsOf(records_, charted, limits_));
 }
 
 void MainWindow::ChartEntry(int i)
 {
     if (!IsValueEntry(i)) return;
+    if (HasChoiceButton(i)) {
+        ChooseEntry(i);
+        return;
+    }
+    ClearChoice();
     chartFrame_->setTitle(CaptionText(i));
+    entrySelected_ = true;
+    highlighted_ = -1;
+    ApplyBoxColours();
     PlotEntry(i);
 }
 
@@ -568,10 +683,12 @@ void MainWindow::ShowDecodedCapture(int count)
     if (count > 0) ShowRecord(1);
     // The records can be browsed from the keyboard at once.
     if (count > 0) navigator_->setFocus(Qt::OtherFocusReason);
+    firstStepsHint_->hide();
 }
 
 void MainWindow::ShowNoCapture()
 {
+    firstStepsHint_->hide();
     navigator_->setEnabled(false);
     navigator_->setRange(0, 0);
     WriteCounter(0);
@@ -598,18 +715,24 @@ void MainWindow::EndRunProgress() { runProgress_->hide(); }
 
 void MainWindow::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }
 
-void MainWindow::SetStatusText(const QString& text)
+void MainWindow::SetStatusText(const QString& text, const QString& path)
 {
     statusText_ = text;
-    statusLine_->setText(statusNote_.isEmpty() ? text : text + QStringLiteral("    (") + statusNote_ + u')');
-    // A line longer than the status line shows its end; the whole of it is in the tooltip.
-    statusLine_->setToolTip(statusLine_->text());
+    statusPath_ = path;
+    statusLine_->ShowLasting(WithStatusNote(text), path);
 }
+
+void MainWindow::ShowPassingStatus(const QString& text, const QString& path) { statusLine_->ShowPassing(text, path); }
 
 void MainWindow::SetStatusNote(const QString& note)
 {
     statusNote_ = note;
-    SetStatusText(statusText_);
+    statusLine_->ReplaceLasting(WithStatusNote(statusText_), statusPath_);
+}
+
+QString MainWindow::WithStatusNote(const QString& text) const
+{
+    return statusNote_.isEmpty() ? text : text + QStringLiteral("    (") + statusNote_ + u')';
 }
 
 qav1::ValueBox* MainWindow::TimeBox() const { return valueBoxes_.at(kSatelliteTimeEntry); }

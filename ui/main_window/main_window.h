@@ -4,10 +4,12 @@
 #include "entry_limits.h"
 #include "record_model.h"
 #include "render_locale.h"
+#include "status_line.h"
 #include "value_box.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -66,20 +68,26 @@ public:
     void WriteCounter(int position);
 
     // The chart frame's caption becomes entry i's caption; every value box 0..148 but i's
-    // turns white; for i <= 148, i's box turns light yellow and PlotEntry(i) charts it.
+    // takes the boxes' background (white in a light scheme); for i <= 148, i's box takes
+    // the highlight (light yellow) and PlotEntry(i) charts it.
     void SelectEntry(int i);
 
-    // Chooses entry i as the user would: its entry button becomes its group's chosen
+    // Chooses entry i as the user would: its entry button becomes the window's one chosen
     // button and SelectEntry(i) runs.
     void ChooseEntry(int i);
 
-    // Charts value i of records 1..count; only the value entries are charted.
+    // Charts value i of records 1..count; only the value entries are charted. The chart
+    // shows all of them.
     void PlotEntry(int i);
 
-    // Charts entry i without choosing it, for an entry chosen outside the group boxes:
-    // the chart frame's caption becomes entry i's caption and PlotEntry(i) charts it; the
-    // highlighted box and the chosen buttons stay as they are. Entries below 4 are never
-    // charted: nothing changes.
+    // Charts the records that arrived since the charted entry was plotted, keeping the
+    // chart's view as the user left it (EntryChart::ExtendRows).
+    void ExtendPlot();
+
+    // Charts entry i from outside the group boxes ("All Entries"): an entry with a button
+    // is chosen as the user would choose it; for any other, no button stays chosen and no
+    // box highlighted, and the chart frame's caption becomes entry i's caption and
+    // PlotEntry(i) charts it. Entries below 4 are never charted: nothing changes.
     void ChartEntry(int i);
 
     // Whether entry i has a choice button in one of the group boxes.
@@ -95,8 +103,8 @@ public:
     // and charted, and record 1 in the value boxes.
     void ShowDecodedCapture(int count);
 
-    // Shows that no capture is open (it could not be): counter "#0 / 0", the navigator
-    // disabled, empty value boxes and an empty chart.
+    // Shows that no capture is open (its reading was cancelled): counter "#0 / 0", the
+    // navigator disabled, empty value boxes and an empty chart.
     void ShowNoCapture();
 
     // Shows how far a run has read its capture: bytesRead of size bytes, or only that it is
@@ -109,10 +117,13 @@ public:
     // Esc: cancels a run in progress; enabled only while one is.
     QAction* CancelRun() const { return cancelRun_; }
 
-    // Writes text into the status line, followed by the status note if there is one.
-    void SetStatusText(const QString& text);
-    // A note that follows every text of the status line in brackets (how many records
-    // are outside their limits); empty for none.
+    // Writes a lasting message into the status line, followed by the status note if there
+    // is one; path, part of text, may be shortened in its middle to make the rest fit.
+    void SetStatusText(const QString& text, const QString& path = {});
+    // Writes a message about one action into the status line, for a while.
+    void ShowPassingStatus(const QString& text, const QString& path = {});
+    // A note that follows every lasting message of the status line in brackets (how many
+    // records are outside their limits); empty for none.
     void SetStatusNote(const QString& note);
 
     // The limits the value boxes and the chart show values against; nullptr for none. The
@@ -145,9 +156,11 @@ public:
     // "#<position> / <record count>" beside the status line.
     qav1::ValueBox* Counter() const { return counter_; }
     // The capture's path and the outcome of the last command.
-    QLineEdit* StatusLine() const { return statusLine_; }
+    qav1::StatusLine* StatusLine() const { return statusLine_; }
     // At the right end of the status line: when the record on display was heard.
     qav1::ValueBox* ReceptionTimeBox() const { return receptionTime_; }
+    // The quiet hint in the chart's area until the first capture is shown.
+    QLabel* FirstStepsHint() const { return firstStepsHint_; }
     // The scroll bar that steps through the records.
     QScrollBar* Navigator() const { return navigator_; }
 
@@ -166,6 +179,9 @@ public:
     QMenu* ViewMenu() const { return viewMenu_; }
     QAction* AllEntriesAction() const { return allEntriesAction_; }
     QAction* RawFrameAction() const { return rawFrameAction_; }
+    // "View" > the record-stepping commands, whose keys work wherever the focus is.
+    QAction* PreviousRecordAction() const;
+    QAction* NextRecordAction() const;
     // Step the navigator to the next or previous record with a value outside its limits,
     // or with a red value; enabled while limits are in use.
     QAction* NextOutsideAction() const { return nextOutsideAction_; }
@@ -182,43 +198,66 @@ signals:
     void LimitsChanged();
 
 signals:
-    // A single local file was dropped on the window: the capture to open.
-    void CaptureDropped(const QString& path);
+    // Local files were dropped on the window: the first is the capture to open.
+    void CapturesDropped(const QStringList& paths);
 
 protected:
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
     void CreateMenus();
+    void CreateRecordMenu();
     void CreateEntryControls(QWidget* client);
     void CreateChartAndStatus(QWidget* client);
+    void CreateFirstStepsHint();
+    // The hint's quiet text readable on the chart's face.
+    void ApplyHintColours();
     void ConnectEvents();
+    // Tab goes through the entry buttons as they stand, then the chart and the navigator.
+    void SetTabOrder();
+    // Drops land anywhere in the window: the controls that would take or refuse them
+    // leave them to the window.
+    void LeaveDropsToTheWindow();
+    // No button chosen.
+    void ClearChoice();
     // The status line and the counter on the scheme's face colour, in readable text.
     void ApplyFaceColours();
     // Marks each value box of the record on display that is outside its limits.
     void ApplyLimitMarks();
+    // text followed by the status note, if there is one.
+    QString WithStatusNote(const QString& text) const;
+    // The value boxes in the scheme's colours, the highlighted one on the highlight.
+    void ApplyBoxColours();
+    // The round entry buttons' indicators readable on the scheme's face.
+    void ApplyButtonColours();
 
     int displayedRecord_ = 0;
     const RecordTable& records_;
     const RenderLocale locale_;
     const LimitsTable* limits_ = nullptr;
     QString statusText_;
+    QString statusPath_;
     QString statusNote_;
 
     std::array<QLabel*, kLastControl + 1> captions_{};
     std::array<qav1::ValueBox*, kLastControl + 1> valueBoxes_{};
     std::array<QLabel*, kLastControl + 1> unitLabels_{};
     std::array<QRadioButton*, kLastControl + 1> entryButtons_{};
+    QButtonGroup* choices_ = nullptr;  // the entry buttons on screen: one chosen at most
+    bool entrySelected_ = false;       // SelectEntry has coloured the boxes
+    int highlighted_ = -1;             // the box on the highlight, -1 for none
 
     QGroupBox* chartFrame_ = nullptr;
     EntryChart* chart_ = nullptr;
     qav1::ValueBox* counter_ = nullptr;
-    QLineEdit* statusLine_ = nullptr;
+    qav1::StatusLine* statusLine_ = nullptr;
     qav1::ValueBox* receptionTime_ = nullptr;
+    QLabel* firstStepsHint_ = nullptr;
     QScrollBar* navigator_ = nullptr;
     QFrame* topRule_ = nullptr;
     QWidget* client_ = nullptr;

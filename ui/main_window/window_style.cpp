@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -46,6 +47,48 @@ void CentreOnScreen(QWidget& window)
     if (screen == nullptr) return;
     if (!window.isVisible()) window.adjustSize();
     window.move(CentredWithin(window.frameGeometry().size(), screen->availableGeometry()));
+}
+
+QRect AvailableArea(const QWidget& window)
+{
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize FrameAllowance(const QWidget& window)
+{
+    constexpr int kBorderAllowance = 4;
+    if (window.isVisible()) return window.frameGeometry().size() - window.geometry().size();
+    return {2 * kBorderAllowance,
+            window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window) + 2 * kBorderAllowance};
+}
+
+QSize FittedSize(const QWidget& window, QSize wanted, const QRect& available)
+{
+    const QSize room = available.size() - FrameAllowance(window);
+    const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
+    QSize fitted = wanted;
+    if (fitted.height() > room.height()) {
+        fitted.setHeight(room.height());
+        fitted.rwidth() += bar;
+    }
+    if (fitted.width() > room.width()) {
+        fitted.setWidth(room.width());
+        fitted.setHeight(std::min(fitted.height() + bar, room.height()));
+    }
+    return fitted;
+}
+
+void FitAndCentre(QWidget& window, const QRect& available)
+{
+    // A window without a layout asks for the size it was given.
+    const QSize wanted = window.sizeHint().isValid() ? window.sizeHint() : window.size();
+    if (!available.isValid()) {
+        window.resize(wanted);
+        return;
+    }
+    window.resize(FittedSize(window, wanted, available));
+    window.move(CentredWithin(window.size() + FrameAllowance(window), available));
 }
 
 }  // namespace qav1

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -30,5 +31,22 @@ QPoint CentredWithin(const QSize& frame, const QRect& available);
 // Moves a top-level window to the centre of the screen it is on, never outside the
 // screen's available area.
 void CentreOnScreen(QWidget& window);
+
+// The available area of the screen a window is on, or of the primary screen.
+QRect AvailableArea(const QWidget& window);
+
+// What the window manager's frame adds to a top-level window's size. Before the window is
+// first shown the frame is not known yet: a title bar of the style's height and a few
+// pixels of border stand in for it.
+QSize FrameAllowance(const QWidget& window);
+
+// The size for a window whose contents want `wanted`, within the available area: wanted
+// itself where it fits, else cut to the area, the contents then scrolling. A scroll bar
+// in one direction takes room from the other.
+QSize FittedSize(const QWidget& window, QSize wanted, const QRect& available);
+
+// Gives a window the size its contents ask for, as far as the available area holds it,
+// and centres it there.
+void FitAndCentre(QWidget& window, const QRect& available);
 
 }  // namespace qav1

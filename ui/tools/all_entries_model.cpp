@@ -45,6 +45,14 @@ QString BytesText(int entry)
     return QStringLiteral("%1..%2").arg(bytes.first).arg(bytes.last);
 }
 
+// The clocks show as the main window shows them, as a date and as days and time; their
+// unit of raw seconds does not apply.
+bool IsClock(int entry)
+{
+    const DisplayClass shown = Catalogue(entry).displayClass;
+    return shown == DisplayClass::SatelliteTime || shown == DisplayClass::Elapsed;
+}
+
 bool IsNumeric(int column)
 {
     return column == AllEntriesModel::Number || column == AllEntriesModel::Value ||
@@ -129,12 +137,34 @@ QString AllEntriesModel::Text(int row, int column) const
     case Unit: return FromUtf8(Catalogue(entry).unit);
     case Limit: return LimitText(row);
     // A statistic with no value renders as the empty text.
-    case Minimum: return hasStatistics_ ? Fixed2Text(stats.minimum, locale_) : QString();
-    case Maximum: return hasStatistics_ ? Fixed2Text(stats.maximum, locale_) : QString();
-    case Mean: return hasStatistics_ ? Fixed2Text(stats.mean, locale_) : QString();
+    case Minimum: return hasStatistics_ ? StatisticText(entry, stats.minimum) : QString();
+    case Maximum: return hasStatistics_ ? StatisticText(entry, stats.maximum) : QString();
+    case Mean: return hasStatistics_ ? StatisticText(entry, stats.mean) : QString();
     case Bytes: return BytesText(entry);
     default: return {};
     }
+}
+
+QString AllEntriesModel::StatisticText(int entry, double value) const
+{
+    if (!std::isfinite(value)) return {};
+    // A clock's statistics read as the clock does, to the nearest second.
+    switch (Catalogue(entry).displayClass) {
+    case DisplayClass::SatelliteTime: return SatelliteTimeText(std::round(value), locale_);
+    case DisplayClass::Elapsed: return ElapsedText(static_cast<std::int32_t>(std::lround(value)));
+    default: return Fixed2Text(value, locale_);
+    }
+}
+
+QString AllEntriesModel::ToolTip(int row, int column) const
+{
+    const int entry = row + kFirstEntry;
+    if (column == Limit) return limits_ != nullptr ? LimitsSummary(limits_->Of(entry)) : QString();
+    const QString text = Text(row, column);
+    const bool measured = column == Value || column == Minimum || column == Maximum || column == Mean;
+    const QString unit = FromUtf8(Catalogue(entry).unit).trimmed();
+    if (!measured || text.isEmpty() || unit.isEmpty() || IsClock(entry)) return text;
+    return text + u' ' + unit;
 }
 
 QVariant AllEntriesModel::SortKey(int row, int column) const
@@ -167,13 +197,12 @@ QVariant AllEntriesModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
     switch (role) {
     case Qt::DisplayRole: return Text(index.row(), index.column());
+    // Each cell names its own whole text, a measurement with its unit.
+    case Qt::ToolTipRole: return ToolTip(index.row(), index.column());
     case kSortRole: return SortKey(index.row(), index.column());
     case kEntryRole: return index.row() + kFirstEntry;
     case Qt::BackgroundRole: return LimitColour(index.row(), index.column(), true);
     case Qt::ForegroundRole: return LimitColour(index.row(), index.column(), false);
-    case Qt::ToolTipRole:
-        if (index.column() != Limit || limits_ == nullptr) return {};
-        return LimitsSummary(limits_->Of(index.row() + kFirstEntry));
     case Qt::TextAlignmentRole:
         return IsNumeric(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

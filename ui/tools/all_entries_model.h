@@ -15,9 +15,11 @@ namespace qav1 {
 
 // The 148 entries of the record on display, one row each: number, trimmed label, value
 // as the main window renders it, unit, where the value stands against its limits (when
-// limits are given), minimum, maximum and mean over the capture in the Fixed2
-// rendering, and the bytes of the entry's field in the frame. A value outside its limits
-// has its class's colours in the value and limit cells, and its mark in the limit cell.
+// limits are given), minimum, maximum and mean over the capture in the Fixed2 rendering
+// (the clocks' as the clocks are written), and the bytes of the entry's field in the
+// frame. A value outside its limits has its class's colours in the value and limit
+// cells, and its mark in the limit cell. Every cell's tooltip is its whole text; a value
+// or statistic's names its unit too.
 class AllEntriesModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -56,6 +58,8 @@ private:
 
     QString Text(int row, int column) const;
     QString LimitText(int row) const;
+    QString StatisticText(int entry, double value) const;
+    QString ToolTip(int row, int column) const;
     QVariant SortKey(int row, int column) const;
     QVariant LimitColour(int row, int column, bool background) const;
     void ClassifyRecord();

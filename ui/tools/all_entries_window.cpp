@@ -1,6 +1,7 @@
 #include "all_entries_window.h"
 
 #include "reception_time_caption.h"
+#include "window_colours.h"
 #include "record_heading.h"
 
 #include <QAction>
@@ -22,6 +23,16 @@ namespace {
 
 constexpr int kRowsShown = 24;
 
+// The widest text a number column makes room for: a date and time, as the clocks' are
+// written. A wider number gives way: it is cut, and its tooltip holds it whole.
+const QString kWidestNumber = QStringLiteral("00.00.0000 00:00:00");
+
+bool IsNumberColumn(int column)
+{
+    return column == AllEntriesModel::Value || column == AllEntriesModel::Minimum ||
+           column == AllEntriesModel::Maximum || column == AllEntriesModel::Mean;
+}
+
 }  // namespace
 
 AllEntriesWindow::AllEntriesWindow(RenderLocale locale, QWidget* parent)
@@ -40,14 +51,45 @@ QSize AllEntriesWindow::sizeHint() const
     const QAbstractItemView* view = table_;  // the size hints are public there
     int width = 0;
     for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) {
-        if (!table_->isColumnHidden(column))
-            width += std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        if (!table_->isColumnHidden(column)) width += ColumnWidth(column);
     }
     width += table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth();
     const int rows = kRowsShown * std::max(view->sizeHintForRow(0), 1) + header->sizeHint().height();
     const QMargins margins = layout()->contentsMargins();
-    const int above = record_->sizeHint().height() + filter_->sizeHint().height() + 2 * layout()->spacing();
+    const int above = record_->sizeHint().height() + filter_->sizeHint().height() + hint_->sizeHint().height() +
+                      3 * layout()->spacing();
     return {width + margins.left() + margins.right(), rows + above + margins.top() + margins.bottom()};
+}
+
+void AllEntriesWindow::ApplyQuietColours()
+{
+    KeepQuietTextReadable(*filter_, palette().color(QPalette::Base));
+    KeepQuietTextReadable(*hint_, palette().color(QPalette::Window));
+}
+
+void AllEntriesWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) && hint_ != nullptr)
+        ApplyQuietColours();
+}
+
+int AllEntriesWindow::ColumnWidth(int column) const
+{
+    const QAbstractItemView* view = table_;  // the size hints are public there
+    const int whole = std::max(view->sizeHintForColumn(column), table_->horizontalHeader()->sectionSizeHint(column));
+    if (!IsNumberColumn(column)) return whole;
+    // The cell's padding, as the view adds it to a text's width.
+    const int padding = std::max(view->sizeHintForColumn(AllEntriesModel::Number) -
+                                     table_->fontMetrics().horizontalAdvance(QStringLiteral("148")),
+                                 0);
+    return std::min(whole, table_->fontMetrics().horizontalAdvance(kWidestNumber) + padding);
+}
+
+void AllEntriesWindow::FitNumberColumns()
+{
+    for (int column = 0; column < AllEntriesModel::ColumnCount; ++column)
+        if (IsNumberColumn(column)) table_->horizontalHeader()->resizeSection(column, ColumnWidth(column));
 }
 
 void AllEntriesWindow::CreateControls()
@@ -81,12 +123,25 @@ void AllEntriesWindow::CreateControls()
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(AllEntriesModel::Label, QHeaderView::Stretch);
-    table_->setToolTip(QStringLiteral("Double-click or Enter charts the entry in the main window"));
+    // Labels stand whole; the number columns give way first, cut to their widest
+    // ordinary value (each cell's tooltip holds its whole value).
+    QHeaderView* columns = table_->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int column = 0; column < AllEntriesModel::ColumnCount; ++column)
+        if (IsNumberColumn(column)) columns->setSectionResizeMode(column, QHeaderView::Interactive);
+    columns->setStretchLastSection(true);
+    table_->setTextElideMode(Qt::ElideRight);
     // The limit column shows only while limits are in use.
     table_->setColumnHidden(AllEntriesModel::Limit, true);
     layout->addWidget(table_, 1);
+
+    hint_ = new QLabel(QStringLiteral("Double-click or Enter charts the entry in the main window"), this);
+    hint_->setObjectName(QStringLiteral("Hint"));
+    hint_->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(hint_);
+    FitNumberColumns();
+    connect(&model_, &QAbstractItemModel::dataChanged, this, &AllEntriesWindow::FitNumberColumns);
+    ApplyQuietColours();
 
     connect(filter_, &QLineEdit::textChanged, &proxy_, &EntryFilterModel::SetFilterText);
     connect(table_, &QTableView::activated, this, [this](const QModelIndex& index) {
@@ -109,6 +164,7 @@ void AllEntriesWindow::CreateActions()
     table_->installEventFilter(this);
 
     auto* close = new QAction(this);
+    close->setObjectName(QStringLiteral("CloseAction"));
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);

@@ -56,12 +56,19 @@ signals:
     void EntrySelected(int entry);
 
 protected:
+    void changeEvent(QEvent* event) override;
     // Ctrl+C in the table copies whole rows, not the table's current cell.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
     void CreateActions();
+    // The width a column asks for: its contents', a number column's no wider than the
+    // widest ordinary value.
+    int ColumnWidth(int column) const;
+    void FitNumberColumns();
+    // The filter's placeholder and the hint readable in the window's scheme.
+    void ApplyQuietColours();
     int EntryAt(const QModelIndex& proxyIndex) const;
 
     AllEntriesModel model_;
@@ -70,6 +77,7 @@ private:
     QLabel* receptionTime_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QTableView* table_ = nullptr;
+    QLabel* hint_ = nullptr;
 };
 
 }  // namespace qav1

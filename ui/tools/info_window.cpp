@@ -5,6 +5,7 @@
 #include "svg_picture.h"
 #include "window_style.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
@@ -63,6 +64,15 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
     // A text that the window's font would cut is set narrower.
     for (QLabel* label : findChildren<QLabel*>()) FitLabel(*label, label->font());
+
+    // Esc closes it, as it closes every tool window of the program.
+    auto* close = new QAction(this);
+    close->setObjectName(QStringLiteral("CloseAction"));
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    // The whole window: it holds nothing that takes the focus.
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 }
 
 QString InfoWindow::VersionText()

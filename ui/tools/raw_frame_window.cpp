@@ -21,6 +21,7 @@ RawFrameWindow::RawFrameWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     CreateControls();
 
     auto* close = new QAction(this);
+    close->setObjectName(QStringLiteral("CloseAction"));
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);
@@ -70,13 +71,10 @@ void RawFrameWindow::CreateControls()
     connect(dump_, &QTableView::entered, this, name);
     connect(dump_->selectionModel(), &QItemSelectionModel::currentChanged, this, name);
 
-    // Sized for the whole dump: every column and row without scrolling.
+    // Asks for the whole dump, every column and row without scrolling; a window that the
+    // screen holds smaller scrolls it.
     dump_->resizeRowsToContents();
-    const int width = dump_->verticalHeader()->sizeHint().width() + dump_->horizontalHeader()->length() +
-                      2 * dump_->frameWidth() + 4;
-    const int height = dump_->horizontalHeader()->sizeHint().height() + dump_->verticalHeader()->length() +
-                       2 * dump_->frameWidth() + 4;
-    dump_->setMinimumSize(width, height);
+    dump_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 }
 
 void RawFrameWindow::ShowFrame(int k, std::span<const std::uint8_t> frame, const TelemetryRecord* record)

@@ -13,24 +13,34 @@
 namespace qav1 {
 
 class AllEntriesWindow;
+class InfoWindow;
+class LayoutWindow;
 class MainWindow;
 class RawFrameWindow;
 
-// The "View" menu's two windows, "All Entries" and "Raw Frame": modeless, one instance
-// each, children of the main window. They follow the record on display, and choosing an
-// entry in "All Entries" charts it in the main window and highlights its bytes in
-// "Raw Frame"; "All Entries" shows the values against the main window's limits. The
-// capture's statistics are computed once a capture has been read, the
-// first time "All Entries" needs them, and kept until the next "Open" empties the window.
-class ViewWindows : public QObject {
+// The tool windows beside the main window, in one place: "Info" and "Board Layout" of the
+// menu bar, "All Entries" and "Raw Frame" of the "View" menu. Each is modeless, one
+// instance, a child of the main window: showing a window that is open brings that same
+// window forward; a closed window is discarded, so the next showing makes it afresh. A new
+// window gets the size its contents ask for as far as the available screen holds it (the
+// rest scrolls) and is centred there.
+//
+// "All Entries" and "Raw Frame" follow the record on display, and choosing an entry in
+// "All Entries" charts it in the main window and highlights its bytes in "Raw Frame";
+// "All Entries" shows the values against the main window's limits. The capture's
+// statistics are computed once a capture has been read, the first time "All Entries"
+// needs them, and kept until the next "Open" empties the window.
+class ToolWindows : public QObject {
     Q_OBJECT
 
 public:
     // isReading tells whether a decode run is filling the table at the moment.
-    ViewWindows(MainWindow& window, const RecordTable& records, const RawFrameStore& frames, const bool& isReading,
+    ToolWindows(MainWindow& window, const RecordTable& records, const RawFrameStore& frames, const bool& isReading,
                 RenderLocale locale);
-    ~ViewWindows() override;
+    ~ToolWindows() override;
 
+    InfoWindow* ShowInfo();
+    LayoutWindow* ShowLayout();
     AllEntriesWindow* ShowAllEntries();
     RawFrameWindow* ShowRawFrame();
 
@@ -38,6 +48,8 @@ public:
     void CloseAll();
 
     // The open windows, or nullptr.
+    InfoWindow* Info() const;
+    LayoutWindow* Layout() const;
     AllEntriesWindow* AllEntries() const;
     RawFrameWindow* RawFrame() const;
 
@@ -46,7 +58,7 @@ public:
     void RecordsChanged();
 
     // Charts entry k in the main window: an entry with a choice button is chosen as the
-    // user would choose it; any other is charted with the chosen box left as it was.
+    // user would choose it; any other is charted, and no button stays chosen.
     void ChartEntry(int entry);
 
 private:
@@ -65,6 +77,8 @@ private:
     int displayed_ = 0;
     int selectedEntry_ = 0;
     std::unique_ptr<CaptureStatistics> statistics_;
+    QPointer<InfoWindow> info_;
+    QPointer<LayoutWindow> layout_;
     QPointer<AllEntriesWindow> allEntries_;
     QPointer<RawFrameWindow> rawFrame_;
 };
