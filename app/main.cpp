@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
+#include <QSettings>
 #include <QString>
 
 #include <cstdio>
@@ -60,7 +61,12 @@ int main(int argc, char* argv[])
     qav1::MainWindow window(decoder.records, qav1::RenderLocale::System());
     window.ApplyCatalogueCaptions();
     qav1::DialogFileChooser fileDialog;
-    qav1::ProgramCommands commands(window, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System());
+    // What the window remembers from one start to the next: the limits file here, and the
+    // TNC's host and port, which "Connect to TNC…" keeps in the same file.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qav1-telemetry-decoder"),
+                       QStringLiteral("qav1-telemetry-decoder"));
+    qav1::ProgramCommands commands(window, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System(),
+                                   &settings);
     if (const QScreen* screen = window.screen()) window.FitInto(screen->availableGeometry());
     window.show();
     if (!start.path.isEmpty())

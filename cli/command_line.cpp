@@ -11,28 +11,13 @@ namespace {
 
 UsageError Usage(std::string message) { return UsageError{std::move(message)}; }
 
-// An option that takes a value, split from the argument (or the next one) that holds it.
-struct ValuedOption {
-    std::string_view name;       // "--output"
-    std::string_view shortName;  // "-o", or empty
-};
-
 constexpr ValuedOption kOutputOption{"--output", "-o"};
 constexpr ValuedOption kFormatOption{"--format", ""};
 constexpr ValuedOption kIdleExitOption{"--idle-exit", ""};
 constexpr ValuedOption kThreadsOption{"--threads", ""};
-constexpr int kMostRenderThreads = 64;
-
-// A whole number of threads from 1 to kMostRenderThreads.
-std::optional<int> Threads(std::string_view text)
-{
-    int threads = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
-    if (error != std::errc{} || end != text.data() + text.size() || threads < 1 || threads > kMostRenderThreads) {
-        return std::nullopt;
-    }
-    return threads;
-}
+constexpr ValuedOption kLimitsOption{"--limits", ""};
+constexpr ValuedOption kConnectOption{"--connect", ""};
+constexpr ValuedOption kRecordOption{"--record", ""};
 
 // A number of seconds greater than 0, such as "30" or "0.5".
 std::optional<double> Seconds(std::string_view text)
@@ -51,36 +36,30 @@ struct FormatName {
 };
 
 constexpr std::array kFormats{FormatName{"csv", CommandLine::Format::Csv},
-                              FormatName{"jsonl", CommandLine::Format::JsonLines}};
+                              FormatName{"jsonl", CommandLine::Format::JsonLines},
+                              FormatName{"influx", CommandLine::Format::Influx}};
 
-// Reads the value of option at arguments[i]: attached ("-oFILE", "--output=FILE") or the
-// next argument, which i then steps over. Nothing when this argument is another option.
-std::optional<std::variant<std::string_view, UsageError>> TakeValue(const ValuedOption& option,
-                                                                    std::span<const std::string_view> arguments,
-                                                                    std::size_t& i)
+// A live link reads no capture file: it needs an output, and follows no file.
+std::optional<UsageError> FinishLink(const CommandLine& command)
 {
-    const std::string_view argument = arguments[i];
-    std::optional<std::string_view> attached;
-    if (argument == option.name || (!option.shortName.empty() && argument == option.shortName)) {
-        if (i + 1 >= arguments.size()) {
-            return Usage("option " + std::string(argument) + " needs a value");
-        }
-        return arguments[++i];
+    if (!command.captures.empty()) {
+        return Usage("--connect reads the TNC's stream instead of a capture, but a capture was given: " +
+                     command.captures.front());
     }
-    if (argument.starts_with(option.name) && argument.substr(option.name.size()).starts_with('=')) {
-        attached = argument.substr(option.name.size() + 1);
-    } else if (!option.shortName.empty() && argument.starts_with(option.shortName)) {
-        attached = argument.substr(option.shortName.size());
-    } else {
-        return std::nullopt;
+    if (!command.output) {
+        return Usage("--connect writes each record as it is decoded and needs --output (\"-\" for standard output)");
     }
-    if (attached->empty()) return Usage("option " + std::string(option.name) + " needs a value");
-    return *attached;
+    if (command.follow) return Usage("--connect and --follow cannot be used together");
+    if (command.limitsPath) return Usage("--limits checks captures; it is not meant for --connect");
+    return std::nullopt;
 }
 
 std::optional<UsageError> Finish(const CommandLine& command)
 {
     if (command.action != CommandLine::Action::Decode) return std::nullopt;
+    if (command.connect) return FinishLink(command);
+    if (command.record) return Usage("--record is meant for --connect");
+    if (command.once) return Usage("--once is meant for --connect");
     if (command.captures.empty()) return Usage("no capture file given");
     if (command.output && command.captures.size() > 1) {
         return Usage("--output takes the export of a single capture, but " +
@@ -96,7 +75,8 @@ std::optional<UsageError> Finish(const CommandLine& command)
         return Usage("--follow writes each record as it is decoded and needs --output (\"-\" for standard output)");
     }
     if (command.follow && readsStandardInput) return Usage("--follow reads a capture file, not standard input");
-    if (command.idleExitSeconds && !command.follow) return Usage("--idle-exit is meant for --follow");
+    if (command.idleExitSeconds && !command.follow) return Usage("--idle-exit is meant for --follow or --connect");
+    if (command.failOnLimits && !command.limitsPath) return Usage("--fail-on-limits needs --limits FILE");
     return std::nullopt;
 }
 
@@ -130,21 +110,40 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             command.receptionTime = true;
         } else if (argument == "-f" || argument == "--follow") {
             command.follow = true;
+        } else if (argument == "--once") {
+            command.once = true;
+        } else if (auto connect = TakeValue(kConnectOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*connect)) return *error;
+            if (command.connect) return Usage("option --connect given twice");
+            command.connect = ParseLinkAddress(std::get<std::string_view>(*connect));
+            if (!command.connect) {
+                return Usage("option --connect needs HOST:PORT, such as 127.0.0.1:8001 or [::1]:8001");
+            }
+        } else if (auto record = TakeValue(kRecordOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*record)) return *error;
+            if (command.record) return Usage("option --record given twice");
+            command.record = std::string(std::get<std::string_view>(*record));
         } else if (auto idle = TakeValue(kIdleExitOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*idle)) return *error;
             command.idleExitSeconds = Seconds(std::get<std::string_view>(*idle));
             if (!command.idleExitSeconds) return Usage("option --idle-exit needs a number of seconds greater than 0");
         } else if (auto threads = TakeValue(kThreadsOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*threads)) return *error;
-            const std::optional<int> count = Threads(std::get<std::string_view>(*threads));
+            const std::optional<int> count = RenderThreads(std::get<std::string_view>(*threads));
             if (!count) return Usage("option --threads needs a whole number from 1 to " + std::to_string(kMostRenderThreads));
             command.renderThreads = *count;
+        } else if (auto limits = TakeValue(kLimitsOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*limits)) return *error;
+            if (command.limitsPath) return Usage("option --limits given twice");
+            command.limitsPath = std::string(std::get<std::string_view>(*limits));
+        } else if (argument == "--fail-on-limits") {
+            command.failOnLimits = true;
         } else if (auto format = TakeValue(kFormatOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
             const std::string_view name = std::get<std::string_view>(*format);
             const auto* known = std::ranges::find(kFormats, name, &FormatName::name);
             if (known == kFormats.end()) {
-                return Usage("unknown format " + std::string(name) + " (csv or jsonl)");
+                return Usage("unknown format " + std::string(name) + " (csv, jsonl or influx)");
             }
             command.format = known->format;
         } else {
@@ -158,6 +157,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
 std::string HelpText()
 {
     return "Usage: qav1-decode [OPTIONS] CAPTURE...\n"
+           "   or: qav1-decode --connect HOST:PORT --output FILE [OPTIONS]\n"
            "Decodes the QAV-1 beacon frames of each KISS capture file and writes their\n"
            "semicolon-separated export next to the capture (its path up to the first \".\"\n"
            "of the file name, followed by \".csv\"). Prints one line per capture.\n"
@@ -166,8 +166,10 @@ std::string HelpText()
            "Options:\n"
            "  -o, --output FILE  write the export of a single capture to FILE instead;\n"
            "                     \"-\" writes it to standard output\n"
-           "      --format FORMAT  csv (the default) or jsonl: one JSON object per record,\n"
-           "                     locale-independent; a derived name then ends in \".jsonl\"\n"
+           "      --format FORMAT  csv (the default); jsonl: one JSON object per record,\n"
+           "                     locale-independent; influx: InfluxDB line protocol, one\n"
+           "                     point per record; a derived name then ends in \".jsonl\"\n"
+           "                     or \".lp\"\n"
            "      --reception-time\n"
            "                     start each CSV line with the UTC time the beacon was\n"
            "                     heard, from the timestamp frame written before it (as\n"
@@ -180,16 +182,33 @@ std::string HelpText()
            "                     is decoded; SIGINT or SIGTERM finish the capture\n"
            "      --idle-exit SECONDS\n"
            "                     with --follow, finish once the capture has not grown\n"
-           "                     for SECONDS\n"
+           "                     for SECONDS; with --connect, once no byte has come\n"
+           "      --connect HOST:PORT\n"
+           "                     read a TNC's live KISS TCP stream (Dire Wolf: port\n"
+           "                     8001) instead of a capture, writing each record's line\n"
+           "                     to the --output as soon as it is decoded; reconnects\n"
+           "                     when the link drops; SIGINT or SIGTERM finish it\n"
+           "      --record FILE  with --connect, keep every received byte in FILE, a\n"
+           "                     capture that decodes again as the link did\n"
+           "      --once         with --connect, end when the connection cannot be made\n"
+           "                     or ends, instead of trying again\n"
            "      --threads N    render the export's lines on N threads (1 to 64); by\n"
            "                     default as many as the machine has cores, up to 4;\n"
            "                     the export is the same whatever N\n"
+           "      --limits FILE  check every record against the limits in FILE (CSV:\n"
+           "                     entry,red_low,yellow_low,yellow_high,red_high); after each\n"
+           "                     summary line, report the entries outside their limits;\n"
+           "                     JSON Lines records get a \"limits\" member\n"
+           "      --fail-on-limits\n"
+           "                     exit with status 3 when any value is outside a red limit\n"
            "  -q, --quiet        print no summary lines, only errors\n"
            "  -h, --help         show this help and exit\n"
            "  -v, --version      show the version and exit\n"
            "\n"
            "Exit status: 0 when every capture was decoded and exported, 1 when any was\n"
-           "not (or the summary could not be written), 2 for wrong usage.\n";
+           "not (or the summary could not be written), 2 for wrong usage or a limits\n"
+           "file that cannot be used, 3 with --fail-on-limits when a value was red (and\n"
+           "nothing else failed).\n";
 }
 
 }  // namespace qav1

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "link_address.h"
+#include "option_values.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -15,26 +18,30 @@ inline constexpr std::string_view kStandardInput = "-";
 // What qav1-decode was asked to do.
 struct CommandLine {
     enum class Action { Decode, ShowHelp, ShowVersion, ListEntries };
-    enum class Format { Csv, JsonLines };
+    enum class Format { Csv, JsonLines, Influx };
     Action action = Action::Decode;
     Format format = Format::Csv;
     bool quiet = false;                 // --quiet: no summary lines, errors only
     std::optional<std::string> output;  // --output FILE; "-" is standard output
     // --follow: keep reading the capture as it grows, writing each record's line at once.
     bool follow = false;
-    // --idle-exit SECONDS: a followed capture that has not grown for so long is finished.
+    // --idle-exit SECONDS: a followed capture that has not grown, or a live link that has
+    // brought no byte, for so long is finished.
     std::optional<double> idleExitSeconds;
+    // --connect HOST:PORT: read a TNC's live KISS TCP stream instead of a capture.
+    std::optional<LinkAddress> connect;
+    std::optional<std::string> record;  // --record FILE: every received byte, into FILE
+    bool once = false;                  // --once: one connection, no retries
     // --reception-time: the CSV export gets the reception time as its first column, and a
     // capture without any reception time is noted.
     bool receptionTime = false;
     // --threads N: how many threads render the export's lines; 0 lets the machine decide.
     int renderThreads = 0;
+    // --limits FILE: check every record against the limits file.
+    std::optional<std::string> limitsPath;
+    // --fail-on-limits: a red value makes the exit status 3.
+    bool failOnLimits = false;
     std::vector<std::string> captures;  // "-" is standard input
-};
-
-// A command line that cannot be obeyed, in plain words.
-struct UsageError {
-    std::string message;
 };
 
 // Reads the arguments after the program name, as getopt_long would: "-oFILE", "-o FILE",

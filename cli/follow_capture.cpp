@@ -1,11 +1,11 @@
 #include "follow_capture.h"
 
-#include "csv_export.h"
 #include "followed_export_sink.h"
-#include "json_lines.h"
+#include "limits_check_sink.h"
 #include "quoted_name.h"
 
 #include <memory>
+#include <optional>
 
 namespace qav1 {
 namespace {
@@ -24,10 +24,11 @@ FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& 
                               const MessageSink& notify)
 {
     auto state = std::make_unique<DecoderState>();
-    FollowedExportSink lines(locale,
-                             options.jsonLines ? FollowedExportSink::Format::JsonLines : FollowedExportSink::Format::Csv,
-                             options.csvColumns);
-    DecodeSession session(*state, lines);
+    FollowedExportSink lines(locale, options.format, options.csvColumns, options.limits);
+    // Each record is counted against the limits as it comes, before its line is written.
+    std::optional<LimitsCheckSink> checked;
+    if (options.tally != nullptr) checked.emplace(lines, *options.tally);
+    DecodeSession session(*state, checked ? static_cast<RecordSink&>(*checked) : lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;
     if (auto openError = session.Open(options.capturePath, true)) {
@@ -35,12 +36,8 @@ FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& 
         result.outcome = RunOutcome::OpenFailed;
         return {result, {}};
     }
-    std::optional<SaveRequest> request;
-    if (options.outputPath != "-") {
-        request = options.jsonLines ? JsonLinesExportRequest(options.capturePath, options.outputPath)
-                                    : CsvExportRequest(options.capturePath, options.outputPath);
-        request->growInPlace = true;
-    }
+    std::optional<SaveRequest> request = options.exportRequest;
+    if (request) request->growInPlace = true;
     if (!lines.Open(request)) {
         session.Close();
         result = session.Result();

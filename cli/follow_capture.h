@@ -3,6 +3,8 @@
 #include "csv_export.h"
 #include "decode_run.h"
 #include "decode_session.h"
+#include "entry_limits.h"
+#include "followed_export_sink.h"
 #include "render_locale.h"
 #include "user_message.h"
 
@@ -15,15 +17,20 @@ namespace qav1 {
 struct FollowOptions {
     std::string capturePath;
     std::string outputPath;                // "-" is standard output
+    std::optional<SaveRequest> exportRequest;  // where the export goes; none for standard output
     std::optional<double> idleExitSeconds;  // finish after so long without growth
-    bool jsonLines = false;                 // JSON Lines instead of the CSV export's lines
+    FollowedExportSink::Format format = FollowedExportSink::Format::Csv;
     CsvColumns csvColumns = CsvColumns::Standard;
     std::chrono::milliseconds pollInterval{200};
+    // Given limits, JSON Lines records tell which values are outside them and every record
+    // is counted in the tally as it comes (both must outlive the call).
+    const LimitsTable* limits = nullptr;
+    LimitsTally* tally = nullptr;
 };
 
 // Decodes a capture that is still being written: to its current end, then again each
 // time it grows, writing the export's header first and each record's line as soon as the
-// record is decoded (JSON Lines have no header). Finishing (a request, idle time, or the
+// record is decoded (JSON Lines and line protocol have no header). Finishing (a request, idle time, or the
 // capture cut short or replaced) reads what is left, judges a frame still open as the end
 // of the file judges it, and closes. The lines written are byte for byte the export of
 // the finished file.

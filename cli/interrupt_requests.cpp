@@ -128,15 +128,22 @@ bool InterruptRequests::Requested() const { return lastRequest != 0; }
 
 bool InterruptRequests::WaitForRequest(std::chrono::milliseconds atMost)
 {
+    return WaitForRequestOr(-1, false, atMost);
+}
+
+bool InterruptRequests::WaitForRequestOr(int descriptor, bool writable, std::chrono::milliseconds atMost)
+{
     if (Requested()) return true;
     if (atMost.count() <= 0) return false;  // asked after every step: no system call
-    if (wakeRead < 0) {
+    // poll passes over an entry whose descriptor is negative.
+    std::array<pollfd, 2> waits{pollfd{.fd = wakeRead, .events = POLLIN, .revents = 0},
+                                pollfd{.fd = descriptor, .events = static_cast<short>(writable ? POLLOUT : POLLIN), .revents = 0}};
+    if (wakeRead < 0 && descriptor < 0) {
         ::usleep(static_cast<useconds_t>(atMost.count() * 1000));
         return Requested();
     }
-    pollfd wake{.fd = wakeRead, .events = POLLIN, .revents = 0};
     // A signal that interrupts the poll has written its byte already: the next check sees it.
-    ::poll(&wake, 1, static_cast<int>(atMost.count()));
+    ::poll(waits.data(), waits.size(), static_cast<int>(atMost.count()));
     return Requested();
 }
 

@@ -30,6 +30,10 @@ public:
 
     // Waits at most the given time for a request; true when one came (now or before).
     bool WaitForRequest(std::chrono::milliseconds atMost) override;
+
+    // The same wait, which also ends as soon as the descriptor (unless -1) is ready to
+    // read, or with `writable` to write.
+    bool WaitForRequestOr(int descriptor, bool writable, std::chrono::milliseconds atMost);
 };
 
 }  // namespace qav1

@@ -2,15 +2,21 @@
 // without a window.
 
 #include "command_line.h"
+#include "connect_link.h"
 #include "csv_export.h"
 #include "decode_run.h"
 #include "derived_output_path.h"
 #include "descriptor_device.h"
 #include "entry_list.h"
+#include "export_format.h"
 #include "export_phase_sink.h"
 #include "follow_capture.h"
+#include "influx_lines.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
+#include "limits_check_sink.h"
+#include "limits_file.h"
+#include "limits_report.h"
 #include "progress_bar.h"
 #include "quoted_name.h"
 #include "qav1_version.h"
@@ -34,6 +40,7 @@ using namespace qav1;
 constexpr int kAllExported = 0;
 constexpr int kSomeNotExported = 1;
 constexpr int kWrongUsage = 2;
+constexpr int kRedValue = 3;  // with --fail-on-limits
 
 // Where the message names the capture, the name is shown as QuotedName shows it.
 void PrintMessage(const UserMessage& message, const std::string& capturePath = {})
@@ -65,22 +72,23 @@ CsvColumns CsvColumnsFor(const CommandLine& command)
 
 // Each record's line is written as soon as the record is decoded: no table is kept, so
 // memory stays the same whatever the capture's size.
+// JSON Lines records tell which values are outside the limits, if any are given.
 std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
-                                          const RenderLocale& locale)
+                                          const RenderLocale& locale, const LimitsTable* limits)
 {
-    const bool jsonLines = command.format == CommandLine::Format::JsonLines;
     const CsvColumns columns = CsvColumnsFor(command);
-    if (command.output == "-") {
-        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
-        return std::make_unique<CsvStreamSink>(std::nullopt, locale, command.renderThreads, columns);
-    }
     // The paths' bytes go to the system as they were given, whatever their encoding.
-    if (jsonLines) {
-        return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(capturePath, command.output),
-                                                     command.renderThreads);
+    std::optional<SaveRequest> request;
+    if (command.output != "-") request = ExportRequestFor(command.format, capturePath, command.output);
+    switch (command.format) {
+    case CommandLine::Format::JsonLines:
+        return std::make_unique<JsonLinesStreamSink>(std::move(request), command.renderThreads, limits);
+    case CommandLine::Format::Influx:
+        return std::make_unique<InfluxStreamSink>(std::move(request), command.renderThreads);
+    case CommandLine::Format::Csv:
+        break;
     }
-    return std::make_unique<CsvStreamSink>(CsvExportRequest(capturePath, command.output), locale,
-                                           command.renderThreads, columns);
+    return std::make_unique<CsvStreamSink>(std::move(request), locale, command.renderThreads, columns);
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath, bool exportOnStandardOutput)
@@ -153,8 +161,7 @@ private:
 std::optional<std::string> ExportPathFor(const CommandLine& command, const std::string& capturePath)
 {
     if (command.output == "-") return std::nullopt;
-    if (command.format == CommandLine::Format::JsonLines) return JsonLinesExportRequest(capturePath, command.output).path;
-    return CsvExportRequest(capturePath, command.output).path;
+    return ExportRequestFor(command.format, capturePath, command.output).path;
 }
 
 // Decodes every record and writes no export: its path already holds the export of an
@@ -228,16 +235,41 @@ void ReportNote(const ExportOutcome& exported)
     if (exported.written && !exported.note.empty()) PrintError(QuotedName(exported.path) + ": " + exported.note);
 }
 
+// Writes the limits report of a capture after its summary line: false when it could not
+// be written.
+bool WriteLimitsReport(SummaryOutput& output, const LimitsTable& limits, const LimitsTally& tally,
+                       const RunResult& result)
+{
+    if (result.outcome != RunOutcome::Completed) return true;
+    for (const std::string& line : LimitsReportLines(limits, tally, result.recordCount)) {
+        if (!output.Write(line)) return false;
+    }
+    return true;
+}
+
+// The exit status a run ends with: kRedValue when asked for and nothing else went wrong.
+int StatusWithLimits(const CommandLine& command, int status, bool anyRed)
+{
+    return status == kAllExported && command.failOnLimits && anyRed ? kRedValue : status;
+}
+
 // --follow: one capture, read as it grows, each record's line written as it comes.
-int FollowOne(const CommandLine& command)
+int FollowOne(const CommandLine& command, const LimitsTable* limits)
 {
     InterruptRequests requests(InterruptRequests::Mode::Following);
-    const FollowOptions options{.capturePath = command.captures.front(),
+    std::unique_ptr<LimitsTally> tally = limits ? std::make_unique<LimitsTally>(*limits) : nullptr;
+    const std::string& capture = command.captures.front();
+    const FollowOptions options{.capturePath = capture,
                                 .outputPath = *command.output,
+                                .exportRequest = command.output == "-" ? std::nullopt
+                                                                       : std::optional(ExportRequestFor(
+                                                                             command.format, capture, command.output)),
                                 .idleExitSeconds = command.idleExitSeconds,
-                                .jsonLines = command.format == CommandLine::Format::JsonLines,
+                                .format = FollowedFormat(command.format),
                                 .csvColumns = CsvColumnsFor(command),
-                                .pollInterval = std::chrono::milliseconds(200)};
+                                .pollInterval = std::chrono::milliseconds(200),
+                                .limits = limits,
+                                .tally = tally.get()};
     const FollowedCapture followed =
         FollowCapture(options, RenderLocale::System(), requests, MessagesAbout(options.capturePath));
     const RunResult& result = followed.result;
@@ -251,15 +283,59 @@ int FollowOne(const CommandLine& command)
     if (!followed.endedEarly.empty() && result.exportOutcome.written) {
         summary += " with the " + std::to_string(result.recordCount) + " records decoded before following ended";
     }
-    const bool summaryWritten = command.quiet || summaryOutput.Write(summary);
-    return FullySucceeded(result) && followed.endedEarly.empty() && summaryWritten ? kAllExported
-                                                                                    : kSomeNotExported;
+    const bool summaryWritten =
+        command.quiet ||
+        (summaryOutput.Write(summary) && (!tally || WriteLimitsReport(summaryOutput, *limits, *tally, result)));
+    return StatusWithLimits(command,
+                            FullySucceeded(result) && followed.endedEarly.empty() && summaryWritten ? kAllExported
+                                                                                                     : kSomeNotExported,
+                            tally && tally->RecordsRed() > 0);
 }
 
-int DecodeAll(const CommandLine& command)
+// --connect: a TNC's live stream, read until a signal, the idle time or (--once) its end.
+int ConnectOne(const CommandLine& command)
+{
+    InterruptRequests requests(InterruptRequests::Mode::Following);
+    const ConnectOptions options{
+        .address = *command.connect,
+        .format = FollowedFormat(command.format),
+        .csvColumns = CsvColumnsFor(command),
+        .exportRequest = command.output == "-" ? std::nullopt
+                                               : std::optional(ExportRequestFor(command.format, {}, command.output)),
+        .outputPath = *command.output,
+        .recordPath = command.record,
+        .idleExitSeconds = command.idleExitSeconds,
+        .once = command.once,
+    };
+    const auto note = [&command](const LinkEvent& event) {
+        // The first attempt is told; later ones follow a message that says when they come.
+        if (event.phase == LinkPhase::Connecting && event.attempt > 1) return;
+        const bool error = event.phase == LinkPhase::Ended && !event.dropped && !event.reason.empty();
+        if (command.quiet && !error) return;
+        PrintError(LinkEventText(*command.connect, event));
+    };
+    const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note);
+    if (!result.recordingFailure.empty()) {
+        PrintError("recording not complete: " + QuotedName(*result.recordingPath) + ": " + result.recordingFailure);
+    }
+    if (!result.exportOutcome.written) {
+        PrintError("export not complete: " + QuotedName(options.outputPath) + ": " + result.exportOutcome.reason);
+    }
+    if (command.receptionTime && !command.quiet && result.totals.beaconsDecoded > 0 &&
+        result.totals.receptionTimes == 0) {
+        PrintError(command.connect->Text() + ": " + kNoReceptionTimeNote);
+    }
+    SummaryOutput summaryOutput(options.outputPath == "-" ? STDERR_FILENO : STDOUT_FILENO);
+    const bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
+    const bool complete = !result.neverConnected && result.exportOutcome.written && result.recordingFailure.empty();
+    return complete && summaryWritten ? kAllExported : kSomeNotExported;
+}
+
+int DecodeAll(const CommandLine& command, const LimitsTable* limits)
 {
     if (RefusedForACaptureOnStandardStreams(command)) return kSomeNotExported;
-    if (command.follow) return FollowOne(command);
+    if (command.connect) return ConnectOne(command);
+    if (command.follow) return FollowOne(command, limits);
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.
     SummaryOutput summaryOutput(command.output == "-" ? STDERR_FILENO : STDOUT_FILENO);
@@ -268,13 +344,10 @@ int DecodeAll(const CommandLine& command)
     const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
 
     int status = kAllExported;
+    bool anyRed = false;
     for (const std::string& capture : command.captures) {
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(capture, command.output == "-");
-        const DecoderState& observed = *state;
-        const YieldToWindow yield = [&progress, &observed] {
-            if (progress) progress->Update(observed.bytesConsumed);
-            return YieldAnswer::Continue;
-        };
+        const YieldToWindow yield = [] { return YieldAnswer::Continue; };
         const std::optional<std::string> exportPath = ExportPathFor(command, capture);
         const std::string* earlier = exportPath ? exports.EarlierCaptureAt(*exportPath) : nullptr;
         const std::unique_ptr<RecordSink> exportSink =
@@ -283,8 +356,12 @@ int DecodeAll(const CommandLine& command)
                                            " from this command; decode each capture on its own with --output to keep both")
                     // Read from standard input, the capture is the file behind it: the
                     // export must not replace that file either.
-                    : ExportSinkFor(command, ReadPath(capture), locale);
-        ExportPhaseSink sink(*exportSink, progress.get());
+                    : ExportSinkFor(command, ReadPath(capture), locale, limits);
+        ExportPhaseSink phaseSink(*exportSink, progress.get());
+        std::optional<LimitsTally> tally;
+        std::optional<LimitsCheckSink> checkSink;
+        if (limits) checkSink.emplace(phaseSink, tally.emplace(*limits));
+        RecordSink& sink = checkSink ? static_cast<RecordSink&>(*checkSink) : phaseSink;
         const RunResult result = DecodeRun(*state, ReadPath(capture), yield, sink);
         if (progress) progress->Clear();
         if (result.openError) PrintMessage(OpenErrorMessage(ReadPath(capture), *result.openError, "\n"), ReadPath(capture));
@@ -303,10 +380,14 @@ int DecodeAll(const CommandLine& command)
         ReportNote(result.exportOutcome);
         if (NoBeaconFound(result) && !command.quiet) PrintError(shown + ": " + kNoBeaconNote);
         NoteMissingReceptionTimes(command, capture, result);
-        if (!command.quiet && !summaryOutput.Write(Summary(capture, result))) status = kSomeNotExported;
+        if (!command.quiet && !(summaryOutput.Write(Summary(capture, result)) &&
+                                (!tally || WriteLimitsReport(summaryOutput, *limits, *tally, result)))) {
+            status = kSomeNotExported;
+        }
         if (!FullySucceeded(result)) status = kSomeNotExported;
+        anyRed = anyRed || (tally && tally->RecordsRed() > 0);
     }
-    return status;
+    return StatusWithLimits(command, status, anyRed);
 }
 
 }  // namespace
@@ -330,5 +411,15 @@ int main(int argc, char* argv[])
     case CommandLine::Action::Decode:
         break;
     }
-    return DecodeAll(command);
+    // A limits file that cannot be used stops the command before any capture is read.
+    std::optional<LimitsTable> limits;
+    if (command.limitsPath) {
+        auto read = ReadLimitsFile(*command.limitsPath);
+        if (const auto* error = std::get_if<LimitsFileError>(&read)) {
+            PrintError("limits not used: " + error->Text());
+            return kWrongUsage;
+        }
+        limits = std::move(std::get<LimitsTable>(read));
+    }
+    return DecodeAll(command, limits ? &*limits : nullptr);
 }

@@ -6,9 +6,9 @@
 
 namespace qav1 {
 
-bool PrintError(std::string_view line)
+bool PrintError(std::string_view line, std::string_view program)
 {
-    const std::string text = "qav1-decode: " + std::string(line) + "\n";
+    const std::string text = std::string(program) + ": " + std::string(line) + "\n";
     return WriteFully(STDERR_FILENO, text.data(), text.size()) == 0;
 }
 
@@ -18,7 +18,7 @@ bool SummaryOutput::Write(const std::string& line)
     const int error = WriteFully(fd_, text.data(), text.size());
     if (error == 0) return true;
     if (!failureReported_) {
-        PrintError("cannot write the summary: " + SystemWords(error));
+        PrintError("cannot write the summary: " + SystemWords(error), program_);
         failureReported_ = true;
     }
     return false;

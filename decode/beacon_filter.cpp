@@ -7,7 +7,6 @@ namespace qav1 {
 namespace {
 
 constexpr std::uint8_t kExcludedType = 9;
-constexpr std::int64_t kBeaconByteCount = 253;  // 252 content slots and the closing FEND
 constexpr int kFirstAddressSlot = 2;
 constexpr int kSecondAddressSlot = 9;
 constexpr std::string_view kSatellite = "QAV-1";
@@ -54,7 +53,7 @@ std::string BeaconFilter::AddressText(int firstSlot) const
 bool BeaconFilter::Accepts(std::int64_t byteCount, bool closed) const
 {
     // The cheap tests first: most rejected frames differ in length.
-    if (!closed || byteCount != kBeaconByteCount || buffer_.At(1) == kExcludedType) return false;
+    if (!closed || byteCount != BeaconFilter::kBeaconByteCount || buffer_.At(1) == kExcludedType) return false;
     return AddressBuffer(buffer_, kFirstAddressSlot).Text() == kSatellite
            && AddressBuffer(buffer_, kSecondAddressSlot).Text() == kDestination;
 }

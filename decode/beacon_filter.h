@@ -11,6 +11,9 @@ namespace qav1 {
 // type byte, the two AX.25 address fields, the way the frame ended and its length.
 class BeaconFilter {
 public:
+    // The byte count of every beacon frame: 252 content slots and the closing FEND.
+    static constexpr std::int64_t kBeaconByteCount = 253;
+
     explicit BeaconFilter(const FrameBuffer& buffer) : buffer_(buffer) {}
 
     // The address field whose six character bytes begin at firstSlot, with its SSID byte

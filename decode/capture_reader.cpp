@@ -69,6 +69,10 @@ void CaptureReader::Restart()
 {
     Detach();
     consumedBeforeBlock_ = 0;
+    waitsForBytes_ = false;
+    stream_ = false;
+    streamEnded_ = false;
+    streamBytesThisLook_ = 0;
     escape_ = false;
     atEnd_ = false;
     stopped_ = false;
@@ -116,6 +120,53 @@ void CaptureReader::OpenBytes(std::span<const std::uint8_t> bytes)
     limit_ = bytes.data() + bytes.size();
 }
 
+void CaptureReader::OpenStream(int descriptor)
+{
+    Restart();
+    fd_ = descriptor;
+    stream_ = true;
+    if (fd_ < 0) {
+        atEnd_ = true;
+        return;
+    }
+    // The reader never waits for a stream: the caller waits between its looks.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    if (block_.size() != kBlockBytes) block_.assign(kBlockBytes, 0);
+}
+
+std::vector<std::uint8_t> CaptureReader::BytesToStartAfresh(std::int64_t countToAvoid) const
+{
+    std::vector<std::uint8_t> bytes;
+    bool escape = escape_;
+    switch (phase_) {
+    case Phase::BetweenSteps:
+        break;
+    case Phase::InSkip:
+        bytes.push_back(kFend);  // ends the skip and opens nothing
+        break;
+    case Phase::InFrame: {
+        std::int64_t count = heldCount_;
+        if (escape) {
+            // Escaped, a TFEND takes back the slot it counts: the count stays.
+            bytes.push_back(kTfend);
+            escape = false;
+        }
+        if (count + 1 == countToAvoid) {
+            bytes.push_back(0);
+            ++count;
+        }
+        bytes.push_back(kFend);
+        break;
+    }
+    }
+    if (escape) {
+        // Only a TFEND or TFESC read inside a frame clears the flag: an empty frame of
+        // its own, whose stores land in slot 0 (dropped) and slot 1.
+        bytes.insert(bytes.end(), {kFend, kTfend, kFend});
+    }
+    return bytes;
+}
+
 void CaptureReader::CloseCapture()
 {
     Detach();
@@ -151,6 +202,8 @@ bool CaptureReader::Refill()
     // A long step asks whether to go on before every block after its first.
     if (fd_ >= 0 && !atEnd_ && blocksThisStep_++ > 0 && keepReading_ && !keepReading_()) {
         stopped_ = true;
+    } else if (stream_) {
+        return RefillFromStream();
     } else if (fd_ >= 0 && !atEnd_) {
         for (;;) {
             if (waitsForBytes_ && (following_ || endsAtLull_)) {
@@ -167,6 +220,7 @@ bool CaptureReader::Refill()
             }
             const ssize_t got = ::read(fd_, block_.data(), block_.size());
             if (got > 0) {
+                if (!Received(static_cast<std::size_t>(got))) break;
                 blockStart_ = next_ = block_.data();
                 limit_ = next_ + got;
                 return true;
@@ -187,8 +241,54 @@ bool CaptureReader::Refill()
     return false;
 }
 
+bool CaptureReader::Received(std::size_t bytes)
+{
+    if (!bytesReceived_ || bytesReceived_(std::span<const std::uint8_t>(block_.data(), bytes))) {
+        return true;
+    }
+    stopped_ = true;
+    return false;
+}
+
+bool CaptureReader::RefillFromStream()
+{
+    // A stream that never pauses is held now and then all the same, and not following,
+    // its end comes all the same.
+    if (fd_ >= 0 && !atEnd_ && !streamEnded_ && streamBytesThisLook_ < kStreamBytesPerLook) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, block_.data(), block_.size());
+            if (got > 0) {
+                if (!Received(static_cast<std::size_t>(got))) {
+                    atEnd_ = true;
+                    return false;
+                }
+                streamBytesThisLook_ += static_cast<std::uint64_t>(got);
+                blockStart_ = next_ = block_.data();
+                limit_ = next_ + got;
+                return true;
+            }
+            if (got == 0) {
+                streamEnded_ = true;  // the peer closed the stream
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                readError_ = ErrorOf(errno);
+                streamEnded_ = true;
+            }
+            break;
+        }
+    }
+    blockStart_ = next_ = limit_ = block_.data();
+    // Following, the step is held where it stands, at the stream's end too, until
+    // following stops; then the bytes read so far are all there is.
+    if (following_ && !atEnd_) return false;
+    atEnd_ = true;
+    return false;
+}
+
 StepOutcome CaptureReader::Hold(Phase phase, std::int64_t count)
 {
+    streamBytesThisLook_ = 0;
     phase_ = phase;
     heldCount_ = count;
     return StepOutcome{StepKind::AwaitingBytes, 0, false};

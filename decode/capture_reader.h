@@ -12,8 +12,9 @@
 
 namespace qav1 {
 
-// AwaitingBytes happens only while the reader follows a growing capture: the file has no
-// byte left for now, and a frame or a skip still open there is held until more arrive.
+// AwaitingBytes happens only while the reader follows a growing capture or a live stream:
+// there is no byte left for now, and a frame or a skip still open there is held until more
+// arrive.
 enum class StepKind { FrameRead, BytesSkipped, EndReached, AwaitingBytes };
 
 struct StepOutcome {
@@ -56,6 +57,34 @@ public:
     // Reads a capture held in memory instead of a file (tests, fuzzing); the bytes must
     // outlive the reader's use of them. Clears the escape flag.
     void OpenBytes(std::span<const std::uint8_t> bytes);
+
+    // Reads a live stream, such as a connected TCP socket, instead of a file; the reader
+    // owns the descriptor from here on and closes it. Clears the escape flag. The reader
+    // never waits for a stream: while following, a stream with no byte ready holds the
+    // step as the end of a followed file does, and so does the stream's own end (the peer
+    // closed it, or a read failed), which StreamEnded() then tells, so that the caller can
+    // see how the stream stood when it ended before following stops and the end is judged.
+    // Not following, the bytes ready now are the last ones. Following, a stream is held
+    // after at most kStreamBytesPerLook bytes even when more are ready, so that a reading
+    // of a stream that never pauses still comes to an end now and then.
+    void OpenStream(int descriptor);
+    static constexpr std::uint64_t kStreamBytesPerLook = 1024 * 1024;
+    bool StreamEnded() const { return streamEnded_; }
+    // The stream's descriptor, to wait on for its next bytes; -1 for a file or bytes in memory.
+    int StreamDescriptor() const { return stream_ ? fd_ : -1; }
+
+    // Called with every block as soon as it is read, before any step uses its bytes (a
+    // live stream's recording); the answer false stops reading as KeepReading's does.
+    using BytesReceived = std::function<bool(std::span<const std::uint8_t>)>;
+    void SetBytesReceived(BytesReceived bytesReceived) { bytesReceived_ = std::move(bytesReceived); }
+
+    // The bytes that, read next, bring this reader to where a fresh reader starts: between
+    // steps with the escape flag clear, the frame or skip in progress ended, the frame with
+    // another count than countToAvoid (the beacon's), so never accepted. Empty when it
+    // stands there already. Where a stream that ended inside a frame is followed by
+    // another stream read afresh, a recording of both with these bytes between them reads
+    // as the two streams did.
+    std::vector<std::uint8_t> BytesToStartAfresh(std::int64_t countToAvoid) const;
 
     StepOutcome ReadStep();
 
@@ -105,6 +134,10 @@ private:
     bool Refill();
     // Waits until the capture has bytes or its end to give; false when told to stop.
     bool WaitForBytes();
+    // Refill for a live stream; false when no byte is ready or the stream has ended.
+    bool RefillFromStream();
+    // Hands the block just read to BytesReceived; false (and stopped) when it says stop.
+    bool Received(std::size_t bytes);
     bool ByteAvailable() { return next_ != limit_ || Refill(); }
     StepOutcome ReadFrame(std::int64_t count);
     // True when the FEND that ends the skip was consumed.
@@ -118,7 +151,11 @@ private:
     FrameBuffer& buffer_;
     int fd_ = -1;
     bool waitsForBytes_ = false;  // a pipe, terminal or socket: bytes come when they come
+    bool stream_ = false;         // a live stream, read without waiting (OpenStream)
+    bool streamEnded_ = false;    // the stream's peer closed it, or a read of it failed
+    std::uint64_t streamBytesThisLook_ = 0;
     KeepReading keepReading_;
+    BytesReceived bytesReceived_;
     bool stopped_ = false;
     unsigned blocksThisStep_ = 0;  // blocks read since the step began
     std::vector<std::uint8_t> block_;        // read-ahead block of the file

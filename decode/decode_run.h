@@ -15,11 +15,11 @@
 namespace qav1 {
 
 // The process-wide decoding state, created once at start-up and passed down: the frame
-// buffer and the record table outlive every run.
+// buffer and the record table outlive every run. How far a run has read is told to its
+// sink (RecordSink::ReadTo).
 struct DecoderState {
     FrameBuffer frameBuffer;
     RecordTable records;
-    std::uint64_t bytesConsumed = 0;  // of the capture being read, updated before each yield
 };
 
 enum class RunOutcome { Completed, OpenFailed, Abandoned };

@@ -21,12 +21,25 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     atEnd_ = false;
     change_ = CaptureChange::None;
     capturePath_ = capturePath;
-    state_.bytesConsumed = 0;
     auto openError = reader_.OpenCapture(capturePath);
     reader_.SetFollowing(following && !openError);
     watch_.reset();
     if (!openError) watch_.emplace(capturePath);
     return openError;
+}
+
+void DecodeSession::OpenStream(int descriptor, const std::string& name)
+{
+    result_ = RunResult{};
+    tableFull_ = false;
+    // A fresh reader for a fresh stream: no timestamp carries over from another one.
+    pendingReceptionTime_.reset();
+    atEnd_ = false;
+    change_ = CaptureChange::None;
+    capturePath_ = name;
+    watch_.reset();
+    reader_.OpenStream(descriptor);
+    reader_.SetFollowing(true);
 }
 
 void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
@@ -58,21 +71,21 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
     // A long step (a stretch without FEND, a pipe that is slow to write) lets the window in
     // as well; a "stop" there ends the reading as the yield after a step does.
     reader_.SetKeepReading(yieldToWindow ? CaptureReader::KeepReading([this, &yieldToWindow] {
-        state_.bytesConsumed = reader_.BytesConsumed();
+        sink_.ReadTo(reader_.BytesConsumed());
         return yieldToWindow() == YieldAnswer::Continue;
     })
                                          : CaptureReader::KeepReading());
     for (;;) {
         const StepOutcome step = reader_.ReadStep();
         if (step.kind == StepKind::AwaitingBytes) {
-            state_.bytesConsumed = reader_.BytesConsumed();
+            sink_.ReadTo(reader_.BytesConsumed());
             return ReadStop::AwaitingBytes;
         }
         ++result_.steps;
         // A timestamp applies to the very next step only, whatever that step reads.
         const std::optional<std::uint64_t> heard = std::exchange(pendingReceptionTime_, std::nullopt);
         if (step.kind == StepKind::FrameRead) TakeFrame(step, heard);
-        state_.bytesConsumed = reader_.BytesConsumed();
+        sink_.ReadTo(reader_.BytesConsumed());
         if (reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
             return ReadStop::Abandoned;
         }
@@ -94,8 +107,8 @@ FollowState DecodeSession::Look(const YieldToWindow& yieldToWindow)
     if (change_ != CaptureChange::None) return FollowState::Changed;
     const ReadStop read = ReadAvailable(yieldToWindow);
     if (read == ReadStop::Abandoned) return FollowState::Abandoned;
-    // Only a failed read ends a followed capture by itself.
-    if (read == ReadStop::EndOfCapture) return FollowState::ReadEnded;
+    // Only a failed read, or a stream's end, ends a followed capture by itself.
+    if (read == ReadStop::EndOfCapture || reader_.StreamEnded()) return FollowState::ReadEnded;
     change_ = watch_ ? watch_->Check(reader_.BytesConsumed()) : CaptureChange::None;
     return change_ == CaptureChange::None ? FollowState::Growing : FollowState::Changed;
 }
@@ -120,16 +133,20 @@ bool DecodeSession::ResumeFollowing()
     return true;
 }
 
-RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow, AfterFinish after)
+RunResult DecodeSession::EndReading(const YieldToWindow& yieldToWindow, AfterFinish after)
 {
     StopFollowing();
     const ReadStop read = ReadAvailable(yieldToWindow);
     if (after == AfterFinish::Close || read == ReadStop::Abandoned) Close();
     RunResult result = result_;
-    if (read == ReadStop::Abandoned) {
-        result.outcome = RunOutcome::Abandoned;
-        return result;
-    }
+    result.outcome = read == ReadStop::Abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
+    return result;
+}
+
+RunResult DecodeSession::Finish(const YieldToWindow& yieldToWindow, AfterFinish after)
+{
+    RunResult result = EndReading(yieldToWindow, after);
+    if (result.outcome == RunOutcome::Abandoned) return result;
     result.exportOutcome = ExportSoFar(yieldToWindow);
     result.outcome = result.exportOutcome.abandoned ? RunOutcome::Abandoned : RunOutcome::Completed;
     return result;

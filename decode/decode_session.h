@@ -10,13 +10,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qav1 {
 
 // How reading up to the current end of a capture ended.
 enum class ReadStop { EndOfCapture, AwaitingBytes, Abandoned };
 
-// What Finish does with the capture once its end is judged.
+// What EndReading and Finish do with the capture once its end is judged.
 enum class AfterFinish {
     Close,     // the capture is closed: the reading is over
     KeepOpen,  // the capture stays open, so that following can go on from its end (ResumeFollowing)
@@ -48,13 +49,32 @@ public:
     // file cut short or put in its place ends a following, also one that starts later.
     std::optional<IoError> Open(const std::string& capturePath, bool following);
 
+    // Opens a live stream (a connected socket, which the session then owns), followed:
+    // each look reads the bytes that have arrived, and the stream's end is a look's
+    // ReadEnded. name stands for the stream where a capture's path would (messages).
+    void OpenStream(int descriptor, const std::string& name);
+    // The stream's descriptor, to wait on for its next bytes; -1 for a capture file.
+    int StreamDescriptor() const { return reader_.StreamDescriptor(); }
+    // Every block read, before it is decoded (see CaptureReader::SetBytesReceived).
+    void SetBytesReceived(CaptureReader::BytesReceived bytesReceived)
+    {
+        reader_.SetBytesReceived(std::move(bytesReceived));
+    }
+    // The bytes that, read next, would end the frame or skip in progress without a record
+    // and leave the reader as a fresh one starts (see CaptureReader::BytesToStartAfresh).
+    std::vector<std::uint8_t> BytesToStartAfresh() const
+    {
+        return reader_.BytesToStartAfresh(BeaconFilter::kBeaconByteCount);
+    }
+
     // Reads steps, decoding every accepted beacon frame into the sink's next record and yielding
     // after every step, until the end of the capture (not following) or of the bytes
     // written so far (following), or until the yield answers Abandon.
     ReadStop ReadAvailable(const YieldToWindow& yieldToWindow);
 
     // Following: reads what the capture gained since the last look, then checks that the
-    // path still names the file being read, as long as it was.
+    // path still names the file being read, as long as it was. A stream that has ended
+    // gives ReadEnded; its frame or skip in progress stays held until EndReading.
     FollowState Look(const YieldToWindow& yieldToWindow);
     // What the last look found at the path.
     CaptureChange Change() const { return change_; }
@@ -77,9 +97,13 @@ public:
     ExportOutcome ExportSoFar(const YieldToWindow& yieldToWindow);
 
     // Ends the reading: following stops, the rest of the capture is read and its end
-    // judged, the capture is closed (or kept open) and the sink finishes its export. The
-    // result's outcome is Completed, or Abandoned when the yield answered Abandon on the
-    // way; an abandoned reading always closes the capture.
+    // judged, and the capture is closed (or kept open, to be resumed); the sink is not
+    // finished, so that another reading (the next connection of a live link) may go on
+    // into it. The result's outcome is Completed, or Abandoned when the yield answered
+    // Abandon on the way; an abandoned reading always closes the capture.
+    RunResult EndReading(const YieldToWindow& yieldToWindow, AfterFinish after = AfterFinish::Close);
+
+    // EndReading, then the sink finishes its export (unless the reading was abandoned).
     RunResult Finish(const YieldToWindow& yieldToWindow, AfterFinish after = AfterFinish::Close);
 
     // Ends the reading where it stands, reading nothing more (a request to stop that came in

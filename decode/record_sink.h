@@ -60,6 +60,10 @@ public:
     // The capture is read to its end: completes the export of the records. May throw; the
     // run reports the exception's text as the reason the export was not written.
     virtual ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) = 0;
+
+    // Where the reading stands, in bytes of the capture, before every yield and at the end
+    // of the bytes written so far: a front-end that shows progress takes it from here.
+    virtual void ReadTo(std::uint64_t bytesRead) { static_cast<void>(bytesRead); }
 };
 
 // Writes the export of the records 1..count of a table; supplied by the output layer.

@@ -9,7 +9,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -58,7 +60,6 @@ DecoderState& FreshState()
     for (std::uint32_t k = 1; k <= highestSlotUsed; ++k) state.records.Slot(k) = TelemetryRecord{};
     highestSlotUsed = 0;
     state.records.Reset();
-    state.bytesConsumed = 0;
     return state;
 }
 
@@ -68,13 +69,23 @@ std::string CheckLastLine(const QByteArray& exported, const RecordTable& table, 
 {
     const qsizetype end = exported.size() - 2;  // the last line's CR LF
     const qsizetype begin = exported.lastIndexOf("\r\n", end - 1) + 2;
-    const QList<QByteArray> fields = exported.mid(begin, end - begin).split(';');
+    // The line's fields, the time first, then one per value entry; a field the line lacks
+    // stays empty. Views into the export, not copies: the fuzzer checks a line per run.
+    const std::string_view line(exported.constData() + begin, static_cast<std::size_t>(end - begin));
+    std::array<std::string_view, kLastEntry - kLastIntegerEntry + 1> fields{};
+    for (std::size_t i = 0, at = 0; i < fields.size() && at <= line.size(); ++i) {
+        const std::size_t semicolon = std::min(line.find(';', at), line.size());
+        fields[i] = line.substr(at, semicolon - at);
+        at = semicolon + 1;
+    }
+    const auto bytes = [](const QByteArray& text) { return std::string_view(text.constData(), static_cast<std::size_t>(text.size())); };
     const TelemetryRecord& record = table.Slot(table.Count());
-    if (fields.value(0) != SatelliteTimeText(record.fcpuRtcSeconds, locale).toLocal8Bit()) {
+    if (fields[0] != bytes(SatelliteTimeText(record.fcpuRtcSeconds, locale).toLocal8Bit())) {
         return "the export's time field differs from the satellite time text";
     }
     for (const int k : ValueEntries()) {
-        if (fields.value(k - kLastIntegerEntry) != Fixed2Text(record.values[static_cast<std::size_t>(k)], locale).toLocal8Bit()) {
+        if (fields[static_cast<std::size_t>(k - kLastIntegerEntry)] !=
+            bytes(Fixed2Text(record.values[static_cast<std::size_t>(k)], locale).toLocal8Bit())) {
             return "the export's field of entry " + std::to_string(k) + " differs from its Fixed2 text";
         }
     }
@@ -84,7 +95,8 @@ std::string CheckLastLine(const QByteArray& exported, const RecordTable& table, 
     return {};
 }
 
-std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, const RenderLocale& locale)
+std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, const RenderLocale& locale,
+                    const CsvLineRenderer& renderer)
 {
     static ScratchCapture scratch;
     const std::string& path = scratch.Hold(capture);
@@ -93,9 +105,11 @@ std::string RunOnce(DecoderState& state, std::span<const std::uint8_t> capture, 
     const ExportStep exportInMemory = [&](const std::string&, const RecordTable& table, const ExportContext&) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        // One rendering thread, the caller's own: the fuzzer runs many thousand small
-        // captures a second, and starting render threads for each would dominate its time.
-        if (WriteCsvExport(buffer, table, locale, {}, 1) != WriteEnd::Finished) {
+        // One rendering thread, the caller's own, with a copy of the locale's renderer: the
+        // fuzzer runs thousands of small captures a second, and starting render threads or
+        // resolving the locale's time pattern (a few hundred QLocale renderings) for each
+        // would dominate its time.
+        if (WriteCsvExport(buffer, table, renderer, {}, 1) != WriteEnd::Finished) {
             exportFailure = "the export into memory failed";
         }
         exportLines = buffer.data().count("\r\n");
@@ -123,15 +137,17 @@ std::string CheckCaptureInput(std::span<const std::uint8_t> input)
     static const RenderLocale dayMonthComma = RenderLocale::From(QLocale(QLocale::German, QLocale::Germany));
     static const RenderLocale monthDayPoint =
         RenderLocale::From(QLocale(QLocale::English, QLocale::UnitedStates));
+    static const CsvLineRenderer dayMonthCommaLines(dayMonthComma);
+    static const CsvLineRenderer monthDayPointLines(monthDayPoint);
 
     // The first byte chooses where the first capture ends.
     const std::size_t size = input.size();
     const std::size_t split = input.empty() ? 0 : std::min<std::size_t>(size - 1, input[0] * size / 256 + 1);
 
     DecoderState& state = FreshState();
-    std::string failure =
-        RunOnce(state, input.subspan(std::min<std::size_t>(1, size), split == 0 ? 0 : split - 1), dayMonthComma);
-    if (failure.empty()) failure = RunOnce(state, input.subspan(split), monthDayPoint);
+    std::string failure = RunOnce(state, input.subspan(std::min<std::size_t>(1, size), split == 0 ? 0 : split - 1),
+                                  dayMonthComma, dayMonthCommaLines);
+    if (failure.empty()) failure = RunOnce(state, input.subspan(split), monthDayPoint, monthDayPointLines);
     return failure.empty() ? failure : failure + " (" + std::to_string(size) + "-byte input)";
 }
 

@@ -21,6 +21,32 @@ std::string LocalBytes(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
+std::string MakeHeaderLine(CsvColumns columns)
+{
+    std::string header;
+    if (columns == CsvColumns::ReceptionTimeFirst) {
+        header += kReceptionTimeTitle;
+        header += ';';
+    }
+    header += "FCPU_Time;";
+    const auto& catalogue = EntryCatalogue();
+    for (const int k : ValueEntries()) {
+        // The labels are ASCII, the same bytes in every 8-bit code page.
+        header += catalogue[static_cast<std::size_t>(k)].label;
+        header += ';';
+    }
+    header += kLineEnd;
+    return header;
+}
+
+// The same for every export, so made once for each choice of columns.
+const std::string& HeaderLine(CsvColumns columns)
+{
+    static const std::string standard = MakeHeaderLine(CsvColumns::Standard);
+    static const std::string receptionTimeFirst = MakeHeaderLine(CsvColumns::ReceptionTimeFirst);
+    return columns == CsvColumns::ReceptionTimeFirst ? receptionTimeFirst : standard;
+}
+
 }  // namespace
 
 CsvLineRenderer::CsvLineRenderer(const RenderLocale& locale, CsvColumns columns)
@@ -28,7 +54,7 @@ CsvLineRenderer::CsvLineRenderer(const RenderLocale& locale, CsvColumns columns)
 {
 }
 
-void CsvLineRenderer::AppendHeader(std::string& out) const { out += CsvHeaderLine(columns_); }
+void CsvLineRenderer::AppendHeader(std::string& out) const { out += HeaderLine(columns_); }
 
 std::size_t CsvLineRenderer::MaxRecordBytes(std::size_t timeBytes) const
 {
@@ -60,7 +86,7 @@ namespace {
 // One per rendering thread: the time writer keeps the day it rendered last.
 class CsvBatchRenderer final : public BatchRenderer {
 public:
-    CsvBatchRenderer(const RenderLocale& locale, CsvColumns columns) : renderer_(locale, columns) {}
+    explicit CsvBatchRenderer(const CsvLineRenderer& renderer) : renderer_(renderer) {}
 
     void Render(std::span<const TelemetryRecord> records, LineBlock& out) override
     {
@@ -80,29 +106,19 @@ private:
 std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const RenderLocale& locale, int renderThreads,
                                                       CsvColumns columns)
 {
+    return MakeCsvLineWriter(device, CsvLineRenderer(locale, columns), renderThreads);
+}
+
+std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const CsvLineRenderer& renderer,
+                                                      int renderThreads)
+{
     auto writer = std::make_unique<OrderedBatchWriter>(
-        device, RenderersForThreads<CsvBatchRenderer>(renderThreads, locale, columns), kExportRecordsPerBatch);
-    writer->WriteNow(CsvHeaderLine(columns));
+        device, RenderersForThreads<CsvBatchRenderer>(renderThreads, renderer), kExportRecordsPerBatch);
+    writer->WriteNow(HeaderLine(renderer.Columns()));
     return writer;
 }
 
-std::string CsvHeaderLine(CsvColumns columns)
-{
-    std::string header;
-    if (columns == CsvColumns::ReceptionTimeFirst) {
-        header += kReceptionTimeTitle;
-        header += ';';
-    }
-    header += "FCPU_Time;";
-    const auto& catalogue = EntryCatalogue();
-    for (const int k : ValueEntries()) {
-        // The labels are ASCII, the same bytes in every 8-bit code page.
-        header += catalogue[static_cast<std::size_t>(k)].label;
-        header += ';';
-    }
-    header += kLineEnd;
-    return header;
-}
+std::string CsvHeaderLine(CsvColumns columns) { return HeaderLine(columns); }
 
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale)
 {
@@ -113,6 +129,12 @@ WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const Rende
                         const YieldToWindow& yieldToWindow, int renderThreads, CsvColumns columns)
 {
     return WriteTableLines(*MakeCsvLineWriter(device, locale, renderThreads, columns), table, yieldToWindow);
+}
+
+WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const CsvLineRenderer& renderer,
+                        const YieldToWindow& yieldToWindow, int renderThreads)
+{
+    return WriteTableLines(*MakeCsvLineWriter(device, renderer, renderThreads), table, yieldToWindow);
 }
 
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)

@@ -26,13 +26,15 @@ namespace qav1 {
 enum class CsvColumns { Standard, ReceptionTimeFirst };
 
 // Renders the lines of the export as 8-bit text in the system's code page. Fields are
-// never quoted; each is followed by ";" and each line ends with CR LF.
+// never quoted; each is followed by ";" and each line ends with CR LF. Making one resolves
+// the locale's time pattern (see SatelliteTimeWriter); a copy keeps it resolved.
 class CsvLineRenderer {
 public:
     explicit CsvLineRenderer(const RenderLocale& locale, CsvColumns columns = CsvColumns::Standard);
 
     // The header line (see CsvHeaderLine).
     void AppendHeader(std::string& out) const;
+    CsvColumns Columns() const { return columns_; }
 
     // Field 1 of a record's line: its satellite time in the file's code page; valid until
     // the next call.
@@ -65,6 +67,11 @@ std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const R
                                                       int renderThreads = 0,
                                                       CsvColumns columns = CsvColumns::Standard);
 
+// The same, each rendering thread with a copy of renderer, whose locale and columns it
+// writes.
+std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const CsvLineRenderer& renderer,
+                                                      int renderThreads = 0);
+
 // Writes the export of records 1..count of the table to device, in large blocks. False
 // when a write fails; device.errorString() then says why.
 bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale);
@@ -74,6 +81,11 @@ bool WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLoc
 WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const RenderLocale& locale,
                         const YieldToWindow& yieldToWindow, int renderThreads = 0,
                         CsvColumns columns = CsvColumns::Standard);
+
+// The same with copies of renderer, for a caller that writes many exports in one locale:
+// the time pattern is then resolved once, not once per export.
+WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const CsvLineRenderer& renderer,
+                        const YieldToWindow& yieldToWindow, int renderThreads = 0);
 
 // Where the export of capturePath goes: the path the user named (--output), or else the
 // capture's name with ".csv" (see ExportRequest), where an earlier export is known by its

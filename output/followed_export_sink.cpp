@@ -2,8 +2,9 @@
 
 namespace qav1 {
 
-FollowedExportSink::FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns)
-    : csv_(locale, csvColumns), format_(format)
+FollowedExportSink::FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns,
+                                       const LimitsTable* limits)
+    : csv_(locale, csvColumns), json_(limits), format_(format)
 {
 }
 
@@ -17,7 +18,7 @@ bool FollowedExportSink::Open(const std::optional<SaveRequest>& request)
         failure_ = reason;
         return false;
     }
-    if (format_ == Format::JsonLines) return true;
+    if (format_ != Format::Csv) return true;
     std::string header;
     csv_.AppendHeader(header);
     return Write(header);
@@ -40,6 +41,8 @@ void FollowedExportSink::RecordDecoded()
     line_.clear();
     if (format_ == Format::JsonLines) {
         json_.AppendRecord(line_, record_);
+    } else if (format_ == Format::Influx) {
+        influx_.AppendRecord(line_, record_);
     } else {
         const std::string_view time = csv_.TimeBytes(record_);
         line_.resize(csv_.MaxRecordBytes(static_cast<std::size_t>(time.size())));

@@ -2,6 +2,7 @@
 
 #include "csv_export.h"
 #include "export_target.h"
+#include "influx_lines.h"
 #include "json_lines.h"
 #include "record_sink.h"
 #include "render_locale.h"
@@ -12,16 +13,19 @@
 
 namespace qav1 {
 
-// The sink of a followed capture: writes the export's header at once (CSV; JSON Lines
-// have none) and each record's line as soon as the record is decoded, one write per line,
+// The sink of a followed capture or a live link: writes the export's header at once (CSV;
+// JSON Lines and line protocol have none) and each record's line as soon as the record is decoded, one write per line,
 // and keeps no table. The export goes through the safe-save path, growing in place so that
 // others can read it as it grows, or to the process's standard output. The lines written
 // are byte for byte the export of the finished capture.
 class FollowedExportSink final : public RecordSink {
 public:
-    enum class Format { Csv, JsonLines };
+    enum class Format { Csv, JsonLines, Influx };
 
-    FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns = CsvColumns::Standard);
+    // With limits (which must outlive the sink), JSON Lines records tell which values are
+    // outside them.
+    FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns = CsvColumns::Standard,
+                       const LimitsTable* limits = nullptr);
 
     // Opens the export and writes its header; false, with the reason in Failure(), when it
     // cannot. Without a request the export goes to standard output.
@@ -41,6 +45,7 @@ private:
 
     CsvLineRenderer csv_;
     JsonLinesRenderer json_;
+    InfluxLineRenderer influx_;
     Format format_;
     std::unique_ptr<ExportTarget> target_;
     std::string path_;

@@ -118,8 +118,14 @@ char* WriteIsoUtcTime(char* out, std::int64_t secondsSince1970)
     return out;
 }
 
-JsonLinesRenderer::JsonLinesRenderer()
-    : memberStarts_(kLastEntry + 1), knownNumbers_((kLastEntry + 1) * kNumberSlots)
+namespace {
+
+constexpr std::string_view kLimitsStart = ",\"limits\":{";
+
+}  // namespace
+
+JsonLinesRenderer::JsonLinesRenderer(const LimitsTable* limits)
+    : memberStarts_(kLastEntry + 1), limits_(limits), knownNumbers_((kLastEntry + 1) * kNumberSlots)
 {
     const auto& keys = EntryKeys();
     maxRecordBytes_ = kReceivedStart.size() + kReceptionTimeMaxChars + 2 + 2;  // the time in quotes; "}\n"
@@ -131,6 +137,13 @@ JsonLinesRenderer::JsonLinesRenderer()
         // Labels have at most 19 characters, so a start never outgrows its block.
         if (start.size() > kStartBlockBytes) throw std::logic_error("JSON key longer than its block: " + start);
         std::memcpy(startBlocks_[static_cast<std::size_t>(k)].data(), start.data(), start.size());
+    }
+    if (limits_ != nullptr) {
+        maxRecordBytes_ += kLimitsStart.size() + 1;  // and the closing "}"
+        for (const int k : limits_->LimitedEntries()) {
+            // ,"key":"yellow_high"
+            maxRecordBytes_ += keys[static_cast<std::size_t>(k)].size() + LimitClassName(LimitClass::YellowHigh).size() + 6;
+        }
     }
 }
 
@@ -183,8 +196,28 @@ char* JsonLinesRenderer::WriteRecord(char* out, const TelemetryRecord& record)
         }
         out += last.size;
     }
+    if (limits_ != nullptr) out = WriteLimits(out, record);
     *out++ = '}';
     *out++ = '\n';
+    return out;
+}
+
+char* JsonLinesRenderer::WriteLimits(char* out, const TelemetryRecord& record) const
+{
+    out = WriteText(out, kLimitsStart);
+    bool first = true;
+    for (const int k : limits_->LimitedEntries()) {
+        const LimitClass c = limits_->Classify(record, k);
+        if (!IsOutside(c)) continue;
+        if (!first) *out++ = ',';
+        first = false;
+        *out++ = '"';
+        out = WriteText(out, EntryKeys()[static_cast<std::size_t>(k)]);
+        out = WriteText(out, "\":\"");
+        out = WriteText(out, LimitClassName(c));
+        *out++ = '"';
+    }
+    *out++ = '}';
     return out;
 }
 
@@ -201,6 +234,8 @@ namespace {
 // One per rendering thread: each keeps the texts of the numbers it wrote lately.
 class JsonLinesBatchRenderer final : public BatchRenderer {
 public:
+    explicit JsonLinesBatchRenderer(const LimitsTable* limits) : renderer_(limits) {}
+
     void Render(std::span<const TelemetryRecord> records, LineBlock& out) override
     {
         for (const TelemetryRecord& record : records) {
@@ -215,10 +250,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<OrderedBatchWriter> MakeJsonLinesWriter(QIODevice& device, int renderThreads)
+std::unique_ptr<OrderedBatchWriter> MakeJsonLinesWriter(QIODevice& device, int renderThreads,
+                                                        const LimitsTable* limits)
 {
-    return std::make_unique<OrderedBatchWriter>(device, RenderersForThreads<JsonLinesBatchRenderer>(renderThreads),
-                                                kExportRecordsPerBatch);
+    return std::make_unique<OrderedBatchWriter>(
+        device, RenderersForThreads<JsonLinesBatchRenderer>(renderThreads, limits), kExportRecordsPerBatch);
 }
 
 bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThreads)
@@ -233,9 +269,11 @@ SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::op
                          {JsonLinesRenderer::FirstBytes(), JsonLinesRenderer::FirstBytesBeforeReceptionTimes()});
 }
 
-JsonLinesStreamSink::JsonLinesStreamSink(std::optional<SaveRequest> request, int renderThreads)
-    : ExportStreamSink(std::move(request),
-                       [renderThreads](QIODevice& device) { return MakeJsonLinesWriter(device, renderThreads); })
+JsonLinesStreamSink::JsonLinesStreamSink(std::optional<SaveRequest> request, int renderThreads,
+                                         const LimitsTable* limits)
+    : ExportStreamSink(std::move(request), [renderThreads, limits](QIODevice& device) {
+          return MakeJsonLinesWriter(device, renderThreads, limits);
+      })
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export_stream_sink.h"
+#include "entry_limits.h"
 #include "export_target.h"
 #include "ordered_batch_writer.h"
 #include "record_model.h"
@@ -34,11 +35,14 @@ char* WriteJsonNumber(char* out, double value);
 // time (see reception_time_text.h) or null, then its entries in entry order under the keys
 // of EntryKeys(); entry 1 as ISO 8601 UTC text, entries 2 and 3 as integers,
 // entries 4..148 as numbers in the shortest form that reads back as the same double, and
-// null for a value that is not a finite number. The same bytes in every locale; lines end
-// with LF.
+// null for a value that is not a finite number. Given limits, each object ends with the
+// member "limits": an object of the entries outside their limits, in entry order, each with
+// its class ("red_low", ...), and {} when all are inside. The same bytes in every locale;
+// lines end with LF.
 class JsonLinesRenderer {
 public:
-    JsonLinesRenderer();
+    // limits, when given, must outlive the renderer.
+    explicit JsonLinesRenderer(const LimitsTable* limits = nullptr);
 
     // The most bytes one record's line can take.
     std::size_t MaxRecordBytes() const { return maxRecordBytes_; }
@@ -56,12 +60,16 @@ public:
     void AppendRecord(std::string& out, const TelemetryRecord& record);
 
 private:
+    // The member "limits" at out; returns its end.
+    char* WriteLimits(char* out, const TelemetryRecord& record) const;
+
     // ",\"key\":" for every entry, indexed by entry number.
     std::vector<std::string> memberStarts_;
     // The same starts, each at the beginning of a fixed block, copied whole.
     static constexpr std::size_t kStartBlockBytes = 32;
     std::array<std::array<char, kStartBlockBytes>, kLastEntry + 1> startBlocks_{};
     std::size_t maxRecordBytes_ = 0;
+    const LimitsTable* limits_;
 
     // The texts of values each entry held lately, kNumberSlots per entry, chosen by the
     // value's bits: telemetry values come back often (a reading stays, or returns to a
@@ -78,7 +86,10 @@ private:
 
 // A writer of JSON Lines to device: records given to it are rendered on renderThreads
 // threads (0: as many as suit this machine) and written in their order, in large blocks.
-std::unique_ptr<OrderedBatchWriter> MakeJsonLinesWriter(QIODevice& device, int renderThreads = 0);
+// Given limits (which must outlive the writer), each record's line tells which values are
+// outside them.
+std::unique_ptr<OrderedBatchWriter> MakeJsonLinesWriter(QIODevice& device, int renderThreads = 0,
+                                                        const LimitsTable* limits = nullptr);
 
 // Writes records 1..count of the table to device as JSON Lines. False when a write fails;
 // device.errorString() then says why.
@@ -90,10 +101,12 @@ bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThrea
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath);
 
 // The command line's sink for JSON Lines (see ExportStreamSink): to where the request says
-// (see JsonLinesExportRequest), or without one to the process's standard output.
+// (see JsonLinesExportRequest), or without one to the process's standard output; with
+// limits, each line tells which values are outside them.
 class JsonLinesStreamSink final : public ExportStreamSink {
 public:
-    explicit JsonLinesStreamSink(std::optional<SaveRequest> request, int renderThreads = 0);
+    explicit JsonLinesStreamSink(std::optional<SaveRequest> request, int renderThreads = 0,
+                                 const LimitsTable* limits = nullptr);
 };
 
 }  // namespace qav1

@@ -99,7 +99,7 @@ bool SatelliteTimeWriter::Resolve()
     const bool twelveHour = HasUnquoted(time, u"aA");
 
     const QLocale& qlocale = locale_.locale;
-    pieces_.clear();
+    auto pieces = std::make_shared<std::vector<Piece>>();
     ForEachPiece(time, [&](const QString& source) {
         Piece piece;
         const QChar c = source.front();
@@ -122,8 +122,9 @@ bool SatelliteTimeWriter::Resolve()
         } else {
             piece.texts.push_back(LocalBytes(qlocale.toString(QTime(0, 0), source)));
         }
-        pieces_.push_back(std::move(piece));
+        pieces->push_back(std::move(piece));
     });
+    pieces_ = std::move(pieces);
 
     // A check of the whole against QLocale, once: every hour, with minutes and seconds of
     // one and two digits, and a midnight.
@@ -164,7 +165,7 @@ std::string_view SatelliteTimeWriter::FastText(std::int32_t seconds)
     const auto minute = static_cast<std::size_t>(secondOfDay / 60 % 60);
     const auto second = static_cast<std::size_t>(secondOfDay % 60);
     text_ += ' ';
-    for (const Piece& piece : pieces_) {
+    for (const Piece& piece : *pieces_) {
         switch (piece.depends) {
         case Piece::Depends::Nothing: text_ += piece.texts.front(); break;
         case Piece::Depends::Hour: text_ += piece.texts[hour]; break;

@@ -3,6 +3,7 @@
 #include "render_locale.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ namespace qav1 {
 // text is rendered by QLocale once per day and kept while the records stay on that day.
 // The bytes equal SatelliteTimeText(seconds, locale).toLocal8Bit() for every pattern:
 // a pattern the pieces cannot express exactly is rendered by QLocale every time.
+// Copies share the resolved pieces, which never change, so a copy costs no resolving;
+// each copy keeps its own date.
 class SatelliteTimeWriter {
 public:
     explicit SatelliteTimeWriter(const RenderLocale& locale);
@@ -34,13 +37,14 @@ private:
         std::vector<std::string> texts;  // by hour (24), minute or second (60); one when fixed
     };
 
+    // Resolves the pattern into pieces_; false when the pieces cannot express it.
     bool Resolve();
     std::string_view FastText(std::int32_t seconds);
     std::string_view SlowText(std::int32_t seconds);
 
     RenderLocale locale_;
     bool resolved_ = false;
-    std::vector<Piece> pieces_;
+    std::shared_ptr<const std::vector<Piece>> pieces_;
     std::int64_t cachedDay_ = 0;
     bool dayCached_ = false;
     std::string dateText_;

@@ -7,10 +7,14 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libqt6svg6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev
+  libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev desktop-file-utils appstream shared-mime-info lintian
   time
+  # The live link's tests run against Dire Wolf and InfluxDB 1.x; they are skipped where
+  # these cannot be installed.
+  direwolf influxdb curl
 )
 
 missing=()

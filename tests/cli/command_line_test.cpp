@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"FormatWithEquals", {"--format=jsonl", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"},
                               Format::JsonLines},
                     ParseCase{"FormatCsv", {"--format=csv", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"}},
+                    ParseCase{"FormatInflux", {"--format", "influx", "a.kss"}, Action::Decode, std::nullopt, {"a.kss"},
+                              Format::Influx},
                     ParseCase{"ReceptionTime", {"a.kss", "--reception-time"}, Action::Decode, std::nullopt, {"a.kss"},
                               Format::Csv, false, true},
                     ParseCase{"ReceptionTimeWithJsonLines", {"--reception-time", "--format=jsonl", "-q", "a.kss"},
@@ -138,6 +141,64 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"IdleExitNegative", {"-f", "--idle-exit=-3", "-o", "-", "a.kss"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ConnectCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    LinkAddress address;
+    std::optional<std::string> record;
+    bool once;
+    std::optional<double> idleExitSeconds;
+};
+
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectOptionTest : public testing::TestWithParam<ConnectCase> {};
+
+TEST_P(ConnectOptionTest, ReadsTheLinksOptions)
+{
+    const ConnectCase& c = GetParam();
+    const auto parsed = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+    const CommandLine& command = std::get<CommandLine>(parsed);
+    EXPECT_EQ(command.connect, c.address);
+    EXPECT_EQ(command.record, c.record);
+    EXPECT_EQ(command.once, c.once);
+    EXPECT_EQ(command.idleExitSeconds, c.idleExitSeconds);
+    EXPECT_TRUE(command.captures.empty());
+    EXPECT_FALSE(command.follow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connect, ConnectOptionTest,
+    testing::Values(ConnectCase{"Plain", {"--connect", "127.0.0.1:8001", "-o", "-"}, {"127.0.0.1", 8001}, std::nullopt,
+                                false, std::nullopt},
+                    ConnectCase{"Equals", {"--connect=tnc:8100", "-o", "x.csv"}, {"tnc", 8100}, std::nullopt, false,
+                                std::nullopt},
+                    ConnectCase{"Everything",
+                                {"--connect", "[::1]:8001", "--record", "pass.kss", "--once", "--idle-exit", "600",
+                                 "-o", "pass.lp", "--format", "influx"},
+                                {"::1", 8001},
+                                "pass.kss",
+                                true,
+                                600.0},
+                    ConnectCase{"RecordEquals", {"--record=a b.kss", "--connect", "h:1", "-o", "-"}, {"h", 1}, "a b.kss",
+                                false, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidConnect, UsageErrorTest,
+    testing::Values(UsageCase{"ConnectWithoutOutput", {"--connect", "h:1"}},
+                    UsageCase{"ConnectWithACapture", {"--connect", "h:1", "-o", "-", "a.kss"}},
+                    UsageCase{"ConnectAndFollow", {"--connect", "h:1", "-f", "-o", "-"}},
+                    UsageCase{"ConnectWithLimits", {"--connect", "h:1", "-o", "-", "--limits", "l.csv"}},
+                    UsageCase{"ConnectWithoutPort", {"--connect", "h", "-o", "-"}},
+                    UsageCase{"ConnectTwice", {"--connect", "h:1", "--connect", "h:2", "-o", "-"}},
+                    UsageCase{"ConnectWithoutValue", {"-o", "-", "--connect"}},
+                    UsageCase{"RecordWithoutConnect", {"--record", "r.kss", "-o", "-", "a.kss"}},
+                    UsageCase{"RecordTwice", {"--connect", "h:1", "--record", "a", "--record", "b", "-o", "-"}},
+                    UsageCase{"OnceWithoutConnect", {"--once", "a.kss"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ThreadsOptionTest, ReadsAWholeNumberOfThreads)
 {
     struct Case {
@@ -160,6 +221,33 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"ThreadsNotANumber", {"--threads", "two", "a.kss"}},
                     UsageCase{"ThreadsPartlyANumber", {"--threads=2x", "a.kss"}},
                     UsageCase{"ThreadsWithoutValue", {"a.kss", "--threads"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LimitsOptionTest, ReadsTheLimitsFileAndFailOnLimits)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::optional<std::string> limitsPath;
+        bool failOnLimits;
+    };
+    for (const Case& c : {Case{{"a.kss"}, std::nullopt, false}, Case{{"--limits", "l.csv", "a.kss"}, "l.csv", false},
+                          Case{{"a.kss", "--limits=-x.csv"}, "-x.csv", false},
+                          Case{{"--fail-on-limits", "a.kss", "--limits", "l.csv"}, "l.csv", true}}) {
+        const auto parsed = ParseCommandLine(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+        EXPECT_EQ(std::get<CommandLine>(parsed).limitsPath, c.limitsPath);
+        EXPECT_EQ(std::get<CommandLine>(parsed).failOnLimits, c.failOnLimits);
+        EXPECT_EQ(std::get<CommandLine>(parsed).captures, std::vector<std::string>{"a.kss"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidLimits, UsageErrorTest,
+    testing::Values(UsageCase{"LimitsWithoutFile", {"a.kss", "--limits"}},
+                    UsageCase{"LimitsEmpty", {"--limits=", "a.kss"}},
+                    UsageCase{"LimitsTwice", {"--limits", "a.csv", "--limits", "b.csv", "a.kss"}},
+                    UsageCase{"FailOnLimitsWithoutLimits", {"--fail-on-limits", "a.kss"}},
+                    UsageCase{"LimitsNameRunOn", {"--limitsl.csv", "a.kss"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

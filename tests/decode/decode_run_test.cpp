@@ -26,9 +26,27 @@ using Bytes = std::vector<std::uint8_t>;
 // Records what the run hands to its callbacks.
 struct RunProbe {
     int yields = 0;
+    std::uint64_t bytesRead = 0;  // as the run last told its sink
     std::vector<std::uint64_t> bytesAtYield;
     std::vector<std::string> exportedCaptures;
     std::vector<std::uint32_t> countsAtExport;
+};
+
+// The window's table sink, with the run's progress written down.
+class ProgressProbe final : public RecordSink {
+public:
+    ProgressProbe(TableSink& table, RunProbe& probe) : table_(table), probe_(probe) {}
+    TelemetryRecord* NextRecord() override { return table_.NextRecord(); }
+    void RecordDecoded() override { table_.RecordDecoded(); }
+    ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override
+    {
+        return table_.Finish(capturePath, context);
+    }
+    void ReadTo(std::uint64_t bytesRead) override { probe_.bytesRead = bytesRead; }
+
+private:
+    TableSink& table_;
+    RunProbe& probe_;
 };
 
 class DecodeRunTest : public testing::Test {
@@ -54,7 +72,7 @@ protected:
     {
         const YieldToWindow yield = [this, answer, abandonAtYield] {
             ++probe_.yields;
-            probe_.bytesAtYield.push_back(state_.bytesConsumed);
+            probe_.bytesAtYield.push_back(probe_.bytesRead);
             return probe_.yields == abandonAtYield ? answer : YieldAnswer::Continue;
         };
         const ExportStep exportStep = [this](const std::string& capture, const RecordTable& table,
@@ -63,7 +81,9 @@ protected:
             probe_.countsAtExport.push_back(table.Count());
             return ExportOutcome{.written = true, .path = capture + ".out", .reason = {}};
         };
-        return DecodeRun(state_, path, yield, exportStep, rawFrames_);
+        TableSink table(state_.records, exportStep, rawFrames_, &state_.frameBuffer);
+        ProgressProbe sink(table, probe_);
+        return DecodeRun(state_, path, yield, sink);
     }
 
     std::filesystem::path dir_;

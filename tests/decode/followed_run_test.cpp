@@ -94,7 +94,7 @@ TEST_F(FollowedRunTest, RandomAppendsGiveTheRecordsOfOneDecode)
         ASSERT_EQ(session.ReadAvailable({}), ReadStop::AwaitingBytes);
         EXPECT_GE(followedState.records.Count(), lastCount);
         lastCount = followedState.records.Count();
-        EXPECT_EQ(followedState.bytesConsumed, at);
+        EXPECT_EQ(session.BytesConsumed(), at);
     }
     session.StopFollowing();
     ASSERT_EQ(session.ReadAvailable({}), ReadStop::EndOfCapture);

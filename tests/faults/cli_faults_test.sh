@@ -324,7 +324,9 @@ row_interrupted_calls_are_made_again() {
   local injected
   for injected in fsync write; do
     rm -f pass1.csv
-    strace -f -o /dev/null -e trace="$injected" -e inject="$injected":error=EINTR:when=1+2 "$decode" pass1.kss >out 2>err
+    # The leak checker of a sanitizer build cannot work under ptrace; the row is about EINTR.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      strace -f -o /dev/null -e trace="$injected" -e inject="$injected":error=EINTR:when=1+2 "$decode" pass1.kss >out 2>err
     local got=$?
     [ "$got" -eq 0 ] || fail "$injected: exit status $got; out: $(cat out); err: $(cat err)"
     [ "$(cat out)" = "pass1.kss: 7 frames read, 5 beacon frames decoded, export written to pass1.csv" ] || fail "$injected: $(cat out)"

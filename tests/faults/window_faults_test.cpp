@@ -198,7 +198,7 @@ private slots:
             bool now = false;
             switch (static_cast<LongRun>(when)) {
             case LongRun::ReadingAFendLessCapture:
-                now = decoder_->bytesConsumed > 0 && qint64(decoder_->bytesConsumed) < captureBytes;
+                now = commands_->Follow().BytesRead() > 0 && qint64(commands_->Follow().BytesRead()) < captureBytes;
                 break;
             case LongRun::WritingTheExport:  // the new export is being written beside the old one
                 now = Listing(dir_->path()).size() > 2;

@@ -147,6 +147,11 @@ TEST_F(CsvStreamTest, EveryThreadCountGivesTheLinesOfOneRendererInOrder)
             table_export.open(QIODevice::WriteOnly);
             ASSERT_EQ(WriteCsvExport(table_export, table, locale, {}, threads), WriteEnd::Finished);
             EXPECT_TRUE(table_export.data().toStdString() == expected) << "the table's export differs";
+            // Copies of a renderer that has written every line already, its last day kept.
+            QBuffer copies_export;
+            copies_export.open(QIODevice::WriteOnly);
+            ASSERT_EQ(WriteCsvExport(copies_export, table, renderer, {}, threads), WriteEnd::Finished);
+            EXPECT_TRUE(copies_export.data().toStdString() == expected) << "the export by the renderer's copies differs";
 
             const RunResult streamed = StreamExport(Path("mixed.kss"), locale, threads);
             ASSERT_TRUE(streamed.exportOutcome.written) << streamed.exportOutcome.reason;
@@ -187,6 +192,13 @@ TEST_F(CsvStreamTest, ReceptionTimeColumnStreamedEqualsTheTable)
     EXPECT_EQ(lines[1], "2023-05-03T07:38:56.077Z;" + plain[1]);
     for (std::size_t line = 2; line <= 299; ++line) EXPECT_EQ(lines[line], ";" + plain[line]) << "line " << line;
     EXPECT_EQ(lines[300], "2023-05-03T07:38:57.077Z;" + plain[300]);
+
+    // Copies of a renderer with the column write it, header included.
+    QBuffer copiesExport;
+    copiesExport.open(QIODevice::WriteOnly);
+    const CsvLineRenderer withColumn(German(), CsvColumns::ReceptionTimeFirst);
+    ASSERT_EQ(WriteCsvExport(copiesExport, tableState_.records, withColumn, {}, 2), WriteEnd::Finished);
+    EXPECT_TRUE(copiesExport.data().toStdString() == expected) << "the export by the renderer's copies differs";
 
     for (const int threads : {1, 2}) {
         DecoderState state;

@@ -44,8 +44,8 @@ TEST(EntryKeysTest, EveryEntryHasItsOwnPlainKey)
         EXPECT_NE(key.back(), '_') << key;
         EXPECT_TRUE(seen.insert(key).second) << "key " << key << " of entry " << k << " is taken";
     }
+    EXPECT_EQ(keys.size(), static_cast<std::size_t>(kLastEntry) + 1);
     EXPECT_TRUE(keys[0].empty());
-    EXPECT_TRUE(keys[149].empty());
 }
 
 struct KeyCase {

@@ -330,6 +330,105 @@ TEST(JsonLinesTest, AppendedLineIsTheWrittenLine)
     EXPECT_LE(line.size(), renderer.MaxRecordBytes());
 }
 
+EntryLimits HighLimits(std::optional<double> yellowHigh, std::optional<double> redHigh)
+{
+    return EntryLimits{.redLow = std::nullopt, .yellowLow = std::nullopt, .yellowHigh = yellowHigh, .redHigh = redHigh};
+}
+
+TEST(JsonLinesLimitsTest, TheLastMemberNamesTheEntriesOutsideInEntryOrder)
+{
+    LimitsTable limits;
+    limits.Set(123, HighLimits(8.35, 8.4));   // batt_voltage
+    limits.Set(3, HighLimits(7, std::nullopt));  // resetcount
+    limits.Set(10, HighLimits(192, 198));     // 3_3v_current_eps
+    limits.Set(34, EntryLimits{.redLow = -111.5, .yellowLow = -110, .yellowHigh = std::nullopt, .redHigh = std::nullopt});
+    TelemetryRecord record;
+    record.resetCount = 8;                                          // above 7: yellow
+    record.values[10] = 192;                                        // at its limit: inside
+    record.values[34] = std::numeric_limits<double>::quiet_NaN();   // no value: inside
+    record.values[123] = 8.5;                                       // above 8.4: red
+    JsonLinesRenderer renderer(&limits);
+    std::string line;
+    renderer.AppendRecord(line, record);
+    EXPECT_TRUE(line.ends_with(",\"command_queue\":0,\"limits\":{\"resetcount\":\"yellow_high\","
+                               "\"batt_voltage\":\"red_high\"}}\n"))
+        << line.substr(line.size() - 120);
+
+    record.resetCount = 7;      // at its limit
+    record.values[123] = 8.4;  // at the red limit, above the yellow one
+    line.clear();
+    renderer.AppendRecord(line, record);
+    EXPECT_TRUE(line.ends_with(",\"command_queue\":0,\"limits\":{\"batt_voltage\":\"yellow_high\"}}\n"))
+        << line.substr(line.size() - 120);
+
+    record.values[123] = 8.35;
+    line.clear();
+    renderer.AppendRecord(line, record);
+    EXPECT_TRUE(line.ends_with(",\"command_queue\":0,\"limits\":{}}\n")) << line.substr(line.size() - 120);
+}
+
+TEST(JsonLinesLimitsTest, WithoutLimitsThereIsNoLimitsMember)
+{
+    TelemetryRecord record;
+    std::string line;
+    JsonLinesRenderer().AppendRecord(line, record);
+    EXPECT_EQ(line.find("limits"), std::string::npos);
+}
+
+TEST(JsonLinesLimitsTest, EveryEntryOutsideFitsTheRoomOfALine)
+{
+    LimitsTable limits;
+    // The longest class of all, and the longest numbers.
+    for (const int k : Entries()) limits.Set(k, HighLimits(-1e300, std::nullopt));
+    TelemetryRecord record;
+    record.ptbRtcSeconds = kMin32;
+    record.resetCount = kMin32;
+    for (const int k : ValueEntries()) record.values[static_cast<std::size_t>(k)] = -2.2250738585072014e-308;
+    JsonLinesRenderer renderer(&limits);
+    std::string line;
+    renderer.AppendRecord(line, record);
+    std::size_t members = 0;
+    for (std::size_t at = line.find("\"yellow_high\""); at != std::string::npos;
+         at = line.find("\"yellow_high\"", at + 1)) {
+        ++members;
+    }
+    EXPECT_EQ(members, 148U);
+    EXPECT_LE(line.size(), renderer.MaxRecordBytes());
+}
+
+// Lines rendered on other threads tell the same classes as one renderer does.
+TEST(JsonLinesLimitsTest, StreamedLinesTellTheClassesOnEveryThreadCount)
+{
+    QTemporaryDir dir;
+    std::vector<std::uint8_t> capture;
+    for (int i = 0; i < 300; ++i) {  // entry 4 counts 0..299
+        testsupport::Append(capture, BeaconFrameBuilder().S32(29, 1292769192 + i).U16(41, i).Kiss());
+    }
+    ASSERT_TRUE(testsupport::WriteFile(dir.filePath("pass.kss"), capture));
+    const std::string capturePath = QFile::encodeName(dir.filePath("pass.kss")).toStdString();
+    LimitsTable limits;
+    limits.Set(4, HighLimits(100, 200));  // error_status
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        DecoderState state;
+        const QString streamPath = dir.filePath("stream.jsonl");
+        JsonLinesStreamSink sink(JsonLinesExportRequest(capturePath, QFile::encodeName(streamPath).toStdString()),
+                                 threads, &limits);
+        ASSERT_TRUE(DecodeRun(state, capturePath, {}, sink).exportOutcome.written);
+        QFile stream(streamPath);
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = stream.readAll().split('\n');
+        ASSERT_EQ(lines.size(), 301);  // and the empty rest after the last line end
+        for (int i = 0; i < 300; ++i) {
+            // 0..100 inside, 101..200 yellow, 201..299 red.
+            const char* expected = i <= 100   ? ",\"limits\":{}}"
+                                   : i <= 200 ? ",\"limits\":{\"error_status\":\"yellow_high\"}}"
+                                              : ",\"limits\":{\"error_status\":\"red_high\"}}";
+            EXPECT_TRUE(lines[i].endsWith(expected)) << "record " << i + 1 << ": " << lines[i].right(60).toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qav1
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -122,6 +123,38 @@ TEST(SatelliteTimeWriterTest, WritesTheHandWorkedReadings)
         ASSERT_TRUE(writer.Resolved());
         writer.Text(0);  // another day in the cache first
         EXPECT_EQ(writer.Text(c.seconds), c.text);
+    }
+}
+
+// A copy shares the resolved pattern but keeps a day of its own: each writes its own
+// readings, whichever day the other rendered last, and outlives or is outlived by it.
+TEST(SatelliteTimeWriterTest, CopiesWriteTheHandWorkedReadingsEachOnItsOwnDay)
+{
+    struct Case {
+        QLocale locale;
+        std::int32_t originalSeconds;
+        std::string originalText;
+        std::int32_t copySeconds;
+        std::string copyText;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), 61, "01.01.1970 00:01:01", 1292769192, "19.12.2010 14:33:12"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1292716800 + 30, "12/19/2010 12:00:30 AM", -1,
+         "12/31/1969 11:59:59 PM"},
+    };
+    for (const Case& c : cases) {
+        auto original = std::make_unique<SatelliteTimeWriter>(RenderLocale::From(c.locale));
+        original->Text(c.originalSeconds);
+        SatelliteTimeWriter copy = *original;
+        EXPECT_TRUE(copy.Resolved());
+        EXPECT_EQ(copy.Text(c.copySeconds), c.copyText);
+        EXPECT_EQ(original->Text(c.originalSeconds), c.originalText);
+        {
+            const SatelliteTimeWriter gone = copy;
+        }
+        EXPECT_EQ(copy.Text(c.originalSeconds), c.originalText);
+        original.reset();
+        EXPECT_EQ(copy.Text(c.copySeconds), c.copyText);
     }
 }
 

@@ -15,6 +15,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in \
   ./usr/bin/qav1-telemetry-decoder \
   ./usr/bin/qav1-decode \
+  ./usr/bin/qav1-archive \
   ./usr/share/applications/io.github.qav1.TelemetryDecoder.desktop \
   ./usr/share/mime/packages/io.github.qav1.TelemetryDecoder.xml \
   ./usr/share/metainfo/io.github.qav1.TelemetryDecoder.metainfo.xml \
@@ -22,17 +23,19 @@ for path in \
   ./usr/share/icons/hicolor/48x48/apps/qav1-telemetry-decoder.png \
   ./usr/share/icons/hicolor/256x256/apps/qav1-telemetry-decoder.png \
   ./usr/share/man/man1/qav1-decode.1.gz \
+  ./usr/share/man/man1/qav1-archive.1.gz \
   ./usr/share/man/man1/qav1-telemetry-decoder.1.gz \
   ./usr/share/doc/qav1-telemetry-decoder/copyright \
   ./usr/share/doc/qav1-telemetry-decoder/changelog.gz \
-  ./usr/share/qav1-telemetry-decoder/examples/sample.kss; do
+  ./usr/share/qav1-telemetry-decoder/examples/sample.kss \
+  ./usr/share/qav1-telemetry-decoder/examples/limits.csv; do
   grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
 done
 
 [ "$(dpkg-deb -f "$deb" Package)" = qav1-telemetry-decoder ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 1.0.1 ] || fail "wrong version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 libqt6svg6 qt6-qpa-plugins; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 libqt6svg6 libsqlite3-0 qt6-qpa-plugins; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 if grep -q -- '-dev\b' <<<"$depends"; then fail "Depends names a -dev package: $depends"; fi
@@ -69,9 +72,10 @@ grep -qF "<project_license>MIT</project_license>" "$work/root/usr/share/metainfo
 # Compressed documents open, and the changelog names the package's version.
 zcat "$work/root/usr/share/doc/qav1-telemetry-decoder/changelog.gz" | head -1 \
   | grep -qF "qav1-telemetry-decoder ($(dpkg-deb -f "$deb" Version))" || fail "changelog does not name the version"
-for page in qav1-decode qav1-telemetry-decoder; do
+for page in qav1-decode qav1-archive qav1-telemetry-decoder; do
   zcat "$work/root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH" || fail "man page $page is not a man page"
 done
 
 "$work/root/usr/bin/qav1-decode" --version | grep -qF "1.0.1 BETA" || fail "packaged qav1-decode does not run"
+"$work/root/usr/bin/qav1-archive" --version | grep -qF "1.0.1 BETA" || fail "packaged qav1-archive does not run"
 echo "package ok: $(basename "$deb")"

@@ -31,7 +31,7 @@ private slots:
         window.ApplyCatalogueCaptions();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.SetStatusText(capturePath);
+        window.SetStatusText(QStringLiteral("examples/sample.kss"));
         window.ShowDecodedCapture(int(decoder.records.Count()));
         // Two magnetometer axes in Gauss and the battery's voltage, records 5 to 20.
         window.ToggleChartedEntry(39);

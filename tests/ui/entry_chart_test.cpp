@@ -2,6 +2,7 @@
 #include "entry_chart.h"
 
 #include "chart_context_menu.h"
+#include "entry_limits.h"
 #include "main_window.h"
 #include "renderings.h"
 
@@ -83,6 +84,29 @@ private:
         if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("the window is not shown");
         QCoreApplication::processEvents();
         return *window_->Chart();
+    }
+
+    // Heard: record 1 last, record 3 first, record 4 a second after it; records 2 and 5
+    // came without a timestamp frame. 1683099536077 ms is 2023-05-03T07:38:56.077Z. Entry
+    // 38 holds 1, 2, 3, 4, 5.
+    static constexpr std::uint64_t kHeard = 1683099536077;
+    void AddRecordsHeardOutOfOrder()
+    {
+        const std::optional<std::uint64_t> heard[] = {kHeard + 2000, std::nullopt, kHeard, kHeard + 1000, std::nullopt};
+        for (int r = 0; r < 5; ++r) {
+            TelemetryRecord* record = records_.NextSlot();
+            record->fcpuRtcSeconds = kT0 + r;
+            record->values[38] = r + 1.0;
+            SetReceptionTime(*record, heard[r]);
+        }
+    }
+
+    static int ShownLegendMarkers(const EntryChart& chart)
+    {
+        QCoreApplication::processEvents();  // the legend lays its markers out
+        int shown = 0;
+        for (const QLegendMarker* marker : chart.chart()->legend()->markers()) shown += marker->isVisible() ? 1 : 0;
+        return shown;
     }
 
 private slots:
@@ -385,16 +409,7 @@ private slots:
 
     void theReceptionTimeAxisLeavesOutRecordsWithoutOneAndCountsThem()
     {
-        // Heard: record 1 last, record 3 first, record 4 a second after it; records 2 and
-        // 5 came without a timestamp frame. 1683099536077 ms is 2023-05-03T07:38:56.077Z.
-        constexpr std::uint64_t kHeard = 1683099536077;
-        const std::optional<std::uint64_t> heard[] = {kHeard + 2000, std::nullopt, kHeard, kHeard + 1000, std::nullopt};
-        for (int r = 0; r < 5; ++r) {
-            TelemetryRecord* record = records_.NextSlot();
-            record->fcpuRtcSeconds = kT0 + r;
-            record->values[38] = r + 1.0;
-            SetReceptionTime(*record, heard[r]);
-        }
+        AddRecordsHeardOutOfOrder();
         EntryChart& chart = ShownChart();
         window_->ChooseEntry(38);
         QVERIFY(chart.ContextMenu()->ReceptionTimeAxis()->isVisible());
@@ -412,10 +427,7 @@ private slots:
         QVERIFY(chart.chart()->legend()->isVisible());
         QCOMPARE(chart.LegendEntry()->name(), QStringLiteral("PNI Mag X (Gauss)"));
         // The legend names only the entry: the drawing's own series have no entry there.
-        QCoreApplication::processEvents();  // the legend lays its markers out
-        int shownMarkers = 0;
-        for (const QLegendMarker* marker : chart.chart()->legend()->markers()) shownMarkers += marker->isVisible() ? 1 : 0;
-        QCOMPARE(shownMarkers, 1);
+        QCOMPARE(ShownLegendMarkers(chart), 1);
         const QPoint onPoint = ViewPosOf(chart, QPointF(double(kHeard), 3.0));
         QCOMPARE(ToolTipShownAt(chart, onPoint), QStringLiteral("#3  2023-05-03T07:38:56.077Z  3.00 Gauss"));
 
@@ -423,6 +435,34 @@ private slots:
         chart.ContextMenu()->RecordNumberAxis()->trigger();
         QCOMPARE(chart.RowsLeftOut(), 0);
         QCOMPARE(chart.RowAxis()->titleText(), QStringLiteral("Record number"));
+    }
+
+    void limitLinesCrossTheReceptionTimeAxisAndStayOutOfTheLegend()
+    {
+        AddRecordsHeardOutOfOrder();
+        LimitsTable limits;
+        limits.Set(38, EntryLimits{.redLow = 0.5, .yellowLow = std::nullopt, .yellowHigh = 3.5, .redHigh = std::nullopt});
+        window_->SetLimits(&limits);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(38);
+        chart.ContextMenu()->ReceptionTimeAxis()->trigger();
+        QCOMPARE(chart.Axis(), ChartAxis::ReceptionTime);
+        QVERIFY(chart.chart()->legend()->isVisible());
+
+        // A line for each limit set, red low then yellow high, across the whole time axis.
+        const std::vector<QLineSeries*>& lines = chart.LimitLines();
+        QCOMPARE(lines.size(), std::size_t{2});
+        const double levels[] = {0.5, 3.5};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i]->count(), 2);
+            QCOMPARE(lines[i]->at(0), QPointF(chart.TimeAxis()->min(), levels[i]));
+            QCOMPARE(lines[i]->at(1), QPointF(chart.TimeAxis()->max(), levels[i]));
+        }
+        QVERIFY(chart.TimeAxis()->min() <= double(kHeard));
+        QVERIFY(chart.TimeAxis()->max() >= double(kHeard + 2000));
+        // The legend still has its one entry: the limit lines are part of the drawing.
+        QCOMPARE(ShownLegendMarkers(chart), 1);
+        window_->SetLimits(nullptr);
     }
 
     void aCaptureWithoutReceptionTimesTakesTheAxisAway()

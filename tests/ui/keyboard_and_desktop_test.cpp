@@ -243,6 +243,37 @@ private slots:
         QVERIFY(window_->ViewMenu()->actions().contains(window_->PreviousRecordAction()));
     }
 
+    // Tab follows the window from top to bottom: into the entry buttons at the chosen one
+    // (the buttons are one group, whose arrow keys choose among them), then the chart, then
+    // the navigator, and round again. After another entry is chosen, Tab enters there.
+    void tabFollowsTheLayout()
+    {
+        OpenRecords(3);
+        const auto focusName = [] {
+            const QWidget* focused = QApplication::focusWidget();
+            return focused != nullptr ? focused->objectName() : QString();
+        };
+        window_->EntryButton(38)->setFocus();
+        QStringList visited{focusName()};
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << focusName();
+        }
+        QCOMPARE(visited, QStringList({"EntryButton_38", "Chart", "Navigator", "EntryButton_38"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusName(), QStringLiteral("Navigator"));
+
+        // A click on a button, or a choice made elsewhere (All Entries), moves the stop.
+        QTest::mouseClick(window_->EntryButton(123), Qt::LeftButton);
+        window_->Navigator()->setFocus();
+        QTest::keyClick(window_->Navigator(), Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("EntryButton_123"));
+        window_->ChooseEntry(56);
+        window_->Navigator()->setFocus();
+        QTest::keyClick(window_->Navigator(), Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("EntryButton_56"));
+    }
+
     void recordKeysDoNothingWithoutACapture()
     {
         QVERIFY(!window_->NextRecordAction()->isEnabled());

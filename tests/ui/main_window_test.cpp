@@ -242,7 +242,13 @@ private slots:
         QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("FileMenu"));
         QCOMPARE(top[1]->menu()->objectName(), QStringLiteral("TlmFileMenu"));
         QCOMPARE(top[0]->menu()->actions(),
-                 (QList<QAction*>{window_->OpenAction(), window_->FollowAction(), window_->ExitAction()}));
+                 (QList<QAction*>{window_->OpenAction(), window_->FollowAction(), window_->OpenArchiveAction(),
+                                  window_->ImportArchiveAction(), window_->LimitsAction(), window_->ExitAction()}));
+        QCOMPARE(window_->LimitsAction()->text(), QStringLiteral("&Limits\u2026"));
+        // The archive's two commands ask for files: their captions end in an ellipsis.
+        QCOMPARE(QString(window_->OpenArchiveAction()->text()).remove(u'&'), QStringLiteral("Open Archive\u2026"));
+        QCOMPARE(QString(window_->ImportArchiveAction()->text()).remove(u'&'),
+                 QStringLiteral("Import into Archive\u2026"));
         QCOMPARE(top[1]->menu()->actions(), QList<QAction*>{window_->WriteTlmAction()});
         QCOMPARE(QString(window_->OpenAction()->text()).remove(u'&'), QStringLiteral("Open"));
         QCOMPARE(QString(window_->ExitAction()->text()).remove(u'&'), QStringLiteral("Exit"));

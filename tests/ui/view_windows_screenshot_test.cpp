@@ -44,6 +44,10 @@ private slots:
         QVERIFY(frame->Model().IsHighlighted(153));
         QVERIFY(QTest::qWaitForWindowExposed(entries));
         QVERIFY(QTest::qWaitForWindowExposed(frame));
+        // At the size they ask for, as a desktop's screen gives it: the test's screen is
+        // smaller, and fitted to it they would scroll.
+        entries->resize(entries->sizeHint());
+        frame->resize(frame->sizeHint());
         QCoreApplication::processEvents();
 
         const QImage left = entries->grab().toImage();

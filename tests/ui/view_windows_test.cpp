@@ -146,8 +146,11 @@ private slots:
         QCOMPARE(Window().ViewMenu()->title(), QStringLiteral("&View"));
         QStringList items;
         for (const QAction* action : Window().ViewMenu()->actions()) items << action->text();
+        // After the windows, the record steps, then the steps through the records outside
+        // their limits; every item has an access letter of its own.
         QCOMPARE(items, Texts({"&All Entries", "&Raw Frame", "", "&Previous Record", "&Next Record", "&First Record",
-                               "&Last Record"}));
+                               "&Last Record", "", "Next Record &Outside Limits", "Previous Record O&utside Limits",
+                               "N&ext Red Record", "Prev&ious Red Record"}));
     }
 
     void windowsAreSingleModelessAndCloseWithTheMainWindow()
@@ -365,6 +368,21 @@ private slots:
                  qPrintable(QStringLiteral("%1 > %2").arg(labelEnd).arg(table->viewport()->width())));
         // A date and time, the widest ordinary value, still stands whole.
         QVERIFY(table->columnWidth(AllEntriesModel::Minimum) >= metrics.horizontalAdvance(Cell(entries, 1, AllEntriesModel::Minimum)));
+    }
+
+    // At the size they ask for, both windows show every column without scrolling sideways.
+    void aWindowAtItsOwnSizeShowsEveryColumn()
+    {
+        OpenFixture();
+        AllEntriesWindow* entries = Views().ShowAllEntries();
+        RawFrameWindow* frame = Views().ShowRawFrame();
+        for (QWidget* window : {static_cast<QWidget*>(entries), static_cast<QWidget*>(frame)}) {
+            window->resize(window->sizeHint());
+            QCoreApplication::processEvents();
+            const QAbstractScrollArea* view = window->findChild<QTableView*>();
+            QVERIFY(view != nullptr);
+            QVERIFY2(!view->horizontalScrollBar()->isVisible(), qPrintable(window->objectName()));
+        }
     }
 
     // At 1024 x 768 and 150 %, a screen offers 682 x 512 pixels less a panel: the Raw

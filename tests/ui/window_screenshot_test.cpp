@@ -1,15 +1,19 @@
-// The window showing the shipped sample capture, saved as a picture (the README's screenshot).
+// The window showing the shipped sample capture, saved as a picture (the README's screenshot),
+// and the same with the example limits on a record with yellow and red values, in a light
+// and a dark colour scheme (the README's limits pictures).
 #include "main_window.h"
 
 #include "decode_run.h"
 #include "entry_chart.h"
+#include "limits_file.h"
 
 #include "screenshot_support.h"
 #include "test_locales.h"
 
-#include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPalette>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -20,8 +24,27 @@ class WindowScreenshotTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void windowShowsADecodedCapture_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QColor>("chosenBox");
+        QTest::addColumn<QColor>("otherBox");
+        // Light: light yellow on white. Dark: the amber highlight on the scheme's base.
+        QTest::newRow("light scheme") << false << QStringLiteral("screenshot.png") << QColor(255, 255, 192)
+                                      << QColor(255, 255, 255);
+        QTest::newRow("dark scheme") << true << QStringLiteral("screenshot-dark.png") << QColor(92, 80, 24)
+                                     << QColor(35, 35, 35);
+    }
+
     void windowShowsADecodedCapture()
     {
+        QFETCH(bool, dark);
+        QFETCH(QString, fileName);
+        QFETCH(QColor, chosenBox);
+        QFETCH(QColor, otherBox);
+        const QPalette before = QApplication::palette();
+        if (dark) QApplication::setPalette(DarkScheme());
         const QString capturePath = QStringLiteral(QAV1_SAMPLE_CAPTURE);
         DecoderState decoder;
         const RunResult result = testsupport::DecodeWithoutExport(decoder, capturePath);
@@ -34,11 +57,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        // What the window shows at the end of an "Open" of this capture.
-        window.SetStatusText(capturePath);
-        window.ShowDecodedCapture(int(decoder.records.Count()));
+        // What the window shows at the end of an "Open" of the shipped example.
+        window.SetStatusText(QStringLiteral("examples/sample.kss"));
+        window.ShowDecodedCapture(int(decoder.records.Count()));  // entry 38 and record 1
         QCoreApplication::processEvents();
-        QVERIFY(!window.FirstStepsHint()->isVisible());
 
         QCOMPARE(window.Counter()->text(), QStringLiteral("#1 / %1").arg(records));
         QCOMPARE(window.Chart()->RowCount(), records);
@@ -46,13 +68,90 @@ private slots:
 
         const QImage picture = window.grab().toImage();
         QCOMPARE(picture.size(), QSize(802, 791 + window.menuBar()->height()) * picture.devicePixelRatio());
-        // The chosen entry's box is light yellow in the picture.
-        const QLineEdit* box = window.ValueBox(38);
-        const QPoint inside = box->mapTo(&window, QPoint(box->width() - 4, box->height() / 2));
-        QCOMPARE(picture.pixelColor(inside), QColor(255, 255, 192));
+        // The chosen entry's box stands out from the others in the picture.
+        const auto colourAt = [&](int entry) {
+            const QLineEdit* box = window.ValueBox(entry);
+            return picture.pixelColor(box->mapTo(&window, QPoint(box->width() - 4, box->height() / 2)));
+        };
+        QCOMPARE(colourAt(38), chosenBox);
+        QCOMPARE(colourAt(39), otherBox);
 
-        const QString failure = testsupport::SaveScreenshotWhenAsked(picture, QStringLiteral("screenshot.png"));
+        const QString failure = testsupport::SaveScreenshotWhenAsked(picture, fileName);
+        QApplication::setPalette(before);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void windowShowsValuesOutsideTheirLimits_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("light scheme") << false << QStringLiteral("limits-light.png");
+        QTest::newRow("dark scheme") << true << QStringLiteral("limits-dark.png");
+    }
+
+    void windowShowsValuesOutsideTheirLimits()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, fileName);
+        const QPalette before = QApplication::palette();
+        if (dark) QApplication::setPalette(DarkScheme());
+        const QString capturePath = QStringLiteral(QAV1_SAMPLE_CAPTURE);
+        DecoderState decoder;
+        QCOMPARE(testsupport::DecodeWithoutExport(decoder, capturePath).outcome, RunOutcome::Completed);
+        auto read = ReadLimitsFile(QAV1_EXAMPLE_LIMITS);
+        QVERIFY(std::holds_alternative<LimitsTable>(read));
+        const LimitsTable limits = std::get<LimitsTable>(read);
+
+        MainWindow window(decoder.records, FixedLocale());
+        window.ApplyCatalogueCaptions();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Record 5 of the sample: 3_3v_current_eps and batt_voltage yellow, uhf_rssi red;
+        // the chart shows batt_voltage with its four limits.
+        window.SetLimits(&limits);
+        // The path as a user who opened the shipped example would see it.
+        window.SetStatusText(QStringLiteral("examples/sample.kss"));
+        window.SetStatusNote(QStringLiteral("limits: 14 records outside, 6 red"));
+        window.ShowDecodedCapture(int(decoder.records.Count()));
+        window.ChooseEntry(123);
+        window.Navigator()->setValue(5);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.Counter()->text(), QStringLiteral("#5 / 25"));
+
+        const QImage picture = window.grab().toImage();
+        // The boxes keep their classes' colours in either scheme.
+        const auto colourAt = [&](int entry) {
+            const QLineEdit* box = window.ValueBox(entry);
+            return picture.pixelColor(box->mapTo(&window, QPoint(box->width() - 4, box->height() / 2)));
+        };
+        QCOMPARE(colourAt(10), QColor(255, 196, 0));
+        QCOMPARE(colourAt(34), QColor(192, 0, 0));
+        QCOMPARE(colourAt(123), QColor(255, 196, 0));
+        // A box inside its limits is on the scheme's base colour.
+        QCOMPARE(colourAt(13), dark ? QColor(35, 35, 35) : QColor(255, 255, 255));
+        QCOMPARE(window.Chart()->LimitLines().size(), std::size_t{4});
+
+        const QString failure = testsupport::SaveScreenshotWhenAsked(picture, fileName);
+        QApplication::setPalette(before);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+private:
+    // A dark colour scheme as desktops set it: light text on dark faces.
+    static QPalette DarkScheme()
+    {
+        QPalette dark;
+        const QColor face(53, 53, 53), base(35, 35, 35), light(230, 230, 230);
+        dark.setColor(QPalette::Window, face);
+        dark.setColor(QPalette::WindowText, light);
+        dark.setColor(QPalette::Base, base);
+        dark.setColor(QPalette::AlternateBase, face);
+        dark.setColor(QPalette::Text, light);
+        dark.setColor(QPalette::Button, face);
+        dark.setColor(QPalette::ButtonText, light);
+        dark.setColor(QPalette::ToolTipBase, base);
+        dark.setColor(QPalette::ToolTipText, light);
+        return dark;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "chart_series.h"
 #include "time_labels.h"
 #include "chart_point.h"
+#include "limit_marks.h"
 #include "reception_time_text.h"
 #include "renderings.h"
 #include "window_colours.h"
@@ -539,6 +540,7 @@ void EntryChart::Redraw()
 {
     SetAxisRanges();
     for (const auto& series : series_) RedrawSeries(*series);
+    DrawLimitLines();
     UpdateLegend();
     ShowRangeText();
     drawnColumns_ = static_cast<int>(std::ceil(chart()->plotArea().width()));
@@ -578,6 +580,50 @@ void EntryChart::RedrawSeries(Series& series)
         series.pieces.push_back(piece);
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) series.pieces[i]->replace(pieces[i]);
+}
+
+void EntryChart::DrawLimitLines()
+{
+    // The limits of the entry charted first, against its axis.
+    std::vector<std::pair<LimitClass, double>> limits;
+    const Series* first = series_.empty() ? nullptr : series_.front().get();
+    if (first != nullptr)
+        for (const LimitClass c : kOutsideClasses)
+            if (const std::optional<double> limit = first->rows.limits.LimitOf(c)) limits.emplace_back(c, *limit);
+    const ValueScale* scale = first != nullptr ? &scales_.at(static_cast<std::size_t>(first->scale)) : nullptr;
+    const auto ends = [this, scale](double limit) {
+        return QList<QPointF>{{view_.xMin, limit / scale->power}, {view_.xMax, limit / scale->power}};
+    };
+    // The same lines against the same axes move with the view: a series taken out of the
+    // chart and put in again on every redraw would stir the legend.
+    bool same = limitLines_.size() == limits.size();
+    for (std::size_t i = 0; same && i < limits.size(); ++i) {
+        const QList<QAbstractAxis*> axes = limitLines_[i]->attachedAxes();
+        same = limitLines_[i]->objectName() == QStringLiteral("Limit_%1").arg(QLatin1String(LimitClassName(limits[i].first))) &&
+               axes.contains(HorizontalAxis(axis_)) && axes.contains(scale->axis);
+    }
+    if (same) {
+        for (std::size_t i = 0; i < limits.size(); ++i) limitLines_[i]->replace(ends(limits[i].second));
+        return;
+    }
+    for (QLineSeries* line : limitLines_) {
+        chart()->removeSeries(line);
+        delete line;
+    }
+    limitLines_.clear();
+    for (const auto& [c, limit] : limits) {
+        auto* line = new QLineSeries;
+        line->setObjectName(QStringLiteral("Limit_%1").arg(QLatin1String(LimitClassName(c))));
+        // Amber is darkened a little to stand out on the white plot.
+        const QColor colour = IsRed(c) ? LookOf(c).background : LookOf(c).background.darker(120);
+        line->setPen(QPen(colour, IsRed(c) ? 2 : 1, Qt::DashLine));
+        line->append(ends(limit));
+        chart()->addSeries(line);
+        line->attachAxis(HorizontalAxis(axis_));
+        line->attachAxis(scale->axis);
+        KeepOutOfLegend(line);
+        limitLines_.push_back(line);
+    }
 }
 
 void EntryChart::SetAxisRanges()
@@ -797,6 +843,13 @@ void EntryChart::ApplyColourScheme()
     plot->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     plot->setBackgroundRoundness(0);
     for (const auto& series : series_) ApplyPens(*series);
+    // The limit lines take their classes' colours again, drawn anew.
+    for (QLineSeries* line : limitLines_) {
+        chart()->removeSeries(line);
+        delete line;
+    }
+    limitLines_.clear();
+    DrawLimitLines();
 }
 
 void EntryChart::resizeEvent(QResizeEvent* event)

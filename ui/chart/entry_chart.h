@@ -3,6 +3,7 @@
 #include "axis_samples.h"
 #include "chart_picture.h"
 #include "chart_view_range.h"
+#include "entry_limits.h"
 #include "render_locale.h"
 #include "value_axes.h"
 
@@ -35,6 +36,7 @@ struct ChartRows {
     QString unit;                              // the entry's unit, trimmed
     std::vector<double> values;                // row r (1..n) is values[r - 1]
     std::vector<std::int32_t> satelliteTimes;  // row r's fcpu RTC seconds; missing ones count as 0
+    EntryLimits limits;                        // drawn as lines across the chart; none by default
     // Row r's reception time in milliseconds since 1970 UTC; NaN (or missing) for none.
     std::vector<double> receptionTimes;
 };
@@ -119,9 +121,9 @@ public:
     bool HasReceptionTimes() const { return hasReceptionTimes_; }
     // The rows the current axis leaves out: those without a reception time on its axis.
     int RowsLeftOut() const { return RowCount() - static_cast<int>(layout_.rows.size()); }
-    // The records along the current axis in drawing order: their x and number.
-    const std::vector<double>& SampleXs() const { return layout_.xs; }
-    const std::vector<int>& SampleRows() const { return layout_.rows; }
+    // The records along the current axis in drawing order: their x (xs) and number (rows);
+    // the values are the series' own (ys is empty).
+    const AxisSamples& Samples() const { return layout_; }
 
     // The records of the span on view, in file order: those drawn inside the horizontal
     // range of the view, its edges included. A drag with Ctrl, the wheel and the typed
@@ -137,6 +139,9 @@ public:
     // The style slot of series k (StyleOfSlot): kept while the series is charted.
     int SlotOf(int series) const;
 
+    // The first series' limits, one dashed line each across the view in its class's
+    // colour, red lines thicker than yellow ones; none when that entry has no limits.
+    const std::vector<QLineSeries*>& LimitLines() const { return limitLines_; }
     QValueAxis* RowAxis() const { return rowAxis_; }
     QCategoryAxis* TimeAxis() const { return timeAxis_; }
     // The value axis on view on the left, and the one series k is drawn against.
@@ -211,6 +216,7 @@ private:
     ViewRange WholeView();
     void Redraw();
     void RedrawSeries(Series& series);
+    void DrawLimitLines();
     void SetAxisRanges();
     void SetTimeTicks();
     void ShowRangeText();
@@ -240,6 +246,7 @@ private:
 
     std::vector<QValueAxis*> leftAxes_;   // every value axis made for the left side
     std::vector<QValueAxis*> rightAxes_;  // and for the right
+    std::vector<QLineSeries*> limitLines_;
     QValueAxis* rowAxis_;
     QCategoryAxis* timeAxis_;
     ChartContextMenu* menu_;

@@ -2,6 +2,7 @@
 
 #include "csv_export.h"
 #include "entry_chart.h"
+#include "growing_table.h"
 #include "main_window.h"
 #include "reading_mark.h"
 
@@ -143,9 +144,8 @@ bool FollowCommand::Resume(const QString& statusAfterRun)
 void FollowCommand::Poll()
 {
     if (!IsFollowing() || reading_) return;
-    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
+    const bool wasOnLast = ShowsLastRecord(window_, before);
     FollowState state;
     {
         ReadingMark mark(reading_);
@@ -187,17 +187,7 @@ QString FollowCommand::CapturePathText() const
 void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
 {
     emit RecordsAdded();
-    const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
-    QScrollBar& navigator = *window_.Navigator();
-    navigator.setEnabled(true);
-    if (before == 0) navigator.setMinimum(1);
-    navigator.setMaximum(count);
-    if (wasOnLast && navigator.value() != count) {
-        navigator.setValue(count);  // shows the record and writes the counter
-    } else {
-        window_.WriteCounter(navigator.value());
-    }
-    window_.ExtendPlot();
+    ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
 }
 
 void FollowCommand::WriteExport()
@@ -231,9 +221,8 @@ void FollowCommand::StopWatching()
 void FollowCommand::Stop(const QString& status, AfterFinish after)
 {
     StopWatching();
-    const QScrollBar& navigator = *window_.Navigator();
     const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = before == 0 || navigator.value() >= navigator.maximum();
+    const bool wasOnLast = ShowsLastRecord(window_, before);
     session_->StopFollowing();
     {
         ReadingMark mark(reading_);

@@ -71,6 +71,9 @@ public:
 
     bool IsFollowing() const { return session_ != nullptr && following_; }
 
+    // How far the capture kept open has been read, in bytes; 0 with none.
+    std::uint64_t BytesRead() const { return session_ ? session_->BytesConsumed() : 0; }
+
     // Reads what the capture gained since the last read and shows it; called by the watch
     // and the poll, and by tests.
     void Poll();

@@ -3,6 +3,7 @@
 #include "csv_export.h"
 #include "file_chooser.h"
 #include "follow_command.h"
+#include "limits_command.h"
 #include "main_window.h"
 #include "path_bytes.h"
 #include "reading_mark.h"
@@ -115,6 +116,9 @@ bool OpenCommand::OpenNext(const QString& path)
 
 void OpenCommand::DecodeChosen()
 {
+    if (limits_)
+        limits_->BeforeOpen();
+    ++runsStarted_;
     window_.SetCapturePath(chosenCapturePath_);
     window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
@@ -149,6 +153,8 @@ void OpenCommand::DecodeChosen()
     window_.SetStatusText(noBeacons.isEmpty() ? runStatus_ : runStatus_ + QStringLiteral("    (") + noBeacons + u')',
                           chosenCapturePath_);
     window_.ShowDecodedCapture(static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX)));
+    if (limits_)
+        limits_->AfterOpen();
     if (follow_.IsFollowing())
         follow_.Begin(runStatus_);
 }
@@ -167,7 +173,7 @@ RunResult OpenCommand::DecodeCapture()
     const QFileInfo capture(chosenCapturePath_);
     const std::uint64_t size = capture.isFile() ? static_cast<std::uint64_t>(capture.size()) : 0;
     window_.ShowRunProgress(0, size);
-    pacer_.SetBeforeBatch([this, size] { window_.ShowRunProgress(decoder_.bytesConsumed, size); });
+    pacer_.SetBeforeBatch([this, size] { window_.ShowRunProgress(follow_.BytesRead(), size); });
     pacer_.Start();
     // The mark stays through the whole run: an "Open" that comes through its events starts
     // nothing.

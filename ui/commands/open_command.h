@@ -7,10 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace qav1 {
 
 class FileChooser;
 class FollowCommand;
+class LimitsCommand;
 class MainWindow;
 
 // "File" > "Open": chooses a capture, decodes it into the record table while the window
@@ -42,6 +45,10 @@ public:
     // capture kept open cannot simply be followed on.
     void Reread();
 
+    // Limits in use are read again before a run when their file changed, and the status
+    // line counts the records outside them after it.
+    void SetLimitsCommand(LimitsCommand* limits) { limits_ = limits; }
+
     // Ends a run in progress at its next yield, with no export and no presentation: the
     // program is closing. An export being written is dropped; the earlier one stays.
     void Abandon() { pacer_.Abandon(); }
@@ -54,6 +61,9 @@ public:
 
     // The status line's text after the last completed run, without the passing notes.
     const QString& RunStatus() const { return runStatus_; }
+
+    // How many runs were started: a run replaces whatever the window showed.
+    std::uint64_t RunsStarted() const { return runsStarted_; }
 
     // Paces the window's events during a run; tests set its interval.
     EventPacer& Pacer() { return pacer_; }
@@ -80,7 +90,9 @@ private:
     FollowCommand& follow_;
     RenderLocale locale_;
     EventPacer pacer_;
+    LimitsCommand* limits_ = nullptr;
     QString runStatus_;
+    std::uint64_t runsStarted_ = 0;
     bool cancelRequested_ = false;
 };
 

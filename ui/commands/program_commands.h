@@ -1,6 +1,9 @@
 #pragma once
 
+#include "archive_command.h"
+#include "connect_command.h"
 #include "follow_command.h"
+#include "limits_command.h"
 #include "open_command.h"
 #include "raw_frame_store.h"
 #include "tlm_report.h"
@@ -8,27 +11,36 @@
 
 #include <QObject>
 
+class QSettings;
+
 namespace qav1 {
 
-// Connects the main window's menu commands to what they do: "Open", "Exit",
-// "Write TLM File", "Board Layout", "Info" and the "View" menu's windows. It keeps the
+// Connects the main window's menu commands to what they do: "Open", "Follow Capture",
+// "Connect to TNC…", "Open Archive…", "Import into Archive…", "Limits…", "Exit", "Write TLM
+// File", "Board Layout", "Info" and the "View" menu's windows and steps. Only one of
+// "Open", "Follow Capture" and "Connect to TNC…" reads at a time. It keeps the
 // raw frame of every record for the "Raw Frame" window. Closing the main window ends the program
 // as "Exit" does: a run in progress is abandoned and the secondary windows close.
 class ProgramCommands : public QObject {
     Q_OBJECT
 
 public:
+    // settings, when given, keep what the program remembers from one start to the next
+    // (the limits file); without them nothing is remembered.
     ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath, FileChooser& chooser,
-                    RenderLocale locale);
+                    RenderLocale locale, QSettings* settings = nullptr);
     ~ProgramCommands() override;
 
     OpenCommand& Open() { return open_; }
     FollowCommand& Follow() { return follow_; }
+    ConnectCommand& Connect() { return connect_; }
+    ArchiveCommand& Archive() { return archive_; }
     ToolWindows& Windows() { return windows_; }
+    LimitsCommand& Limits() { return limits_; }
     const RawFrameStore& RawFrames() const { return rawFrames_; }
 
-    // "Write TLM File": the report of the record on display next to the chosen capture;
-    // the outcome goes to the status line.
+    // "Write TLM File": the report of the record on display next to the chosen capture, or
+    // the archive on display; the outcome goes to the status line.
     TlmOutcome WriteTlmFile();
 
     // "Exit": closes the main window, which ends the program.
@@ -46,7 +58,10 @@ private:
     bool reading_ = false;     // a capture is being read: see ReadingMark
     FollowCommand follow_;     // made before the "Open" that opens captures through it
     OpenCommand open_;
+    ConnectCommand connect_;
+    ArchiveCommand archive_;
     ToolWindows windows_;
+    LimitsCommand limits_;
 };
 
 }  // namespace qav1

@@ -5,6 +5,7 @@
 #include "path_bytes.h"
 #include "entry_chart.h"
 #include "fitted_font.h"
+#include "limit_marks.h"
 #include "reception_time_caption.h"
 #include "record_navigator.h"
 #include "renderings.h"
@@ -13,6 +14,7 @@
 #include "window_rows.h"
 #include "window_style.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QChart>
@@ -146,11 +148,18 @@ void MainWindow::CreateMenus()
     openAction_ = fileMenu_->addAction(QStringLiteral("&Open"));
     openAction_->setObjectName(QStringLiteral("OpenAction"));
     openAction_->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
-    // Off at start: the program remembers no settings from one start to the next.
+    // Off at start: following is never remembered from one start to the next.
     followAction_ = fileMenu_->addAction(QStringLiteral("&Follow Capture"));
     followAction_->setObjectName(QStringLiteral("FollowAction"));
     followAction_->setCheckable(true);
     followAction_->setChecked(false);
+    // Every pass in one archive, each beacon once.
+    openArchiveAction_ = fileMenu_->addAction(QStringLiteral("Open &Archive\u2026"));
+    openArchiveAction_->setObjectName(QStringLiteral("OpenArchiveAction"));
+    importArchiveAction_ = fileMenu_->addAction(QStringLiteral("&Import into Archive\u2026"));
+    importArchiveAction_->setObjectName(QStringLiteral("ImportArchiveAction"));
+    limitsAction_ = fileMenu_->addAction(QStringLiteral("&Limits\u2026"));
+    limitsAction_->setObjectName(QStringLiteral("LimitsAction"));
     exitAction_ = fileMenu_->addAction(QStringLiteral("E&xit"));
     exitAction_->setObjectName(QStringLiteral("ExitAction"));
     exitAction_->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
@@ -178,6 +187,24 @@ void MainWindow::CreateMenus()
     rawFrameAction_->setObjectName(QStringLiteral("RawFrameAction"));
     rawFrameAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     CreateRecordMenu();
+
+    // The records with values outside their limits, one after another.
+    viewMenu_->addSeparator();
+    const auto addStep = [this](const QString& text, const QString& name, const QKeySequence& key) {
+        QAction* action = viewMenu_->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        action->setEnabled(false);
+        return action;
+    };
+    nextOutsideAction_ =
+        addStep(QStringLiteral("Next Record &Outside Limits"), QStringLiteral("NextOutsideAction"), QKeySequence(Qt::Key_F8));
+    previousOutsideAction_ = addStep(QStringLiteral("Previous Record O&utside Limits"),
+                                     QStringLiteral("PreviousOutsideAction"), QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    nextRedAction_ = addStep(QStringLiteral("N&ext Red Record"), QStringLiteral("NextRedAction"),
+                             QKeySequence(Qt::CTRL | Qt::Key_F8));
+    previousRedAction_ = addStep(QStringLiteral("Prev&ious Red Record"), QStringLiteral("PreviousRedAction"),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8));
 }
 
 void MainWindow::CreateRecordMenu()
@@ -503,6 +530,7 @@ void MainWindow::ClearValueTexts()
 {
     for (const int i : Entries()) valueBoxes_.at(Index(i))->clear();
     displayedRecord_ = 0;
+    ApplyLimitMarks();
     receptionTime_->clear();
     emit ValueTextsCleared();
     emit DisplayedRecordChanged(0);
@@ -513,8 +541,35 @@ void MainWindow::ShowRecord(int k)
     const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
     for (const int i : Entries()) valueBoxes_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
     displayedRecord_ = record ? k : 0;
+    ApplyLimitMarks();
     receptionTime_->setText(ReceptionTimeCaption(record));
     emit DisplayedRecordChanged(displayedRecord_);
+}
+
+void MainWindow::ApplyLimitMarks()
+{
+    const TelemetryRecord* record = displayedRecord_ > 0 ? records_.Find(static_cast<std::uint32_t>(displayedRecord_)) : nullptr;
+    for (const int i : Entries()) {
+        qav1::ValueBox& box = *valueBoxes_.at(Index(i));
+        if (limits_ == nullptr || record == nullptr || !limits_->Of(i).Any()) {
+            box.SetLimitMark(LimitClass::Inside, {});
+            continue;
+        }
+        const LimitClass c = limits_->Classify(*record, i);
+        const QString unit = Text(EntryCatalogue().at(Index(i)).unit).trimmed();
+        box.SetLimitMark(c, LimitNote(limits_->Of(i), c, unit));
+    }
+}
+
+void MainWindow::SetLimits(const LimitsTable* limits)
+{
+    limits_ = limits;
+    for (QAction* step : {nextOutsideAction_, previousOutsideAction_, nextRedAction_, previousRedAction_})
+        step->setEnabled(limits != nullptr);
+    ApplyLimitMarks();
+    // The chart draws the charted entry's new limits; the view starts over.
+    if (chart_->ChartedEntry() > 0) PlotEntry(chart_->ChartedEntry());
+    emit LimitsChanged();
 }
 
 void MainWindow::WriteCounter(int position)
@@ -543,11 +598,24 @@ void MainWindow::SelectEntry(int i)
 void MainWindow::ChooseEntry(int i)
 {
     if (i < kFirstControl || i > kLastControl) return;
-    if (HasChoiceButton(i))
+    if (HasChoiceButton(i)) {
         entryButtons_.at(Index(i))->setChecked(true);
-    else
+        MakeTabStop(entryButtons_.at(Index(i)));
+    } else {
         ClearChoice();
+    }
     SelectEntry(i);
+}
+
+void MainWindow::MakeTabStop(QAbstractButton* chosen)
+{
+    // The group is one stop in the Tab chain, as a radio group is: Tab enters it at the
+    // button last chosen (a click on a button moves the stop there by itself).
+    for (QAbstractButton* button : choices_->buttons()) {
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(button == chosen ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }
 
 void MainWindow::ClearChoice()
@@ -562,9 +630,9 @@ void MainWindow::ClearChoice()
 
 namespace {
 
-// Value i of records 1..count of the table, for the chart; with their times unless the
-// chart has them already (another series of the same records).
-ChartRows RowsOf(const RecordTable& records, int i, bool withTimes = true)
+// Value i of records 1..count of the table, with its limits (if any), for the chart; with
+// their times unless the chart has them already (another series of the same records).
+ChartRows RowsOf(const RecordTable& records, int i, const LimitsTable* limits, bool withTimes = true)
 {
     const std::uint32_t count = records.Count();
     const CatalogueEntry& entry = EntryCatalogue().at(static_cast<std::size_t>(i));
@@ -572,6 +640,7 @@ ChartRows RowsOf(const RecordTable& records, int i, bool withTimes = true)
     rows.entry = i;
     rows.label = Text(entry.label).trimmed();
     rows.unit = Text(entry.unit).trimmed();
+    if (limits != nullptr) rows.limits = limits->Of(i);
     rows.values.reserve(count);
     if (!withTimes) {
         for (std::uint32_t r = 1; r <= count; ++r) rows.values.push_back(EntryValue(records.Slot(r), i));
@@ -595,14 +664,14 @@ void MainWindow::PlotEntry(int i)
 {
     if (!IsValueEntry(i)) return;
     // A new plot shows all of it: choosing an entry or opening a capture resets the view.
-    chart_->SetRows(RowsOf(records_, i));
+    chart_->SetRows(RowsOf(records_, i, limits_));
 }
 
 void MainWindow::ExtendPlot()
 {
     std::vector<ChartRows> rows;
     for (const int charted : chart_->ChartedEntries())
-        if (IsValueEntry(charted)) rows.push_back(RowsOf(records_, charted));
+        if (IsValueEntry(charted)) rows.push_back(RowsOf(records_, charted, limits_));
     chart_->ExtendRows(std::move(rows));
 }
 
@@ -613,7 +682,7 @@ void MainWindow::ToggleChartedEntry(int i)
     const std::vector<int> after = ToggledEntries(charted, i);
     if (after.size() > charted.size()) {
         // The chart has the records' times from its first series.
-        chart_->AddRows(RowsOf(records_, i, charted.empty()));
+        chart_->AddRows(RowsOf(records_, i, limits_, charted.empty()));
     } else if (after.size() < charted.size()) {
         chart_->RemoveEntry(i);
     } else if (std::ranges::find(charted, i) == charted.end()) {
@@ -734,9 +803,25 @@ void MainWindow::EndRunProgress() { runProgress_->hide(); }
 
 void MainWindow::SetCapturePath(const QString& path) { chart_->SetCapturePath(path); }
 
-void MainWindow::SetStatusText(const QString& text, const QString& path) { statusLine_->ShowLasting(text, path); }
+void MainWindow::SetStatusText(const QString& text, const QString& path)
+{
+    statusText_ = text;
+    statusPath_ = path;
+    statusLine_->ShowLasting(WithStatusNote(text), path);
+}
 
 void MainWindow::ShowPassingStatus(const QString& text, const QString& path) { statusLine_->ShowPassing(text, path); }
+
+void MainWindow::SetStatusNote(const QString& note)
+{
+    statusNote_ = note;
+    statusLine_->ReplaceLasting(WithStatusNote(statusText_), statusPath_);
+}
+
+QString MainWindow::WithStatusNote(const QString& text) const
+{
+    return statusNote_.isEmpty() ? text : text + QStringLiteral("    (") + statusNote_ + u')';
+}
 
 qav1::ValueBox* MainWindow::TimeBox() const { return valueBoxes_.at(kSatelliteTimeEntry); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entry_catalogue.h"
+#include "entry_limits.h"
 #include "record_model.h"
 #include "render_locale.h"
 #include "span_file.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 
+class QAbstractButton;
 class QAction;
 class QButtonGroup;
 class QDragEnterEvent;
@@ -134,11 +136,20 @@ public:
     // Esc: cancels a run in progress; enabled only while one is.
     QAction* CancelRun() const { return cancelRun_; }
 
-    // Writes a lasting message into the status line; path, part of text, may be shortened
-    // in its middle to make the rest fit.
+    // Writes a lasting message into the status line, followed by the status note if there
+    // is one; path, part of text, may be shortened in its middle to make the rest fit.
     void SetStatusText(const QString& text, const QString& path = {});
     // Writes a message about one action into the status line, for a while.
     void ShowPassingStatus(const QString& text, const QString& path = {});
+    // A note that follows every lasting message of the status line in brackets (how many
+    // records are outside their limits); empty for none.
+    void SetStatusNote(const QString& note);
+
+    // The limits the value boxes and the chart show values against; nullptr for none. The
+    // table must stay unchanged until it is replaced. The record on display and the chart
+    // are shown against the new limits at once.
+    void SetLimits(const LimitsTable* limits);
+    const LimitsTable* Limits() const { return limits_; }
 
     // The capture whose records the window shows: the chart's saved picture is named after it.
     void SetCapturePath(const QString& path);
@@ -176,6 +187,9 @@ public:
     QMenu* FileMenu() const { return fileMenu_; }
     QAction* OpenAction() const { return openAction_; }
     QAction* FollowAction() const { return followAction_; }
+    QAction* LimitsAction() const { return limitsAction_; }
+    QAction* OpenArchiveAction() const { return openArchiveAction_; }
+    QAction* ImportArchiveAction() const { return importArchiveAction_; }
     QAction* ExitAction() const { return exitAction_; }
     QMenu* TlmFileMenu() const { return tlmFileMenu_; }
     QAction* WriteTlmAction() const { return writeTlmAction_; }
@@ -187,12 +201,20 @@ public:
     // "View" > the record-stepping commands, whose keys work wherever the focus is.
     QAction* PreviousRecordAction() const;
     QAction* NextRecordAction() const;
+    // Step the navigator to the next or previous record with a value outside its limits,
+    // or with a red value; enabled while limits are in use.
+    QAction* NextOutsideAction() const { return nextOutsideAction_; }
+    QAction* PreviousOutsideAction() const { return previousOutsideAction_; }
+    QAction* NextRedAction() const { return nextRedAction_; }
+    QAction* PreviousRedAction() const { return previousRedAction_; }
 
 signals:
     // The value boxes now show record k; 0 when they were emptied and show no record.
     void DisplayedRecordChanged(int k);
     // The value boxes were emptied for a new capture.
     void ValueTextsCleared();
+    // SetLimits gave the window other limits.
+    void LimitsChanged();
 
 signals:
     // Local files were dropped on the window: the first is the capture to open.
@@ -225,8 +247,14 @@ private:
     void LeaveDropsToTheWindow();
     // No button chosen.
     void ClearChoice();
+    // Tab enters the entry buttons at chosen.
+    void MakeTabStop(QAbstractButton* chosen);
     // The status line and the counter on the scheme's face colour, in readable text.
     void ApplyFaceColours();
+    // Marks each value box of the record on display that is outside its limits.
+    void ApplyLimitMarks();
+    // text followed by the status note, if there is one.
+    QString WithStatusNote(const QString& text) const;
     // The value boxes in the scheme's colours, the highlighted one on the highlight.
     void ApplyBoxColours();
     // The round entry buttons' indicators readable on the scheme's face.
@@ -235,6 +263,10 @@ private:
     int displayedRecord_ = 0;
     const RecordTable& records_;
     const RenderLocale locale_;
+    const LimitsTable* limits_ = nullptr;
+    QString statusText_;
+    QString statusPath_;
+    QString statusNote_;
 
     std::array<QLabel*, kLastControl + 1> captions_{};
     std::array<qav1::ValueBox*, kLastControl + 1> valueBoxes_{};
@@ -261,6 +293,9 @@ private:
     QMenu* fileMenu_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* followAction_ = nullptr;
+    QAction* limitsAction_ = nullptr;
+    QAction* openArchiveAction_ = nullptr;
+    QAction* importArchiveAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QMenu* tlmFileMenu_ = nullptr;
     QAction* writeTlmAction_ = nullptr;
@@ -269,6 +304,10 @@ private:
     QMenu* viewMenu_ = nullptr;
     QAction* allEntriesAction_ = nullptr;
     QAction* rawFrameAction_ = nullptr;
+    QAction* nextOutsideAction_ = nullptr;
+    QAction* previousOutsideAction_ = nullptr;
+    QAction* nextRedAction_ = nullptr;
+    QAction* previousRedAction_ = nullptr;
 };
 
 }  // namespace qav1

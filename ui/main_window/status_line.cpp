@@ -36,6 +36,13 @@ void StatusLine::ShowLasting(const QString& text, const QString& path)
     Show(text, path);
 }
 
+void StatusLine::ReplaceLasting(const QString& text, const QString& path)
+{
+    lastingText_ = text;
+    lastingPath_ = path;
+    if (!passing_.isActive()) Show(text, path);
+}
+
 void StatusLine::ShowPassing(const QString& text, const QString& path)
 {
     Show(text, path);

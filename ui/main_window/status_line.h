@@ -29,6 +29,10 @@ public:
     // Shows a lasting message; path is the part of text that may be shortened.
     void ShowLasting(const QString& text, const QString& path = {});
 
+    // Makes text the lasting message, shown now unless a passing message is showing, in
+    // which case it shows when that one gives way.
+    void ReplaceLasting(const QString& text, const QString& path = {});
+
     // Shows a passing message, until kPassingTime has passed or another message comes.
     void ShowPassing(const QString& text, const QString& path = {});
 

@@ -1,11 +1,15 @@
 #include "value_box.h"
 
 #include "fitted_font.h"
+#include "limit_marks.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+#include <algorithm>
 
 namespace qav1 {
 namespace {
@@ -38,12 +42,36 @@ void ValueBox::SetUnit(const QString& unit)
     UpdateToolTip();
 }
 
+void ValueBox::SetLimitMark(LimitClass limitClass, const QString& note)
+{
+    if (limitClass == limitClass_ && note == limitNote_) return;
+    limitClass_ = limitClass;
+    limitNote_ = note;
+    Fit();
+    UpdateToolTip();
+}
+
+QRect ValueBox::MarkRect() const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                               .marginsRemoved(textMargins())
+                               .adjusted(kTextMargin, 0, -kTextMargin, 0);
+    if (limitClass_ == LimitClass::Inside) return {contents.topLeft(), QSize(0, contents.height())};
+    // The mark in the box's own font, whatever font the value is narrowed to.
+    const int width = QFontMetrics(base_).horizontalAdvance(LookOf(limitClass_).mark) + kTextMargin;
+    return {contents.topLeft(), QSize(std::min(width, contents.width()), contents.height())};
+}
+
 QRect ValueBox::TextRect() const
 {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-    return contents.marginsRemoved(textMargins()).adjusted(kTextMargin, 0, -kTextMargin, 0);
+    return contents.marginsRemoved(textMargins())
+        .adjusted(kTextMargin, 0, -kTextMargin, 0)
+        .adjusted(MarkRect().width(), 0, 0, 0);
 }
 
 int ValueBox::TextRoom() const { return TextRect().width(); }
@@ -62,7 +90,8 @@ void ValueBox::Fit()
 void ValueBox::UpdateToolTip()
 {
     const QString whole = text();
-    setToolTip(whole.isEmpty() || unit_.isEmpty() ? whole : whole + u' ' + unit_);
+    const QString value = whole.isEmpty() || unit_.isEmpty() ? whole : whole + u' ' + unit_;
+    setToolTip(limitNote_.isEmpty() ? value : value + u'\n' + limitNote_);
 }
 
 void ValueBox::resizeEvent(QResizeEvent* event)
@@ -82,7 +111,20 @@ void ValueBox::paintEvent(QPaintEvent* event)
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    QColor textColour = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+    if (limitClass_ != LimitClass::Inside) {
+        // The class's background fills the box inside its border; the mark stands before
+        // the value in the class's text colour.
+        const LimitLook look = LookOf(limitClass_);
+        const int border = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this) : 0;
+        painter.fillRect(rect().adjusted(border, border, -border, -border), look.background);
+        textColour = look.text;
+        painter.setPen(textColour);
+        painter.setFont(base_);
+        painter.drawText(MarkRect(), int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), look.mark);
+        painter.setFont(font());
+    }
+    painter.setPen(textColour);
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
     painter.drawText(TextRect(), int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), shown_);
 }

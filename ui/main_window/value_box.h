@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entry_limits.h"
+
 #include <QFont>
 #include <QLineEdit>
 #include <QString>
@@ -10,7 +12,8 @@ namespace qav1 {
 // value (the TLM report reads it from there). On screen the box narrows its font as far
 // as the text needs to stand whole; a text that still cannot fit is shown cut with an
 // elision mark, never as a clean-looking part of a number. The tooltip gives the whole
-// value followed by its unit.
+// value followed by its unit. A value outside its limits is painted on its class's
+// background with its class's mark before it (LookOf); the text stays the value alone.
 class ValueBox : public QLineEdit {
     Q_OBJECT
 
@@ -23,6 +26,11 @@ public:
 
     // The unit the tooltip names after the value; empty for none.
     void SetUnit(const QString& unit);
+
+    // Marks the value as outside its limits (Inside: not marked); note, naming the limit
+    // crossed, follows the value in the tooltip.
+    void SetLimitMark(LimitClass limitClass, const QString& note);
+    LimitClass LimitMark() const { return limitClass_; }
 
     // The pixels across that the text may take inside the border and the margins.
     int TextRoom() const;
@@ -37,12 +45,16 @@ protected:
 
 private:
     QRect TextRect() const;
+    // Where the limit mark stands: at the start of the text's line, before TextRect.
+    QRect MarkRect() const;
     void Fit();
     void UpdateToolTip();
 
     QFont base_;
     QString unit_;
     QString shown_;
+    LimitClass limitClass_ = LimitClass::Inside;
+    QString limitNote_;
 };
 
 }  // namespace qav1

@@ -41,14 +41,6 @@ QPoint CentredWithin(const QSize& frame, const QRect& available)
     return QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
 }
 
-void CentreOnScreen(QWidget& window)
-{
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    if (!window.isVisible()) window.adjustSize();
-    window.move(CentredWithin(window.frameGeometry().size(), screen->availableGeometry()));
-}
-
 QRect AvailableArea(const QWidget& window)
 {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();

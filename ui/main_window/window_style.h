@@ -28,10 +28,6 @@ QFont FormFont(double pointSize, bool bold = false);
 // that its title bar and menu bar stay on the screen.
 QPoint CentredWithin(const QSize& frame, const QRect& available);
 
-// Moves a top-level window to the centre of the screen it is on, never outside the
-// screen's available area.
-void CentreOnScreen(QWidget& window);
-
 // The available area of the screen a window is on, or of the primary screen.
 QRect AvailableArea(const QWidget& window);
 

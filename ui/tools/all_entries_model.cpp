@@ -2,6 +2,7 @@
 
 #include "entry_catalogue.h"
 #include "frame_map.h"
+#include "limit_marks.h"
 #include "renderings.h"
 
 #include <cmath>
@@ -10,9 +11,23 @@ namespace qav1 {
 namespace {
 
 const std::array<QString, AllEntriesModel::ColumnCount> kHeaders = {
-    QStringLiteral("Entry"), QStringLiteral("Label"),   QStringLiteral("Value"), QStringLiteral("Unit"),
-    QStringLiteral("Minimum"), QStringLiteral("Maximum"), QStringLiteral("Mean"),  QStringLiteral("Bytes"),
+    QStringLiteral("Entry"),   QStringLiteral("Label"),   QStringLiteral("Value"), QStringLiteral("Unit"),
+    QStringLiteral("Limit"),   QStringLiteral("Minimum"), QStringLiteral("Maximum"), QStringLiteral("Mean"),
+    QStringLiteral("Bytes"),
 };
+
+// The limit column names the class and the limit crossed: "▲ red high 8.4".
+QString ClassShortWords(LimitClass c)
+{
+    switch (c) {
+    case LimitClass::Inside: return QStringLiteral("inside");
+    case LimitClass::RedLow: return QStringLiteral("red low");
+    case LimitClass::YellowLow: return QStringLiteral("yellow low");
+    case LimitClass::YellowHigh: return QStringLiteral("yellow high");
+    case LimitClass::RedHigh: return QStringLiteral("red high");
+    }
+    return {};
+}
 
 const CatalogueEntry& Catalogue(int entry) { return EntryCatalogue().at(static_cast<std::size_t>(entry)); }
 
@@ -55,12 +70,46 @@ AllEntriesModel::AllEntriesModel(RenderLocale locale, QObject* parent)
 void AllEntriesModel::SetRecord(const TelemetryRecord* record)
 {
     hasRecord_ = record != nullptr;
+    record_ = record;
     for (const int k : Entries()) {
         const auto row = static_cast<std::size_t>(RowOf(k));
         values_[row] = record ? EntryText(*record, k, locale_) : QString();
         numbers_[row] = record ? EntryValue(*record, k) : std::nan("");
     }
-    emit dataChanged(index(0, Value), index(rowCount() - 1, Value));
+    ClassifyRecord();
+    emit dataChanged(index(0, Value), index(rowCount() - 1, Limit));
+}
+
+void AllEntriesModel::SetLimits(const LimitsTable* limits)
+{
+    limits_ = limits;
+    ClassifyRecord();
+    emit dataChanged(index(0, Value), index(rowCount() - 1, Limit));
+}
+
+void AllEntriesModel::ClassifyRecord()
+{
+    for (const int k : Entries()) {
+        classes_[static_cast<std::size_t>(RowOf(k))] =
+            limits_ && record_ ? limits_->Classify(*record_, k) : LimitClass::Inside;
+    }
+}
+
+QString AllEntriesModel::LimitText(int row) const
+{
+    const int entry = row + kFirstEntry;
+    if (limits_ == nullptr || !limits_->Of(entry).Any() || !hasRecord_) return {};
+    const LimitClass c = classes_[static_cast<std::size_t>(row)];
+    if (c == LimitClass::Inside) return ClassShortWords(c);
+    return LookOf(c).mark + u' ' + ClassShortWords(c) + u' ' + LimitNumberText(*limits_->Of(entry).LimitOf(c));
+}
+
+QVariant AllEntriesModel::LimitColour(int row, int column, bool background) const
+{
+    if (column != Value && column != Limit) return {};
+    const LimitLook look = LookOf(classes_[static_cast<std::size_t>(row)]);
+    const QColor& colour = background ? look.background : look.text;
+    return colour.isValid() ? QVariant(colour) : QVariant();
 }
 
 void AllEntriesModel::SetStatistics(const CaptureStatistics* statistics)
@@ -86,6 +135,7 @@ QString AllEntriesModel::Text(int row, int column) const
     case Label: return FromUtf8(Catalogue(entry).label).trimmed();
     case Value: return values_[static_cast<std::size_t>(row)];
     case Unit: return FromUtf8(Catalogue(entry).unit);
+    case Limit: return LimitText(row);
     // A statistic with no value renders as the empty text.
     case Minimum: return hasStatistics_ ? StatisticText(entry, stats.minimum) : QString();
     case Maximum: return hasStatistics_ ? StatisticText(entry, stats.maximum) : QString();
@@ -109,6 +159,7 @@ QString AllEntriesModel::StatisticText(int entry, double value) const
 QString AllEntriesModel::ToolTip(int row, int column) const
 {
     const int entry = row + kFirstEntry;
+    if (column == Limit) return limits_ != nullptr ? LimitsSummary(limits_->Of(entry)) : QString();
     const QString text = Text(row, column);
     const bool measured = column == Value || column == Minimum || column == Maximum || column == Mean;
     const QString unit = FromUtf8(Catalogue(entry).unit).trimmed();
@@ -124,6 +175,12 @@ QVariant AllEntriesModel::SortKey(int row, int column) const
     switch (column) {
     case Number: return entry;
     case Value: return numbers_[static_cast<std::size_t>(row)];
+    // Red before yellow before inside before no limits, in a descending order.
+    case Limit: {
+        if (limits_ == nullptr || !limits_->Of(entry).Any() || !hasRecord_) return 0;
+        const LimitClass c = classes_[static_cast<std::size_t>(row)];
+        return IsRed(c) ? 3 : IsOutside(c) ? 2 : 1;
+    }
     case Minimum: return hasStatistics_ ? stats.minimum : none;
     case Maximum: return hasStatistics_ ? stats.maximum : none;
     case Mean: return hasStatistics_ ? stats.mean : none;
@@ -144,6 +201,8 @@ QVariant AllEntriesModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: return ToolTip(index.row(), index.column());
     case kSortRole: return SortKey(index.row(), index.column());
     case kEntryRole: return index.row() + kFirstEntry;
+    case Qt::BackgroundRole: return LimitColour(index.row(), index.column(), true);
+    case Qt::ForegroundRole: return LimitColour(index.row(), index.column(), false);
     case Qt::TextAlignmentRole:
         return IsNumeric(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entry_limits.h"
 #include "entry_statistics.h"
 #include "record_model.h"
 #include "render_locale.h"
@@ -13,15 +14,17 @@
 namespace qav1 {
 
 // The 148 entries of the record on display, one row each: number, trimmed label, value
-// as the main window renders it, unit, minimum, maximum and mean over the capture in the
-// Fixed2 rendering (the clocks' as the clocks are written), and the bytes of the entry's
-// field in the frame. Every cell's tooltip is its whole text; a value or statistic's
-// names its unit too.
+// as the main window renders it, unit, where the value stands against its limits (when
+// limits are given), minimum, maximum and mean over the capture in the Fixed2 rendering
+// (the clocks' as the clocks are written), and the bytes of the entry's field in the
+// frame. A value outside its limits has its class's colours in the value and limit
+// cells, and its mark in the limit cell. Every cell's tooltip is its whole text; a value
+// or statistic's names its unit too.
 class AllEntriesModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Number, Label, Value, Unit, Minimum, Maximum, Mean, Bytes, ColumnCount };
+    enum Column { Number, Label, Value, Unit, Limit, Minimum, Maximum, Mean, Bytes, ColumnCount };
 
     // What the columns sort by: numbers for the numeric columns (no value last), the text
     // for the others.
@@ -37,6 +40,11 @@ public:
     // The capture's statistics; nullptr shows none.
     void SetStatistics(const CaptureStatistics* statistics);
 
+    // The limits the record's values are checked against (which must outlive the model
+    // or be replaced); nullptr for none: the limit column is then empty.
+    void SetLimits(const LimitsTable* limits);
+    bool HasLimits() const { return limits_ != nullptr; }
+
     // Row of entry k.
     static int RowOf(int entry) { return entry - kFirstEntry; }
 
@@ -49,13 +57,19 @@ private:
     static constexpr std::size_t kRows = kLastEntry - kFirstEntry + 1;
 
     QString Text(int row, int column) const;
+    QString LimitText(int row) const;
     QString StatisticText(int entry, double value) const;
     QString ToolTip(int row, int column) const;
     QVariant SortKey(int row, int column) const;
+    QVariant LimitColour(int row, int column, bool background) const;
+    void ClassifyRecord();
 
     RenderLocale locale_;
     std::array<QString, kRows> values_{};
     std::array<double, kRows> numbers_{};
+    std::array<LimitClass, kRows> classes_{};
+    const TelemetryRecord* record_ = nullptr;
+    const LimitsTable* limits_ = nullptr;
     bool hasRecord_ = false;
     CaptureStatistics statistics_{};
     bool hasStatistics_ = false;

@@ -50,7 +50,15 @@ QSize AllEntriesWindow::sizeHint() const
     const QHeaderView* header = table_->horizontalHeader();
     const QAbstractItemView* view = table_;  // the size hints are public there
     int width = 0;
-    for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) width += ColumnWidth(column);
+    for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) {
+        if (table_->isColumnHidden(column)) continue;
+        // A column stands at least as wide as it is now (its contents, a sort mark in the
+        // header, a width the user gave it). The last one stretches, and the header never
+        // makes it narrower than its default section.
+        const bool last = column == AllEntriesModel::ColumnCount - 1;
+        width += last ? std::max(ColumnWidth(column), header->defaultSectionSize())
+                      : std::max(ColumnWidth(column), header->sectionSize(column));
+    }
     width += table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth();
     const int rows = kRowsShown * std::max(view->sizeHintForRow(0), 1) + header->sizeHint().height();
     const QMargins margins = layout()->contentsMargins();
@@ -129,6 +137,8 @@ void AllEntriesWindow::CreateControls()
         if (IsNumberColumn(column)) columns->setSectionResizeMode(column, QHeaderView::Interactive);
     columns->setStretchLastSection(true);
     table_->setTextElideMode(Qt::ElideRight);
+    // The limit column shows only while limits are in use.
+    table_->setColumnHidden(AllEntriesModel::Limit, true);
     layout->addWidget(table_, 1);
 
     hint_ = new QLabel(QStringLiteral("Double-click or Enter charts the entry in the main window"), this);
@@ -195,6 +205,12 @@ void AllEntriesWindow::ShowRecord(int k, const TelemetryRecord* record)
 
 void AllEntriesWindow::SetStatistics(const CaptureStatistics* statistics) { model_.SetStatistics(statistics); }
 
+void AllEntriesWindow::SetLimits(const LimitsTable* limits)
+{
+    model_.SetLimits(limits);
+    table_->setColumnHidden(AllEntriesModel::Limit, limits == nullptr);
+}
+
 int AllEntriesWindow::EntryAt(const QModelIndex& proxyIndex) const
 {
     return proxyIndex.isValid() ? proxyIndex.data(AllEntriesModel::kEntryRole).toInt() : 0;
@@ -206,9 +222,11 @@ QString AllEntriesWindow::SelectedRowsText() const
 {
     QModelIndexList rows = table_->selectionModel()->selectedRows();
     std::ranges::sort(rows, {}, &QModelIndex::row);
-    const auto line = [](auto cell) {
+    const auto line = [this](auto cell) {
         QStringList cells;
-        for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) cells << cell(column);
+        for (int column = 0; column < AllEntriesModel::ColumnCount; ++column) {
+            if (!table_->isColumnHidden(column)) cells << cell(column);
+        }
         return cells.join(u'\t') + u'\n';
     };
     QString text = line([this](int column) { return proxy_.headerData(column, Qt::Horizontal).toString(); });

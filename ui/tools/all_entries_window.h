@@ -30,8 +30,12 @@ public:
     // The capture's statistics, or nullptr while there are none (a capture being read).
     void SetStatistics(const CaptureStatistics* statistics);
 
+    // The limits the values are checked against, or nullptr for none; the limit column
+    // shows only while there are limits.
+    void SetLimits(const LimitsTable* limits);
+
     // The selected rows as tab-separated text, one line each in the table's order,
-    // after a header line of the column titles.
+    // after a header line of the column titles, the columns shown.
     QString SelectedRowsText() const;
 
     // Puts SelectedRowsText() on the clipboard (Ctrl+C).

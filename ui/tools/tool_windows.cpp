@@ -49,6 +49,9 @@ ToolWindows::ToolWindows(MainWindow& window, const RecordTable& records, const R
 {
     connect(&window_, &MainWindow::DisplayedRecordChanged, this, &ToolWindows::FollowRecord);
     connect(&window_, &MainWindow::ValueTextsCleared, this, &ToolWindows::ForgetStatistics);
+    connect(&window_, &MainWindow::LimitsChanged, this, [this] {
+        if (!allEntries_.isNull()) allEntries_->SetLimits(window_.Limits());
+    });
     connect(window_.AllEntriesAction(), &QAction::triggered, this, &ToolWindows::ShowAllEntries);
     connect(window_.RawFrameAction(), &QAction::triggered, this, &ToolWindows::ShowRawFrame);
 }
@@ -71,6 +74,7 @@ AllEntriesWindow* ToolWindows::ShowAllEntries()
         auto* entries = new AllEntriesWindow(locale_, &window_);
         connect(entries, &AllEntriesWindow::ChartRequested, this, &ToolWindows::ChartEntry);
         connect(entries, &AllEntriesWindow::AddToChartRequested, this, [this](int entry) { window_.AddToChart(entry); });
+        entries->SetLimits(window_.Limits());
         connect(entries, &AllEntriesWindow::EntrySelected, this, [this](int entry) {
             selectedEntry_ = entry;
             if (!rawFrame_.isNull()) rawFrame_->HighlightEntry(entry);

@@ -26,9 +26,10 @@ class RawFrameWindow;
 // rest scrolls) and is centred there.
 //
 // "All Entries" and "Raw Frame" follow the record on display, and choosing an entry in
-// "All Entries" charts it in the main window and highlights its bytes in "Raw Frame". The
-// capture's statistics are computed once a capture has been read, the first time "All
-// Entries" needs them, and kept until the next "Open" empties the window.
+// "All Entries" charts it in the main window and highlights its bytes in "Raw Frame";
+// "All Entries" shows the values against the main window's limits. The capture's
+// statistics are computed once a capture has been read, the first time "All Entries"
+// needs them, and kept until the next "Open" empties the window.
 class ToolWindows : public QObject {
     Q_OBJECT
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "archive_schema.h"
+#include "sqlite_db.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+namespace qav1 {
+
+// Why a file cannot be used as an archive, in plain words ("an SQLite database of another
+// program, not an archive"); the file is left as it was.
+struct ArchiveRefusal {
+    std::string reason;
+};
+
+// Thrown inside a transaction when the database turns out not to be an archive of ours;
+// the transaction is rolled back and nothing has been written.
+class ArchiveRefused : public std::runtime_error {
+public:
+    explicit ArchiveRefused(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+// One archive file: an SQLite database marked with the archive's application id and schema
+// version. It is written only by SQLite, in place and under its transactions, never
+// replaced by a rename. A file that is not an archive of ours is never written: before
+// anything is written, the write transaction reads its marks and the shape of its tables.
+class ArchiveFile {
+public:
+    enum class Use {
+        Read,   // an existing archive; works on a file that may not be written
+        Write,  // imports: created when missing, and an empty file becomes an archive
+    };
+
+    // Opens path (the bytes the system is given) for the use, or says why it may not be.
+    // Checks what can be seen without SQLite: a regular file, and an SQLite database (or,
+    // for Write, absent or empty).
+    static std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> Open(const std::string& path, Use use);
+
+    SqliteDb& Db() { return *db_; }
+    const std::string& Path() const { return path_; }
+
+    // While another program holds the lock a transaction needs, the connection waits
+    // (sleeping a little at a time) as long as keepWaiting answers true; by default until
+    // the lock comes free.
+    void SetKeepWaiting(std::function<bool()> keepWaiting);
+
+    // Begins a write transaction, waiting for every other writer, then judges the database
+    // and creates the schema in an empty one or brings an older one up to date. Throws
+    // ArchiveRefused (the transaction rolled back) for a file that is not ours.
+    void BeginWrite();
+    // Begins a read transaction, a snapshot that other imports do not change, and judges
+    // the database; throws ArchiveRefused for a file that is not ours, or of an older
+    // schema, which must be imported into once first.
+    void BeginRead();
+    void Commit();
+    // Rolls back the transaction in progress, if any; never throws.
+    void Rollback() noexcept;
+
+private:
+    ArchiveFile(std::string path, std::unique_ptr<SqliteDb> db);
+
+    std::string path_;
+    std::unique_ptr<SqliteDb> db_;
+    std::function<bool()> keepWaiting_;
+    bool inTransaction_ = false;
+};
+
+}  // namespace qav1

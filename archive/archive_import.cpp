@@ -1,0 +1,293 @@
+#include "archive_import.h"
+
+#include "beacon_filter.h"
+#include "beacon_store.h"
+#include "decode_run.h"
+#include "frame_buffer.h"
+#include "frame_layout.h"
+#include "user_message.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qav1 {
+
+namespace {
+
+constexpr std::uint8_t kFend = 0xC0;
+// The KISS type byte a frame from SatNOGS is given: a data frame of port 0.
+constexpr std::uint8_t kDataFrameType = 0x00;
+
+// Thrown from inside a read to end the import unfinished.
+struct SourceUnreadable {
+    std::string reason;
+};
+
+std::string FileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole file, or its first `most` bytes.
+std::vector<std::uint8_t> ReadBytes(const std::string& path, std::size_t most)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw SourceUnreadable{std::strerror(errno)};
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    for (;;) {
+        if (bytes.size() == got) bytes.resize(std::min(most, std::max<std::size_t>(got * 2, 65536)));
+        if (got == bytes.size()) break;
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw SourceUnreadable{std::strerror(error)};
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+// Counts what the store did with each beacon.
+void Count(ImportReport& report, const BeaconAdded& added)
+{
+    ++report.beacons;
+    if (added.newRecord) ++report.newBeacons;
+    if (added.newReception) ++report.newReceptions;
+}
+
+// Decodes frames given from their first address byte on, as the reader leaves a KISS
+// frame in the buffer: the type byte 00 in slot 1, the frame from slot 2, the closing FEND
+// after it. Only what the filter accepts is a beacon.
+class RawFrameDecoder {
+public:
+    RawFrameDecoder() : filter_(buffer_) {}
+
+    // The decoded record when the frame is a beacon frame, else nullptr.
+    const TelemetryRecord* Decode(std::span<const std::uint8_t> frame)
+    {
+        buffer_.Store(FrameBuffer::kFirstSlot, kDataFrameType);
+        long long slot = FrameBuffer::kFirstSlot + 1;
+        for (const std::uint8_t byte : frame) buffer_.Store(slot++, byte);
+        buffer_.Store(slot, kFend);
+        const auto count = static_cast<std::int64_t>(frame.size()) + 2;
+        if (!filter_.Accepts(count, true)) return nullptr;
+        DecodeFrame(buffer_, record_);
+        return &record_;
+    }
+
+    BeaconFrame Frame() const { return BeaconFrame(buffer_.Slots() + FrameBuffer::kFirstSlot, kBeaconFrameBytes); }
+
+private:
+    FrameBuffer buffer_;
+    BeaconFilter filter_;
+    TelemetryRecord record_;
+};
+
+// The sink of a decode run over a KISS capture: every beacon the run decodes goes to the
+// store with the frame as the reader left it in the buffer; how far the run has read goes
+// to the progress hook, if there is one.
+class CaptureImportSink final : public RecordSink {
+public:
+    CaptureImportSink(BeaconStore& store, const FrameBuffer& buffer, ImportReport& report,
+                      std::function<void(std::uint64_t bytesRead)> progress)
+        : store_(store), buffer_(buffer), report_(report), progress_(std::move(progress))
+    {
+    }
+
+    TelemetryRecord* NextRecord() override { return &record_; }
+
+    void RecordDecoded() override
+    {
+        const BeaconFrame frame(buffer_.Slots() + FrameBuffer::kFirstSlot, kBeaconFrameBytes);
+        // The time of the timestamp frame read just before the beacon, if there was one.
+        Count(report_, store_.Add(frame, record_, ReceptionTime(record_)));
+    }
+
+    ExportOutcome Finish(const std::string&, const ExportContext&) override
+    {
+        return ExportOutcome{.written = true, .path = {}, .reason = {}};
+    }
+
+    void ReadTo(std::uint64_t bytesRead) override
+    {
+        if (progress_) progress_(bytesRead);
+    }
+
+private:
+    BeaconStore& store_;
+    const FrameBuffer& buffer_;
+    ImportReport& report_;
+    TelemetryRecord record_;
+    std::function<void(std::uint64_t)> progress_;
+};
+
+void ImportCapture(const std::string& path, std::uint64_t size, BeaconStore& store, ImportReport& report,
+                   const ImportHooks& hooks)
+{
+    auto state = std::make_unique<DecoderState>();
+    CaptureImportSink sink(store, state->frameBuffer, report, [&hooks, size](std::uint64_t bytesRead) {
+        if (hooks.progress) hooks.progress(bytesRead, size);
+    });
+    const YieldToWindow yield = [&hooks] {
+        return hooks.keepGoing && !hooks.keepGoing() ? YieldAnswer::Abandon : YieldAnswer::Continue;
+    };
+    const RunResult result = DecodeRun(*state, path, yield, sink);
+    report.frames = result.framesRead;
+    // Worded as qav1-decode words it on the terminal.
+    if (result.outcome == RunOutcome::OpenFailed) {
+        throw SourceUnreadable{result.openError ? OpenErrorMessage(path, *result.openError, "\n").text
+                                                : std::string("cannot be opened")};
+    }
+    if (result.outcome == RunOutcome::Abandoned) return;
+    if (result.readError) {
+        throw SourceUnreadable{"reading stopped at byte " + std::to_string(result.bytesRead) + ": " +
+                               result.readError->description};
+    }
+}
+
+// The lines of a frame export, oldest first: the export puts the newest first, and the
+// order of first import breaks ties in the archive order.
+void ImportFrameExport(const std::vector<std::uint8_t>& bytes, BeaconStore& store, ImportReport& report,
+                       const ImportHooks& hooks)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    struct Line {
+        std::uint64_t number;
+        std::string_view text;
+    };
+    std::vector<Line> lines;
+    std::uint64_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        ++number;
+        // An empty line holds nothing to read or to guess at.
+        if (!line.empty()) lines.push_back({number, line});
+        start = end + 1;
+    }
+    RawFrameDecoder decoder;
+    std::uint64_t done = 0;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (hooks.progress) hooks.progress(++done, lines.size());
+        if ((done & 0xFF) == 0 && hooks.keepGoing && !hooks.keepGoing()) return;
+        const std::optional<SatnogsFrame> frame = ReadSatnogsLine(line->text);
+        if (!frame) {
+            ++report.linesNotUnderstood;
+            // Read backwards: the last one seen is the first in the file.
+            report.firstLineNotUnderstood = line->number;
+            continue;
+        }
+        ++report.frames;
+        if (const TelemetryRecord* record = decoder.Decode(frame->frame)) {
+            Count(report, store.Add(decoder.Frame(), *record, frame->receivedMs));
+        }
+    }
+}
+
+void ImportDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes, BeaconStore& store,
+                    ImportReport& report)
+{
+    const std::optional<std::uint64_t> received = DataFileTime(FileName(path));
+    report.timeFromName = received.has_value();
+    report.frames = 1;
+    RawFrameDecoder decoder;
+    if (const TelemetryRecord* record = decoder.Decode(bytes)) Count(report, store.Add(decoder.Frame(), *record, received));
+}
+
+bool ArchiveItselfIsBroken(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A failure of SQLite's: a damaged archive is refused as not usable; anything else (a full
+// disk, a failed write) is a failed import.
+void ReportArchiveError(ImportReport& report, const SqliteError& error)
+{
+    if (ArchiveItselfIsBroken(error.Code())) {
+        report.outcome = ImportReport::Outcome::ArchiveRefused;
+        report.reason = std::string("damaged: ") + error.what();
+    } else {
+        report.outcome = ImportReport::Outcome::ArchiveFailed;
+        report.reason = error.what();
+    }
+}
+
+}  // namespace
+
+ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, const ImportHooks& hooks)
+{
+    ImportReport report;
+    std::vector<std::uint8_t> bytes;
+    struct stat source {};
+    try {
+        if (::stat(sourcePath.c_str(), &source) != 0) throw SourceUnreadable{std::strerror(errno)};
+        if (S_ISDIR(source.st_mode)) throw SourceUnreadable{"a folder, not a source"};
+        if (!S_ISREG(source.st_mode)) throw SourceUnreadable{"not a regular file"};
+        bytes = ReadBytes(sourcePath, kRecognitionBytes);
+        report.kind = RecogniseSource(bytes, static_cast<std::uint64_t>(source.st_size));
+        if (report.kind == SourceKind::SqliteDatabase) throw SourceUnreadable{"an SQLite database, not a source"};
+        if (report.kind != SourceKind::KissCapture) bytes = ReadBytes(sourcePath, static_cast<std::size_t>(-1));
+    } catch (const SourceUnreadable& unreadable) {
+        report.outcome = ImportReport::Outcome::SourceNotRead;
+        report.reason = unreadable.reason;
+        return report;
+    }
+
+    try {
+        archive.BeginWrite();
+    } catch (const ArchiveRefused& refused) {
+        report.outcome = ImportReport::Outcome::ArchiveRefused;
+        report.reason = refused.what();
+        return report;
+    } catch (const SqliteError& error) {
+        ReportArchiveError(report, error);
+        return report;
+    }
+    try {
+        BeaconStore store(archive.Db(), FileName(sourcePath), report.kind, std::nullopt);
+        switch (report.kind) {
+        case SourceKind::KissCapture:
+            ImportCapture(sourcePath, static_cast<std::uint64_t>(source.st_size), store, report, hooks);
+            break;
+        case SourceKind::SatnogsExport: ImportFrameExport(bytes, store, report, hooks); break;
+        case SourceKind::SatnogsDataFile: ImportDataFile(sourcePath, bytes, store, report); break;
+        case SourceKind::SqliteDatabase: break;
+        }
+        if (hooks.keepGoing && !hooks.keepGoing()) {
+            archive.Rollback();
+            report.outcome = ImportReport::Outcome::Interrupted;
+            report.reason = "interrupted";
+            return report;
+        }
+        archive.Commit();
+    } catch (const SourceUnreadable& unreadable) {
+        archive.Rollback();
+        report.outcome = ImportReport::Outcome::SourceNotRead;
+        report.reason = unreadable.reason;
+    } catch (const SqliteError& error) {
+        archive.Rollback();
+        ReportArchiveError(report, error);
+    }
+    return report;
+}
+
+}  // namespace qav1

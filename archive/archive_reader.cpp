@@ -1,0 +1,117 @@
+#include "archive_reader.h"
+
+#include "archive_schema.h"
+#include "frame_layout.h"
+#include "reception_time_text.h"
+#include "utc_time.h"
+
+#include <algorithm>
+
+namespace qav1 {
+
+namespace {
+
+constexpr std::uint8_t kFend = 0xC0;
+
+// The parameters of the range's query.
+enum Parameter { kReset = 1, kSatelliteFrom, kSatelliteTo, kReceivedFrom, kReceivedTo, kLimit, kOffset };
+
+std::string FromClause(const ArchiveRange& range)
+{
+    std::string from = " FROM records";
+    if (range.firstRecord || range.lastRecord) {
+        from = std::string(" FROM (SELECT id, frame, first_received, resetcount, fcpu_rtc_time FROM records ORDER BY ") +
+               kArchiveOrder + " LIMIT ?6 OFFSET ?7)";
+    }
+    std::vector<std::string> conditions;
+    if (range.resetCount) conditions.emplace_back("resetcount = ?1");
+    if (range.satelliteFrom) conditions.emplace_back("fcpu_rtc_time >= ?2");
+    if (range.satelliteTo) conditions.emplace_back("fcpu_rtc_time <= ?3");
+    if (range.receivedFrom) conditions.emplace_back("first_received >= ?4");
+    if (range.receivedTo) conditions.emplace_back("first_received <= ?5");
+    for (std::size_t i = 0; i < conditions.size(); ++i) from += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+    return from;
+}
+
+}  // namespace
+
+ArchiveReader::ArchiveReader(SqliteDb& db, const ArchiveRange& range)
+    : db_(db),
+      from_(FromClause(range)),
+      records_(db.Prepare("SELECT id, frame, first_received" + from_ + " ORDER BY " + kArchiveOrder)),
+      range_(range)
+{
+    // A reception range's ends as text, which sorts as the times do. No reception is before
+    // 1970: an end before it is the empty text, which every time follows.
+    if (range.receivedFrom) received_[0] = *range.receivedFrom < 0 ? "" : ReceptionTimeText(static_cast<std::uint64_t>(*range.receivedFrom));
+    if (range.receivedTo) received_[1] = *range.receivedTo < 0 ? "" : ReceptionTimeText(static_cast<std::uint64_t>(*range.receivedTo));
+}
+
+namespace {
+
+void BindRange(SqliteStatement& statement, const ArchiveRange& range, const std::string (&received)[2])
+{
+    if (range.resetCount) statement.BindInt(kReset, *range.resetCount);
+    if (range.satelliteFrom) statement.BindInt(kSatelliteFrom, *range.satelliteFrom);
+    if (range.satelliteTo) statement.BindInt(kSatelliteTo, *range.satelliteTo);
+    if (range.receivedFrom) statement.BindText(kReceivedFrom, received[0]);
+    if (range.receivedTo) statement.BindText(kReceivedTo, received[1]);
+    if (range.firstRecord || range.lastRecord) {
+        const std::uint64_t first = std::max<std::uint64_t>(range.firstRecord.value_or(1), 1);
+        // LIMIT -1 is no limit; an empty range has none either way.
+        const std::int64_t limit =
+            range.lastRecord ? std::max<std::int64_t>(static_cast<std::int64_t>(*range.lastRecord) -
+                                                          static_cast<std::int64_t>(first) + 1,
+                                                      0)
+                             : -1;
+        statement.BindInt(kLimit, limit);
+        statement.BindInt(kOffset, static_cast<std::int64_t>(first - 1));
+    }
+}
+
+}  // namespace
+
+std::uint64_t ArchiveReader::Count()
+{
+    SqliteStatement count = db_.Prepare("SELECT count(*)" + from_);
+    BindRange(count, range_, received_);
+    return count.Step() ? static_cast<std::uint64_t>(count.Int(0)) : 0;
+}
+
+bool ArchiveReader::Next()
+{
+    if (!started_) {
+        BindRange(records_, range_, received_);
+        started_ = true;
+    }
+    if (!records_.Step()) return false;
+    if (records_.Blob(1).size() != kBeaconFrameBytes) {
+        throw ArchiveRefused("damaged or altered: record " + std::to_string(records_.Int(0)) + " holds a frame of " +
+                             std::to_string(records_.Blob(1).size()) + " bytes, not " +
+                             std::to_string(kBeaconFrameBytes));
+    }
+    return true;
+}
+
+BeaconFrame ArchiveReader::Frame() const { return BeaconFrame(records_.Blob(1).data(), kBeaconFrameBytes); }
+
+std::optional<std::uint64_t> ArchiveReader::FirstReceivedMs() const
+{
+    if (records_.IsNull(2)) return std::nullopt;
+    std::string text = records_.Text(2);
+    if (text.ends_with('Z')) text.pop_back();
+    const auto ms = ReadUtcTime(text, "YYYY-MM-DDThh:mm:ss.fff");
+    if (!ms || *ms < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(*ms);
+}
+
+void DecodeStoredFrame(BeaconFrame frame, std::optional<std::uint64_t> receivedMs, FrameBuffer& buffer,
+                       TelemetryRecord& record)
+{
+    std::ranges::copy(frame, buffer.Slots() + FrameBuffer::kFirstSlot);
+    buffer.Store(FrameBuffer::kFirstSlot + static_cast<long long>(kBeaconFrameBytes), kFend);
+    DecodeFrame(buffer, record);
+    SetReceptionTime(record, receivedMs);
+}
+
+}  // namespace qav1

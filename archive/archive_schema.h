@@ -1,0 +1,75 @@
+#pragma once
+
+// The archive's tables, as anyone with sqlite3, Python or a dashboard sees them:
+//
+//   records     one row per distinct beacon: id (the order of first import), frame (the
+//               252 frame bytes from the type byte on), first_received (the earliest
+//               reception time, or NULL), then one column per entry named by its JSON Lines
+//               key: INTEGER for the clocks, the reset count and the flags, REAL for every
+//               other value, NULL where the entry holds no number.
+//   sources     one row per source file name: its kind and when it was first imported.
+//   receptions  one row per distinct (record, source, station, received).
+//
+// Times of reception are text, "YYYY-MM-DDTHH:MM:SS.mmmZ" (UTC), which sorts in time order;
+// fcpu_rtc_time is the satellite's clock in seconds since 1970-01-01 00:00:00.
+
+#include "sqlite_db.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qav1 {
+
+// PRAGMA application_id of every archive: "QAV1" in ASCII.
+inline constexpr std::int32_t kArchiveApplicationId = 0x51415631;
+
+// PRAGMA user_version: the schema this program writes. An archive of an older schema is
+// brought up to this one by the steps in archive_schema.cpp when it is next written.
+inline constexpr int kArchiveSchemaVersion = 1;
+
+enum class ColumnType { Integer, Real };
+
+// The column of one entry of the records table.
+struct EntryColumn {
+    int entry = 0;
+    std::string name;  // the entry's JSON Lines key
+    ColumnType type = ColumnType::Real;
+};
+
+// The columns of entries 1..148, in entry order.
+std::span<const EntryColumn> EntryColumns();
+
+// A column name quoted for SQL: keys such as 3_3v_current_eps begin with a digit.
+std::string SqlName(const std::string& name);
+
+// The archive order: by reset count, satellite time, earliest reception (none last), and
+// first import. Every query that shows records sorts by it; an index serves it.
+inline constexpr const char* kArchiveOrder = "resetcount, fcpu_rtc_time, first_received IS NULL, first_received, id";
+
+// What an existing database is, judged by reading it only.
+struct SchemaVerdict {
+    enum class Kind {
+        Empty,     // no tables and no mark: the schema may be created in it
+        Current,   // an archive of this schema
+        Older,     // an archive of an older schema: MigrateSchema brings it up to date
+        Refused,   // anything else: reason says what it is
+    };
+    Kind kind = Kind::Refused;
+    int version = 0;
+    std::string reason;
+};
+
+// Reads the database's marks and table shapes, inside a transaction of the caller's.
+SchemaVerdict JudgeSchema(SqliteDb& db);
+
+// Creates the tables, indexes and marks in an empty database, inside a write transaction.
+void CreateSchema(SqliteDb& db);
+
+// Brings an archive of schema fromVersion up to kArchiveSchemaVersion, inside a write
+// transaction.
+void MigrateSchema(SqliteDb& db, int fromVersion);
+
+}  // namespace qav1

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "archive_reader.h"
+#include "option_values.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace qav1 {
+
+// What qav1-archive was asked to do.
+struct ArchiveCommand {
+    enum class Action { Import, Export, Info, ShowHelp, ShowVersion };
+    enum class Format { Csv, JsonLines };
+    Action action = Action::ShowHelp;
+    std::string archive;
+    std::vector<std::string> sources;   // import
+    bool quiet = false;                 // --quiet: no summary lines and no notes, errors only
+    std::optional<std::string> output;  // export: --output FILE; "-" is standard output
+    Format format = Format::Csv;        // export: --format
+    bool receptionTime = false;         // export: --reception-time
+    int renderThreads = 0;              // export: --threads; 0 lets the machine decide
+    ArchiveRange range;                 // export: --records, --received, --reset, --satellite-time
+};
+
+// Reads the arguments after the program name: the command (import, export, info), the
+// archive and the rest, with options anywhere as getopt_long would take them.
+std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std::string_view> arguments);
+
+// The text of --help.
+std::string ArchiveHelpText();
+
+}  // namespace qav1

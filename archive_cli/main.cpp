@@ -1,0 +1,231 @@
+// qav1-archive: keeps every pass in one SQLite archive, each beacon once, and exports it
+// as qav1-decode exports a capture.
+
+#include "archive_command_line.h"
+#include "archive_export.h"
+#include "archive_file.h"
+#include "archive_import.h"
+#include "archive_info_text.h"
+#include "archive_summary.h"
+#include "csv_export.h"
+#include "interrupt_requests.h"
+#include "json_lines.h"
+#include "progress_bar.h"
+#include "quoted_name.h"
+#include "qav1_version.h"
+#include "render_locale.h"
+#include "summary_output.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace qav1;
+
+constexpr int kAllDone = 0;
+constexpr int kSomeNotDone = 1;
+constexpr int kWrongUsage = 2;
+constexpr const char* kProgram = "qav1-archive";
+
+// A capture that was read through but held no beacon frame is most likely not a capture
+// of the satellite's beacon at all; the user hears of it, the exit status does not change.
+constexpr const char* kNoBeaconNote = "no beacon frames found: is this a capture of the satellite's beacon?";
+
+void PrintError(const std::string& text) { qav1::PrintError(text, kProgram); }
+
+// A file name as the command shows it: one with control characters quoted, so that it can
+// neither break a line nor drive the terminal.
+std::string Shown(const std::string& name) { return QuotedName(name); }
+
+// A progress bar on a terminal, for a label; none elsewhere.
+std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& label)
+{
+    if (isatty(STDERR_FILENO) == 0) return nullptr;
+    return std::make_unique<ProgressBar>(STDERR_FILENO, std::filesystem::path(label).filename().string(), 0);
+}
+
+// Feeds a progress bar with a phase of its own, begun again whenever the total changes.
+std::function<void(std::uint64_t, std::uint64_t)> ProgressHook(ProgressBar* progress, std::string phase)
+{
+    if (progress == nullptr) return {};
+    return [progress, phase = std::move(phase), total = std::optional<std::uint64_t>()](std::uint64_t done,
+                                                                                      std::uint64_t of) mutable {
+        if (total != of) {
+            total = of;
+            progress->BeginPhase(phase, of);
+        }
+        progress->Update(done);
+    };
+}
+
+std::string ImportSummary(const std::string& source, const ImportReport& report)
+{
+    std::string line = Shown(source) + ": " + std::string(SourceKindName(report.kind)) + ", " + std::to_string(report.frames) +
+                       " frames, " + std::to_string(report.beacons) + " beacons, " +
+                       std::to_string(report.newBeacons) + " new, " + std::to_string(report.AlreadyThere()) +
+                       " already there, " + std::to_string(report.newReceptions) + " new receptions";
+    if (report.linesNotUnderstood > 0) {
+        line += ", " + std::to_string(report.linesNotUnderstood) + " lines not understood";
+    }
+    return line;
+}
+
+// Notes on what an import found odd; the exit status does not change.
+void PrintImportNotes(const std::string& name, const ImportReport& report)
+{
+    const std::string source = Shown(name);
+    if (report.linesNotUnderstood > 0) {
+        PrintError(source + ": " + std::to_string(report.linesNotUnderstood) +
+                   " lines are not frame lines \"YYYY-MM-DD HH:MM:SS|HEX\" and were skipped; the first is line " +
+                   std::to_string(report.firstLineNotUnderstood));
+    }
+    if (report.kind == SourceKind::SatnogsDataFile && !report.timeFromName) {
+        PrintError(source + ": the name is not data_<observation>_<YYYY-MM-DDTHH-MM-SS>: the frame has no reception time");
+    }
+    if (report.kind == SourceKind::KissCapture && report.beacons == 0) PrintError(source + ": " + kNoBeaconNote);
+}
+
+int ImportAll(const ArchiveCommand& command)
+{
+    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Write);
+    if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
+        PrintError(Shown(command.archive) + ": nothing imported: " + refusal->reason);
+        return kSomeNotDone;
+    }
+    ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
+    // A signal ends the command at once, as it ends qav1-decode: the source being imported
+    // is then rolled back from the journal by the archive's next user, as after a kill.
+    const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
+    SummaryOutput summaryOutput(STDOUT_FILENO, kProgram);
+
+    int status = kAllDone;
+    for (std::size_t i = 0; i < command.sources.size(); ++i) {
+        const std::string& source = command.sources[i];
+        const std::unique_ptr<ProgressBar> progress = ProgressBarFor(source);
+        const ImportHooks hooks{.keepGoing = {}, .progress = ProgressHook(progress.get(), "importing")};
+        const ImportReport report = ImportSource(archive, source, hooks);
+        if (progress) progress->Clear();
+        switch (report.outcome) {
+        case ImportReport::Outcome::Imported:
+            if (!command.quiet) {
+                PrintImportNotes(source, report);
+                if (!summaryOutput.Write(ImportSummary(source, report))) status = kSomeNotDone;
+            }
+            continue;
+        case ImportReport::Outcome::SourceNotRead:
+            PrintError(Shown(source) + ": not imported: " + report.reason);
+            status = kSomeNotDone;
+            continue;
+        case ImportReport::Outcome::Interrupted:
+        case ImportReport::Outcome::ArchiveRefused:
+        case ImportReport::Outcome::ArchiveFailed: break;
+        }
+        PrintError(Shown(source) + ": not imported into " + Shown(command.archive) + ": " + report.reason);
+        if (i + 1 < command.sources.size()) {
+            PrintError(std::to_string(command.sources.size() - i - 1) + " more sources not imported");
+        }
+        return kSomeNotDone;
+    }
+    return status;
+}
+
+std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command)
+{
+    const bool jsonLines = command.format == ArchiveCommand::Format::JsonLines;
+    // JSON Lines hold each record's reception time in every export; CSV on request.
+    const CsvColumns columns = command.receptionTime ? CsvColumns::ReceptionTimeFirst : CsvColumns::Standard;
+    if (command.output == "-") {
+        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
+        return std::make_unique<CsvStreamSink>(std::nullopt, RenderLocale::System(), command.renderThreads, columns);
+    }
+    // The archive stands where a capture stands for qav1-decode: the export is named after
+    // it and never replaces it.
+    if (jsonLines) {
+        return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(command.archive, command.output),
+                                                     command.renderThreads);
+    }
+    return std::make_unique<CsvStreamSink>(CsvExportRequest(command.archive, command.output), RenderLocale::System(),
+                                           command.renderThreads, columns);
+}
+
+int ExportOne(const ArchiveCommand& command)
+{
+    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read);
+    if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
+        PrintError(Shown(command.archive) + ": not exported: " + refusal->reason);
+        return kSomeNotDone;
+    }
+    ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
+    // A signal removes the export's temporary file and ends the command.
+    const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
+    const std::unique_ptr<ProgressBar> progress = ProgressBarFor(command.archive);
+    const std::unique_ptr<RecordSink> sink = ExportSinkFor(command);
+    const ArchiveExportHooks hooks{.keepGoing = {}, .progress = ProgressHook(progress.get(), "exporting")};
+    const ArchiveExportResult result = ExportArchive(archive, command.range, *sink, hooks);
+    if (progress) progress->Clear();
+    if (result.outcome == ArchiveExportResult::Outcome::ArchiveNotRead) {
+        PrintError(Shown(command.archive) + ": not exported: " + result.exported.reason);
+        return kSomeNotDone;
+    }
+    std::string line = Shown(command.archive) + ": " + std::to_string(result.records) + " records";
+    if (result.exported.written) {
+        line += ", export written to " + Shown(result.exported.path);
+    } else {
+        PrintError("export of " + Shown(command.archive) + " not written: " + result.exported.reason);
+        line += ", export not written";
+        if (!result.exported.path.empty()) line += " to " + Shown(result.exported.path);
+        line += ": " + result.exported.reason;
+    }
+    SummaryOutput summaryOutput(command.output == "-" ? STDERR_FILENO : STDOUT_FILENO, kProgram);
+    const bool summaryWritten = command.quiet || summaryOutput.Write(line);
+    return result.exported.written && summaryWritten ? kAllDone : kSomeNotDone;
+}
+
+// Prints a text of whole lines on standard output: 0, or 1 when it could not be written.
+int PrintText(std::string text)
+{
+    if (text.ends_with('\n')) text.pop_back();  // Write ends the last line
+    return SummaryOutput(STDOUT_FILENO, kProgram).Write(text) ? kAllDone : kSomeNotDone;
+}
+
+int Info(const ArchiveCommand& command)
+{
+    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read);
+    if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
+        PrintError(Shown(command.archive) + ": " + refusal->reason);
+        return kSomeNotDone;
+    }
+    try {
+        return PrintText(
+            ArchiveInfoText(Shown(command.archive), ReadArchiveSummary(*std::get<std::unique_ptr<ArchiveFile>>(opened))));
+    } catch (const std::exception& failure) {
+        PrintError(Shown(command.archive) + ": " + failure.what());
+        return kSomeNotDone;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto parsed = ParseArchiveCommand(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        PrintError(error->message + "\nTry 'qav1-archive --help' for more information.");
+        return kWrongUsage;
+    }
+    const ArchiveCommand& command = std::get<ArchiveCommand>(parsed);
+    switch (command.action) {
+    case ArchiveCommand::Action::ShowHelp: return PrintText(ArchiveHelpText());
+    case ArchiveCommand::Action::ShowVersion: return PrintText(std::string(kProgram) + " " + kVersionText + "\n");
+    case ArchiveCommand::Action::Import: return ImportAll(command);
+    case ArchiveCommand::Action::Export: return ExportOne(command);
+    case ArchiveCommand::Action::Info: return Info(command);
+    }
+    return kWrongUsage;
+}

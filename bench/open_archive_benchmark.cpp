@@ -1,0 +1,107 @@
+// "File" > "Open Archive…" in the window, offscreen, on the archive named by
+// QAV1_BENCH_ARCHIVE (bench/open_archive_vs_goal.sh makes one of 1,000,000 beacons), in a
+// new program state per iteration as the first open after start-up. Reports how long the
+// window went without processing its events, as seen by a zero-interval timer, the
+// process's peak resident memory and the bytes the archive's raw frames take.
+
+#include "main_window.h"
+#include "program_commands.h"
+#include "scripted_chooser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The process's peak resident memory so far, in MiB.
+double PeakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    }
+    return 0;
+}
+
+void BM_OpenArchiveInWindow(benchmark::State& state)
+{
+    const char* archive = std::getenv("QAV1_BENCH_ARCHIVE");
+    if (archive == nullptr || *archive == '\0') {
+        state.SkipWithError("QAV1_BENCH_ARCHIVE names no archive");
+        return;
+    }
+    const qav1::RenderLocale locale = qav1::RenderLocale::System();
+    qav1::testsupport::ScriptedChooser chooser;
+    const double residentBefore = PeakResidentMiB();
+
+    double longestGap = 0;
+    double records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto decoder = std::make_unique<qav1::DecoderState>();
+        QString chosenPath;
+        auto window = std::make_unique<qav1::MainWindow>(decoder->records, locale);
+        window->ApplyCatalogueCaptions();
+        auto commands = std::make_unique<qav1::ProgramCommands>(*window, *decoder, chosenPath, chooser, locale);
+        window->show();
+        QCoreApplication::processEvents();
+        chooser.archiveAnswers = QStringList{QFile::decodeName(archive)};
+
+        QTimer probe;
+        probe.setInterval(0);
+        QElapsedTimer sinceProbe;
+        qint64 longestProbeGap = 0;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
+            sinceProbe.start();
+        });
+        sinceProbe.start();
+        probe.start();
+        state.ResumeTiming();
+
+        window->OpenArchiveAction()->trigger();
+
+        state.PauseTiming();
+        longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
+        probe.stop();
+        longestGap = std::max(longestGap, static_cast<double>(longestProbeGap) / 1e6);
+        records = static_cast<double>(decoder->records.Count());
+        if (!commands->Archive().ShowsArchive()) state.SkipWithError("the archive was not shown");
+        commands.reset();
+        window.reset();
+        decoder.reset();
+        state.ResumeTiming();
+    }
+    const double rawFramesMiB = records * 252 / (1024.0 * 1024.0);
+    state.counters["records"] = records;
+    state.counters["longest_gap_ms"] = longestGap;
+    state.counters["peak_rss_MiB"] = PeakResidentMiB();
+    state.counters["rss_growth_MiB"] = PeakResidentMiB() - residentBefore;
+    state.counters["raw_frames_MiB"] = rawFramesMiB;
+}
+BENCHMARK(BM_OpenArchiveInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

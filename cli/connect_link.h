@@ -1,0 +1,49 @@
+#pragma once
+
+#include "csv_export.h"
+#include "decode_run.h"
+#include "followed_export_sink.h"
+#include "interrupt_requests.h"
+#include "live_link.h"
+#include "render_locale.h"
+#include "safe_save.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qav1 {
+
+struct ConnectOptions {
+    LinkAddress address;
+    FollowedExportSink::Format format = FollowedExportSink::Format::Csv;
+    CsvColumns csvColumns = CsvColumns::Standard;
+    std::optional<SaveRequest> exportRequest;  // where the export goes; none for standard output
+    std::string outputPath;                    // as the user gave it; "-" is standard output
+    std::optional<std::string> recordPath;     // --record FILE
+    std::optional<double> idleExitSeconds;     // finish once no byte has come for so long
+    bool once = false;
+};
+
+// How a live link ended.
+struct ConnectResult {
+    LinkTotals totals;
+    bool neverConnected = false;  // --once, and the connection could not be made
+    ExportOutcome exportOutcome;
+    std::optional<std::string> recordingPath;  // when recorded
+    std::string recordingFailure;              // empty when the recording is complete
+    std::uint64_t bytesRecorded = 0;
+};
+
+// qav1-decode --connect: reads a TNC's live KISS TCP stream through a LiveLink into a
+// followed export (each record's line written as soon as it is decoded), recording every
+// received byte first when asked, until a signal, the idle time, a failed write or, with
+// --once, the end of the one connection. Changes of the link go to `note` as they happen.
+ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& locale, InterruptRequests& requests,
+                           const std::function<void(const LinkEvent&)>& note);
+
+// The summary line of a live link: bytes, frames, beacons, reconnections, frames cut off,
+// and where the export and the recording went.
+std::string ConnectSummary(const LinkAddress& address, const ConnectResult& result);
+
+}  // namespace qav1

@@ -1,0 +1,246 @@
+// Importing sources: each beacon once whatever the source and however often it comes, a
+// reception per (beacon, source, time), the order of the archive, and the entry columns.
+#include "archive_import.h"
+
+#include "archive_reader.h"
+#include "archive_test_support.h"
+#include "utc_time.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include <limits>
+
+namespace qav1 {
+namespace {
+
+using namespace testsupport;
+
+struct Counts {
+    std::uint64_t frames;
+    std::uint64_t beacons;
+    std::uint64_t newBeacons;
+    std::uint64_t newReceptions;
+    std::uint64_t linesNotUnderstood;
+};
+
+void ExpectCounts(const ImportReport& report, const Counts& expected)
+{
+    EXPECT_EQ(report.outcome, ImportReport::Outcome::Imported) << report.reason;
+    EXPECT_EQ(report.frames, expected.frames);
+    EXPECT_EQ(report.beacons, expected.beacons);
+    EXPECT_EQ(report.newBeacons, expected.newBeacons);
+    EXPECT_EQ(report.AlreadyThere(), expected.beacons - expected.newBeacons);
+    EXPECT_EQ(report.newReceptions, expected.newReceptions);
+    EXPECT_EQ(report.linesNotUnderstood, expected.linesNotUnderstood);
+}
+
+class ArchiveImportTest : public testing::Test {
+protected:
+    ImportReport Import(const std::string& source)
+    {
+        if (!archive_) archive_ = OpenArchive(Archive(), ArchiveFile::Use::Write);
+        return ImportSource(*archive_, folder_.Path(source));
+    }
+    std::string Archive() const { return folder_.Path("passes.sqlite"); }
+    std::int64_t Query(const std::string& sql) const { return QueryInt(Archive(), sql); }
+
+    ScratchFolder folder_;
+    std::unique_ptr<ArchiveFile> archive_;
+};
+
+TEST_F(ArchiveImportTest, EachBeaconOnceWhateverTheSourceAndHoweverOften)
+{
+    const auto a = TaggedBeacon(7, 1000, 1);
+    const auto b = TaggedBeacon(7, 1030, 2);
+    const auto c = TaggedBeacon(7, 1060, 3);
+    const auto d = TaggedBeacon(7, 1090, 4);
+    // The same pass saved into one capture twice over: A comes back.
+    folder_.Write("pass1.kss", CaptureOf({a, b, a}));
+    ExpectCounts(Import("pass1.kss"), {.frames = 3, .beacons = 3, .newBeacons = 2, .newReceptions = 2,
+                                       .linesNotUnderstood = 0});
+
+    // Again: nothing new, and not a byte of the archive changes.
+    const std::string before = folder_.Read("passes.sqlite");
+    ExpectCounts(Import("pass1.kss"), {.frames = 3, .beacons = 3, .newBeacons = 0, .newReceptions = 0,
+                                       .linesNotUnderstood = 0});
+    EXPECT_EQ(folder_.Read("passes.sqlite"), before);
+
+    // Another capture that overlaps: B is there, C is new; both are receptions of this source.
+    folder_.Write("pass2.kss", CaptureOf({b, c}));
+    ExpectCounts(Import("pass2.kss"), {.frames = 2, .beacons = 2, .newBeacons = 1, .newReceptions = 2,
+                                       .linesNotUnderstood = 0});
+
+    // The network heard C and D: the lines are compared with type byte 00 in front. A line
+    // of another form is counted, not read.
+    folder_.Write("frames.txt", SatnogsLine("2023-05-03 07:39:26", d) + "not a frame line\r\n" +
+                                    SatnogsLine("2023-05-03 07:38:56", c));
+    ExpectCounts(Import("frames.txt"), {.frames = 2, .beacons = 2, .newBeacons = 1, .newReceptions = 2,
+                                        .linesNotUnderstood = 1});
+
+    EXPECT_EQ(Query("SELECT count(*) FROM records"), 4);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions"), 6);
+    EXPECT_EQ(Query("SELECT count(*) FROM sources"), 3);
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(ArchiveImportTest, NonBeaconFramesAndLinesAreCountedNotImported)
+{
+    auto otherStation = TaggedBeacon(7, 1000, 1);
+    otherStation.FirstAddress("QAV", SsidByte(2));
+    const auto beacon = TaggedBeacon(7, 1000, 2);
+    // A frame one byte short of a beacon.
+    std::string shortLine = SatnogsLine("2023-05-03 07:38:56", beacon);
+    shortLine.erase(shortLine.size() - 4, 2);
+    folder_.Write("frames.txt", shortLine + SatnogsLine("2023-05-03 07:38:57", otherStation) + "\r\n" +
+                                    "2023-05-03 07:38:58|A2A\r\n" + "2023-05-03 07:38:58A2A6\r\n" +
+                                    "2023-02-30 07:38:58|A2A6\r\n" + SatnogsLine("2023-05-03 07:38:59", beacon));
+    const ImportReport report = Import("frames.txt");
+    // The empty line holds nothing; the odd hex, the missing bar and the 30th of February
+    // are three lines not understood, the first of them on line 4.
+    ExpectCounts(report, {.frames = 3, .beacons = 1, .newBeacons = 1, .newReceptions = 1, .linesNotUnderstood = 3});
+    EXPECT_EQ(report.firstLineNotUnderstood, 4U);
+}
+
+TEST_F(ArchiveImportTest, TheTypeByteIsPartOfTheBeacon)
+{
+    const auto beacon = TaggedBeacon(7, 1000, 1);
+    auto typeOne = beacon;
+    typeOne.Type(0x01);
+    folder_.Write("pass.kss", CaptureOf({typeOne}));
+    folder_.Write("frames.txt", SatnogsLine("2023-05-03 07:38:56", beacon));
+    ExpectCounts(Import("pass.kss"), {.frames = 1, .beacons = 1, .newBeacons = 1, .newReceptions = 1,
+                                      .linesNotUnderstood = 0});
+    ExpectCounts(Import("frames.txt"), {.frames = 1, .beacons = 1, .newBeacons = 1, .newReceptions = 1,
+                                        .linesNotUnderstood = 0});
+    folder_.Write("same.kss", CaptureOf({beacon}));
+    ExpectCounts(Import("same.kss"), {.frames = 1, .beacons = 1, .newBeacons = 0, .newReceptions = 1,
+                                      .linesNotUnderstood = 0});
+}
+
+TEST_F(ArchiveImportTest, ArchiveOrderIsResetThenSatelliteTimeThenFirstReceptionThenFirstImport)
+{
+    folder_.Write("pass.kss", CaptureOf({TaggedBeacon(5, 1000, 1), TaggedBeacon(5, 1000, 6),
+                                         TaggedBeacon(5, 999, 5), TaggedBeacon(4, 5000, 4)}));
+    // Newest first, as the network writes it.
+    folder_.Write("frames.txt", SatnogsLine("2023-05-03 07:38:56", TaggedBeacon(5, 1000, 2)) +
+                                    SatnogsLine("2023-05-03 07:38:55", TaggedBeacon(5, 1000, 3)));
+    Import("pass.kss");
+    Import("frames.txt");
+    // Reset 4 first; in reset 5 the earlier clock; at 1000 the earlier reception (:55 before
+    // :56), then those without one in the order they were first imported.
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{4, 5, 3, 2, 1, 6}));
+
+    // Beacon 6 heard by a station at 07:38:54: its first reception is now the earliest.
+    const auto six = TaggedBeacon(5, 1000, 6);
+    folder_.Write("data_77_2023-05-03T07-38-54_1", std::vector<std::uint8_t>(six.Content().begin() + 1, six.Content().end()));
+    const ImportReport report = Import("data_77_2023-05-03T07-38-54_1");
+    EXPECT_EQ(report.kind, SourceKind::SatnogsDataFile);
+    ExpectCounts(report, {.frames = 1, .beacons = 1, .newBeacons = 0, .newReceptions = 1, .linesNotUnderstood = 0});
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{4, 5, 6, 3, 2, 1}));
+
+    // A later reception never moves a beacon back.
+    folder_.Write("later.txt", SatnogsLine("2023-05-04 00:00:00", TaggedBeacon(5, 1000, 3)));
+    Import("later.txt");
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{4, 5, 6, 3, 2, 1}));
+}
+
+TEST_F(ArchiveImportTest, ReceptionsKeepEachTimeAndSource)
+{
+    const auto beacon = TaggedBeacon(7, 1000, 1);
+    folder_.Write("a.txt", SatnogsLine("2023-05-03 07:38:57", beacon) + SatnogsLine("2023-05-03 07:38:56", beacon) +
+                               SatnogsLine("2023-05-03 07:38:56", beacon));
+    folder_.Write("b.txt", SatnogsLine("2023-05-03 07:38:56", beacon));
+    // Two times in a: two receptions; the repeated line is one of them.
+    ExpectCounts(Import("a.txt"), {.frames = 3, .beacons = 3, .newBeacons = 1, .newReceptions = 2,
+                                   .linesNotUnderstood = 0});
+    // Another source at a time a already has: a reception of its own.
+    ExpectCounts(Import("b.txt"), {.frames = 1, .beacons = 1, .newBeacons = 0, .newReceptions = 1,
+                                   .linesNotUnderstood = 0});
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = '2023-05-03T07:38:56.000Z'"), 2);
+    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received = '2023-05-03T07:38:56.000Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE source = 'a.txt' AND station IS NULL"), 2);
+}
+
+TEST_F(ArchiveImportTest, CapturedBeaconsAreReceivedAtTheTimestampFrameBeforeThem)
+{
+    const auto a = TaggedBeacon(7, 1000, 1);
+    const auto b = TaggedBeacon(7, 1030, 2);
+    const auto c = TaggedBeacon(7, 1060, 3);
+    // c0 09 00 00 01 87 e0 8c ca cd c0: 2023-05-03T07:38:56.077Z. A timestamp applies to the
+    // frame right after it only: b has none. The second one, 1 s later, has a C0 byte in
+    // it, escaped as DB DC.
+    const std::uint64_t first = 0x0000'0187'E08C'CACD;
+    const std::uint64_t second = first + 1000;  // ...CE B5
+    const std::uint64_t escaped = 0x0000'0187'E08C'CAC0;  // 07:38:56.064Z
+    folder_.Write("gr.kss", Join({TimestampFrame(first), a.Kiss(), b.Kiss(), TimestampFrame(second), c.Kiss(),
+                                  TimestampFrame(escaped), a.Kiss()}));
+    ExpectCounts(Import("gr.kss"), {.frames = 7, .beacons = 4, .newBeacons = 3, .newReceptions = 4,
+                                    .linesNotUnderstood = 0});
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = '2023-05-03T07:38:56.077Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = '2023-05-03T07:38:57.077Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received IS NULL"), 1);
+    // a was heard at .077 and, earlier, at .064: its first reception is the earlier one.
+    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received = '2023-05-03T07:38:56.064Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received IS NULL"), 1);
+}
+
+TEST_F(ArchiveImportTest, EntryColumnsHoldTheDecodedValuesAndNullForNoValue)
+{
+    auto beacon = TaggedBeacon(7, 1262347200, 1);
+    beacon.S32(33, 412800)                                        // entry 2, the second clock
+        .U16(45, 123)                                             // entry 6: 123 / 10
+        .F32(101, std::numeric_limits<float>::quiet_NaN())        // entry 34, a float with no number
+        .U16(153, 20000)                                          // entry 56: 20 V is beyond the LM20
+        .Byte(195, 0b0000'0010);                                  // entries 77..84: only 78 is set
+    folder_.Write("pass.kss", CaptureOf({beacon}));
+    Import("pass.kss");
+    EXPECT_EQ(Query("SELECT fcpu_rtc_time FROM records WHERE typeof(fcpu_rtc_time) = 'integer'"), 1262347200);
+    EXPECT_EQ(Query("SELECT ptb_rtc_time FROM records"), 412800);
+    EXPECT_EQ(Query("SELECT resetcount FROM records"), 7);
+    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE typeof(uhf_3_3v_current) = 'real' AND "
+                    "uhf_3_3v_current = 12.3"),
+              1);
+    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE uhf_rssi IS NULL AND temperature_x_56 IS NULL"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE typeof(pim) = 'integer' AND pim = 1 AND pr = 0"), 1);
+    // The clocks, the reset count and the 23 flags are INTEGER columns, the id too.
+    EXPECT_EQ(Query("SELECT count(*) FROM pragma_table_info('records') WHERE type = 'INTEGER'"), 1 + 3 + 23);
+}
+
+TEST_F(ArchiveImportTest, SourcesThatCannotBeReadChangeNothing)
+{
+    folder_.Write("pass.kss", CaptureOf({TaggedBeacon(7, 1000, 1)}));
+    Import("pass.kss");
+    const std::string before = folder_.Read("passes.sqlite");
+    const ImportReport missing = Import("missing.kss");
+    EXPECT_EQ(missing.outcome, ImportReport::Outcome::SourceNotRead);
+    EXPECT_EQ(missing.reason, "No such file or directory");
+    const ImportReport itself = Import("passes.sqlite");
+    EXPECT_EQ(itself.outcome, ImportReport::Outcome::SourceNotRead);
+    EXPECT_EQ(itself.reason, "an SQLite database, not a source");
+    EXPECT_EQ(folder_.Read("passes.sqlite"), before);
+}
+
+TEST_F(ArchiveImportTest, ACaptureReportsItsProgressUpToItsWholeSize)
+{
+    const std::vector<std::uint8_t> capture = CaptureOf({TaggedBeacon(7, 1000, 1), TaggedBeacon(7, 1030, 2)});
+    folder_.Write("pass.kss", capture);
+    archive_ = OpenArchive(Archive(), ArchiveFile::Use::Write);
+    std::vector<std::uint64_t> done;
+    std::vector<std::uint64_t> totals;
+    const ImportHooks hooks{.keepGoing = {}, .progress = [&](std::uint64_t bytes, std::uint64_t total) {
+                                done.push_back(bytes);
+                                totals.push_back(total);
+                            }};
+    ExpectCounts(ImportSource(*archive_, folder_.Path("pass.kss"), hooks),
+                 {.frames = 2, .beacons = 2, .newBeacons = 2, .newReceptions = 2, .linesNotUnderstood = 0});
+    ASSERT_FALSE(done.empty());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), capture.size());
+    EXPECT_EQ(std::count(totals.begin(), totals.end(), capture.size()), static_cast<std::ptrdiff_t>(totals.size()));
+}
+
+}  // namespace
+}  // namespace qav1

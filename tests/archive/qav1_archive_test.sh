@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Runs qav1-archive end to end: imports and their summaries, exports against qav1-decode's,
+# ranges, refusals, concurrent imports, an interrupted import, a read-only archive.
+#   qav1_archive_test.sh QAV1_ARCHIVE QAV1_DECODE QAV1_MAKE_CAPTURE
+set -uo pipefail
+archive=$1
+decode=$2
+make_capture=$3
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+cd "$work"
+export LC_ALL=C.UTF-8
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# expect_status STATUS COMMAND...: runs the command with stdout and stderr kept in out/err.
+expect_status() {
+  local want=$1; shift
+  "$@" >out 2>err
+  local got=$?
+  [ "$got" -eq "$want" ] || fail "'$*' exited $got, expected $want; stderr: $(cat err)"
+}
+
+count() { sqlite3 "$1" "$2"; }
+
+# The generator draws beacons in order from its seed: the 25 beacons of p25 are the first
+# 25 of p40, one every 30 s of the satellite's clock, in one reset.
+"$make_capture" p25.kss 25 7 >made25 || { echo "cannot make a capture" >&2; exit 1; }
+"$make_capture" p40.kss 40 7 >made40 || exit 1
+others25=$(sed -n 's/.* beacon frames, \([0-9]*\) other frames$/\1/p' made25)
+others40=$(sed -n 's/.* beacon frames, \([0-9]*\) other frames$/\1/p' made40)
+
+# Two captures: the second holds the first's beacons and 15 more.
+expect_status 0 "$archive" import passes.sqlite p25.kss p40.kss
+[ "$(sed -n 1p out)" = "p25.kss: KISS capture, $((25 + others25)) frames, 25 beacons, 25 new, 0 already there, 25 new receptions" ] \
+  || fail "first summary: $(sed -n 1p out)"
+[ "$(sed -n 2p out)" = "p40.kss: KISS capture, $((40 + others40)) frames, 40 beacons, 15 new, 25 already there, 40 new receptions" ] \
+  || fail "second summary: $(sed -n 2p out)"
+[ -s err ] && fail "stderr not empty: $(cat err)"
+
+# The same source again adds nothing, and the file does not change.
+cp passes.sqlite before.sqlite
+expect_status 0 "$archive" import passes.sqlite p40.kss
+grep -qF "40 beacons, 0 new, 40 already there, 0 new receptions" out || fail "re-import: $(cat out)"
+cmp -s passes.sqlite before.sqlite || fail "a re-import changed the archive"
+expect_status 0 "$archive" import --quiet passes.sqlite p25.kss
+[ -s out ] && fail "--quiet printed: $(cat out)"
+
+# The export is qav1-decode's export of p40, whose beacons are the archive's in its order.
+"$decode" -q -o p40.csv p40.kss && "$decode" -q --format jsonl -o p40.jsonl p40.kss || exit 1
+expect_status 0 "$archive" export passes.sqlite
+[ "$(cat out)" = "passes.sqlite: 40 records, export written to passes.csv" ] || fail "export summary: $(cat out)"
+cmp -s passes.csv p40.csv || fail "the archive's CSV differs from qav1-decode's"
+expect_status 0 "$archive" export --format jsonl passes.sqlite
+cmp -s passes.jsonl p40.jsonl || fail "the archive's JSON Lines differ from qav1-decode's"
+expect_status 0 "$archive" export -o - passes.sqlite
+cmp -s out p40.csv || fail "export to standard output differs"
+grep -qxF "passes.sqlite: 40 records, export written to -" err || fail "summary on stderr: $(cat err)"
+# A second export replaces the first, which is known by its header.
+expect_status 0 "$archive" export passes.sqlite
+
+# Record numbers of the archive order: records 2 and 3 are lines 3 and 4 of the export.
+expect_status 0 "$archive" export --records 2..3 -o - passes.sqlite
+sed -n '1p;3,4p' p40.csv | cmp -s - out || fail "--records 2..3"
+# Satellite time within the reset: the clock starts at 2010-01-01T12:00:00Z and steps 30 s,
+# so 12:01:00..12:02:00 holds beacons 3 to 5.
+expect_status 0 "$archive" export --reset 7 --satellite-time 2010-01-01T12:01..2010-01-01T12:02:00 -o - passes.sqlite
+sed -n '1p;4,6p' p40.csv | cmp -s - out || fail "--satellite-time: $(cut -c1-30 out)"
+# None of these beacons has a reception time.
+expect_status 0 "$archive" export --received 2000-01-01.. -o - passes.sqlite
+[ "$(wc -l <out)" -eq 1 ] || fail "--received chose records without a reception time"
+
+# The network's frames: a line of another form is counted and named.
+printf '2023-05-03 07:38:56|%s\r\nno frame here\r\n' \
+  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >frames.txt
+expect_status 0 "$archive" import passes.sqlite frames.txt
+grep -qxF "frames.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already there, 1 new receptions, 1 lines not understood" out \
+  || fail "frame export summary: $(cat out)"
+grep -qF "frames.txt: 1 lines are not frame lines \"YYYY-MM-DD HH:MM:SS|HEX\" and were skipped; the first is line 2" err \
+  || fail "note on the line: $(cat err)"
+[ "$(count passes.sqlite "SELECT first_received FROM records ORDER BY id LIMIT 1")" = "2023-05-03T07:38:56.000Z" ] \
+  || fail "the reception time was not kept"
+expect_status 0 "$archive" info passes.sqlite
+grep -qxF "passes.sqlite: 40 beacons, 66 receptions, 3 sources" out || fail "info: $(head -1 out)"
+grep -qF "ResetCount 7: 40 beacons, satellite time 2010-01-01T12:00:00Z to 2010-01-01T12:19:30Z, received 2023-05-03T07:38:56.000Z to 2023-05-03T07:38:56.000Z, 0 gaps" out \
+  || fail "info per reset: $(cat out)"
+
+# A missing source is reported; the others are imported, and the status says so.
+expect_status 1 "$archive" import passes.sqlite missing.kss p25.kss
+grep -qF "missing.kss: not imported: No such file or directory" err || fail "missing source: $(cat err)"
+grep -qF "p25.kss: KISS capture" out || fail "the source after the missing one: $(cat out)"
+
+# A file that is not an archive is refused and left as it was.
+printf 'my notes\n' >notes.txt
+expect_status 1 "$archive" import notes.txt p25.kss
+grep -qF "notes.txt: nothing imported: not an SQLite database, so not an archive" err || fail "text: $(cat err)"
+[ "$(cat notes.txt)" = "my notes" ] || fail "the text file was changed"
+sqlite3 other.db "CREATE TABLE t(x); INSERT INTO t VALUES (1);"
+cp other.db other-before.db
+expect_status 1 "$archive" import other.db p25.kss
+grep -qF "p25.kss: not imported into other.db: an SQLite database of another program, not an archive" err \
+  || fail "other database: $(cat err)"
+cmp -s other.db other-before.db || fail "another program's database was changed"
+expect_status 1 "$archive" export notes.txt
+expect_status 1 "$archive" info missing.sqlite
+
+# Usage.
+expect_status 0 "$archive" --version
+grep -qF "1.0.1 BETA" out || fail "version: $(cat out)"
+expect_status 0 "$archive" --help
+grep -qF "Usage: qav1-archive import ARCHIVE SOURCE..." out || fail "help: $(cat out)"
+expect_status 2 "$archive"
+expect_status 2 "$archive" merge passes.sqlite
+expect_status 2 "$archive" import passes.sqlite
+expect_status 2 "$archive" export passes.sqlite p25.kss
+expect_status 2 "$archive" import --records 1..2 passes.sqlite p25.kss
+expect_status 2 "$archive" export --records 3..2 passes.sqlite
+expect_status 2 "$archive" export --satellite-time 2010-01-01 passes.sqlite
+expect_status 2 "$archive" export --received yesterday passes.sqlite
+
+# Two imports into one new archive at once: both land, neither finds it locked.
+"$make_capture" big1.kss 6000 21 >/dev/null && "$make_capture" big2.kss 6000 22 >/dev/null || exit 1
+"$archive" import -q both.sqlite big1.kss 2>err1 & first=$!
+"$archive" import -q both.sqlite big2.kss 2>err2 & second=$!
+wait $first || fail "the first of two concurrent imports failed: $(cat err1)"
+wait $second || fail "the second of two concurrent imports failed: $(cat err2)"
+both=$(count both.sqlite "SELECT count(*) FROM records")
+single1=$("$archive" import one.sqlite big1.kss | sed -n 's/.* beacons, \([0-9]*\) new.*/\1/p')
+single2=$("$archive" import two.sqlite big2.kss | sed -n 's/.* beacons, \([0-9]*\) new.*/\1/p')
+[ "$both" -eq $((single1 + single2)) ] || fail "concurrent imports hold $both records, expected $single1 + $single2"
+
+# An import ended by a signal while it writes ends by that signal, as qav1-decode does;
+# the archive's next user rolls the source back from the journal, as after a kill.
+# (SIGTERM: a background job of a script starts with SIGINT ignored, and keeps it so.)
+"$make_capture" long.kss 40000 23 >/dev/null || exit 1
+cp passes.sqlite before.sqlite
+"$archive" import passes.sqlite long.kss >/dev/null 2>&1 & importing=$!
+for _ in $(seq 200); do [ -e passes.sqlite-journal ] && break; sleep 0.05; done
+kill -TERM $importing
+wait $importing
+status=$?
+[ "$status" -eq 143 ] || fail "the interrupted import exited $status, expected 143"
+[ -e passes.sqlite-journal ] || fail "the interrupted import left no journal: was it writing?"
+expect_status 0 "$archive" info passes.sqlite
+grep -qxF "passes.sqlite: 40 beacons, 66 receptions, 3 sources" out || fail "info after the interrupt: $(head -1 out)"
+# A journal whose header was never completed (the import ended before it wrote a page into
+# the archive) is no hot journal: SQLite leaves it to the next import, which overwrites it.
+# Either way the archive is as it was.
+cmp -s passes.sqlite before.sqlite || fail "the interrupted import changed the archive"
+
+# An archive in a folder that nobody may write to is read all the same.
+mkdir shelf && cp before.sqlite shelf/passes.sqlite && chmod 0444 shelf/passes.sqlite && chmod 0555 shelf
+chmod o+x "$work"
+as_reader=()
+if [ "$(id -u)" -eq 0 ]; then as_reader=(setpriv --reuid=nobody --regid=nogroup --clear-groups); fi
+expect_status 0 "${as_reader[@]}" "$archive" export -o - shelf/passes.sqlite
+cmp -s out p40.csv || fail "the read-only archive's export differs: $(cat err)"
+expect_status 0 "${as_reader[@]}" "$archive" info shelf/passes.sqlite
+expect_status 1 "${as_reader[@]}" "$archive" import shelf/passes.sqlite p25.kss
+grep -qF "shelf/passes.sqlite: nothing imported: cannot be written: " err || fail "read-only import: $(cat err)"
+
+if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
+echo "all qav1-archive checks passed"

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "decode_run.h"
+#include "event_pacer.h"
+#include "raw_frame_store.h"
+#include "reading_mark.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qav1 {
+
+class FileChooser;
+class MainWindow;
+
+// "File" > "Open Archive…" and "Import into Archive…". Opening reads the archive's records in
+// archive order into the record table, the frames beside them, while the window keeps
+// answering, and has the window show them as it shows a decoded capture: the navigator, the
+// chart, "All Entries", "Raw Frame" and the TLM report all work on them. Importing adds
+// captures and SatNOGS files to the open archive (or, with none open, to the archive chosen
+// for it, which is created when missing), one source after the other, each in its own
+// transaction, and then shows the archive again with its new records.
+class ArchiveCommand : public QObject {
+    Q_OBJECT
+
+public:
+    // The records go into decoder's table and their frames into rawFrames; reading is the
+    // window's reading flag, set while the archive is read or imported into.
+    ArchiveCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& reading,
+                   FileChooser& chooser);
+
+    // "Open Archive…": the dialog, then OpenArchive. Does nothing while the window reads.
+    void RunOpen();
+    // Reads and shows the archive at path. A file that is no archive of ours is left as it
+    // was; the status line says why, and the window shows no records.
+    void OpenArchive(const QString& path);
+
+    // "Import into Archive…": the archive (the open one, else the dialog's), the sources'
+    // dialog, then ImportSources.
+    void RunImport();
+    // Imports each source into the archive at path, then shows that archive; the status
+    // line sums up each source.
+    void ImportSources(const QString& archivePath, const QStringList& sources);
+
+    // Esc: the run in progress ends at its next yield; the window shows no records.
+    void Cancel();
+    // The program is closing: a run in progress ends at its next yield.
+    void Abandon() { pacer_.Abandon(); }
+
+    // Whether the window shows the records of an archive, and which.
+    bool ShowsArchive() const { return showsArchive_; }
+    const QString& ArchivePath() const { return archivePath_; }
+    // The window shows something else now (a capture was opened).
+    void Forget() { showsArchive_ = false; }
+
+    EventPacer& Pacer() { return pacer_; }
+
+signals:
+    // The record table holds the archive anew: windows that keep figures over it drop them.
+    void RecordsReplaced();
+
+private:
+    // Reads the archive into the table; keepPosition shows the record at the navigator's
+    // position and the charted entry again, else record 1 and the presented entry.
+    void Load(const QString& path, bool keepPosition, const QString& statusNote);
+    void BeginRun();
+    void EndRun();
+
+    MainWindow& window_;
+    DecoderState& decoder_;
+    RawFrameStore& rawFrames_;
+    bool& reading_;
+    std::optional<ReadingMark> readingMark_;
+    FileChooser& chooser_;
+    EventPacer pacer_;
+    QString archivePath_;
+    bool showsArchive_ = false;
+    bool cancelRequested_ = false;
+};
+
+}  // namespace qav1

@@ -1,0 +1,238 @@
+#include "connect_command.h"
+
+#include "csv_export.h"
+#include "growing_table.h"
+#include "main_window.h"
+#include "path_bytes.h"
+#include "reading_mark.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace qav1 {
+
+namespace {
+
+QString FromSystem(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Seconds(std::chrono::milliseconds wait)
+{
+    return QString::number((wait.count() + 999) / 1000) + QStringLiteral(" s");
+}
+
+}  // namespace
+
+ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames,
+                               bool& windowReading, QString& chosenCapturePath, RenderLocale locale)
+    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+      chosenCapturePath_(chosenCapturePath), locale_(std::move(locale))
+{
+    connectAction_ = new QAction(QStringLiteral("&Connect to TNC…"), &window_);
+    connectAction_->setObjectName(QStringLiteral("ConnectAction"));
+    disconnectAction_ = new QAction(QStringLiteral("&Disconnect"), &window_);
+    disconnectAction_->setObjectName(QStringLiteral("DisconnectAction"));
+    disconnectAction_->setEnabled(false);
+    window_.FileMenu()->insertAction(window_.ExitAction(), connectAction_);
+    window_.FileMenu()->insertAction(window_.ExitAction(), disconnectAction_);
+    // "Connect to TNC…" is connected by the program's commands, which end what the window
+    // is reading first.
+    connect(disconnectAction_, &QAction::triggered, this, &ConnectCommand::End);
+    wake_.setSingleShot(true);
+    connect(&wake_, &QTimer::timeout, this, &ConnectCommand::Poll);
+}
+
+ConnectCommand::~ConnectCommand()
+{
+    // The notifier goes before the link closes its socket.
+    notifier_.reset();
+    link_.reset();
+}
+
+YieldAnswer ConnectCommand::Yield()
+{
+    // A "Disconnect" that comes through the events of a read does not cut the read short:
+    // a look at the stream ends after a bounded block by itself, and then what has arrived
+    // is read to the end, so that the records are those of the recording.
+    return pacer_.Yield();
+}
+
+void ConnectCommand::Run()
+{
+    if (windowReading_ || link_) return;
+    const std::optional<TncChoice> choice = chooser_->ChooseTnc(&window_, RememberedTnc());
+    if (!choice) return;
+    RememberTnc(*choice);
+
+    chosenCapturePath_ = choice->recordingPath;
+    window_.ApplyCatalogueCaptions();
+    window_.SetCapturePath(chosenCapturePath_);
+    window_.ClearValueTexts();
+    auto recording = std::make_unique<CaptureRecording>();
+    if (!recording->Open(LocalPathBytes(chosenCapturePath_))) {
+        window_.ShowNoCapture();
+        window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (not connected: the recording cannot be written: ") +
+                              FromSystem(recording->Failure()) + QStringLiteral(")"));
+        return;
+    }
+    recording_ = std::move(recording);
+    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &rawFrames_,
+                                        &decoder_.frameBuffer);
+    window_.ShowDecodedCapture(0);
+    LiveLink::Hooks hooks;
+    hooks.record = [this](std::span<const std::uint8_t> bytes) { return recording_->Write(bytes); };
+    hooks.changed = [this](const LinkEvent& event) { Changed(event); };
+    link_ = std::make_unique<LiveLink>(decoder_, *sink_,
+                                       LinkAddress{.host = choice->host.toStdString(),
+                                                   .port = static_cast<std::uint16_t>(choice->port)},
+                                       linkOptions_, std::move(hooks));
+    exportPending_ = false;
+    stopRequested_ = false;
+    sinceExport_.start();
+    connectAction_->setEnabled(false);
+    disconnectAction_->setEnabled(true);
+    link_->Start();
+    if (link_->Phase() == LinkPhase::Ended) {
+        Finish(QString());
+        return;
+    }
+    Arm();
+}
+
+void ConnectCommand::Changed(const LinkEvent& event)
+{
+    lastEvent_ = event;
+    if (event.phase != LinkPhase::Ended) ShowLinkState();
+}
+
+void ConnectCommand::ShowLinkState()
+{
+    const QString where = QString::fromStdString(link_->Address().Text());
+    QString state;
+    switch (lastEvent_.phase) {
+    case LinkPhase::Connecting:
+        state = QStringLiteral("connecting to %1…").arg(where);
+        break;
+    case LinkPhase::Connected:
+        state = QStringLiteral("connected to %1, %2 bytes received").arg(where).arg(link_->Totals().bytesReceived);
+        break;
+    case LinkPhase::WaitingToRetry:
+        state = QStringLiteral("reconnecting to %1 in %2: %3")
+                    .arg(where, Seconds(lastEvent_.retryIn), FromSystem(lastEvent_.reason));
+        break;
+    case LinkPhase::Ended:
+        return;
+    }
+    window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (") + state + QStringLiteral(")"));
+}
+
+void ConnectCommand::Arm()
+{
+    const LinkWait wait = link_->NextWait();
+    const QSocketNotifier::Type type = wait.writable ? QSocketNotifier::Write : QSocketNotifier::Read;
+    if (notifier_ && (wait.descriptor < 0 || notifier_->socket() != wait.descriptor || notifier_->type() != type)) {
+        // Poll may have come from this very notifier: it goes once its signal is over.
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+    }
+    if (wait.descriptor >= 0 && !notifier_) {
+        notifier_ = std::make_unique<QSocketNotifier>(wait.descriptor, type);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, &ConnectCommand::Poll);
+    }
+    if (notifier_) notifier_->setEnabled(true);
+    wake_.start(std::max(wait.atMost, std::chrono::milliseconds(0)));
+}
+
+void ConnectCommand::Poll()
+{
+    if (!link_ || reading_) return;
+    wake_.stop();
+    if (notifier_) notifier_->setEnabled(false);
+    const std::uint32_t before = decoder_.records.Count();
+    const bool wasOnLast = ShowsLastRecord(window_, before);
+    {
+        ReadingMark mark(reading_);
+        ReadingMark windowMark(windowReading_);
+        pacer_.Start();
+        link_->Advance([this] { return Yield(); });
+    }
+    if (decoder_.records.Count() > before) {
+        emit RecordsAdded();
+        ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
+        exportPending_ = true;
+    }
+    if (stopRequested_) {
+        Finish(QString());
+        return;
+    }
+    if (link_->Phase() == LinkPhase::Ended) {
+        // Only a recording that cannot be written ends a link of the window by itself.
+        Finish(QStringLiteral("the recording could not be written: ") + FromSystem(recording_->Failure()));
+        return;
+    }
+    ShowLinkState();
+    if (exportPending_ && std::chrono::milliseconds(sinceExport_.elapsed()) >= exportInterval_) WriteExport();
+    Arm();
+}
+
+void ConnectCommand::WriteExport()
+{
+    const ExportOutcome outcome = CsvExport(LocalPathBytes(chosenCapturePath_), decoder_.records, locale_);
+    ++exportsWritten_;
+    exportPending_ = false;
+    sinceExport_.start();
+    if (!outcome.written) {
+        window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (CSV export not written: ") +
+                              FromSystem(outcome.reason) + QStringLiteral(")"));
+    }
+}
+
+void ConnectCommand::End()
+{
+    if (!link_) return;
+    if (reading_) {
+        stopRequested_ = true;  // the read in progress ends it once it returns
+        return;
+    }
+    Finish(QString());
+}
+
+void ConnectCommand::Finish(const QString& why)
+{
+    wake_.stop();
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+    }
+    const std::uint32_t before = decoder_.records.Count();
+    const bool wasOnLast = ShowsLastRecord(window_, before);
+    {
+        ReadingMark mark(reading_);
+        ReadingMark windowMark(windowReading_);
+        link_->Stop({});
+    }
+    if (decoder_.records.Count() > before) {
+        emit RecordsAdded();
+        ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
+    }
+    const QString where = QString::fromStdString(link_->Address().Text());
+    QString status = chosenCapturePath_ + (why.isEmpty() ? QStringLiteral("    (disconnected from %1)").arg(where)
+                                                         : QStringLiteral("    (link to %1 ended: %2)").arg(where, why));
+    if (!recording_->Close() && why.isEmpty()) {
+        status += QStringLiteral("    (recording not complete: ") + FromSystem(recording_->Failure()) + QStringLiteral(")");
+    }
+    window_.SetStatusText(status);
+    WriteExport();
+    link_.reset();
+    sink_.reset();
+    recording_.reset();
+    stopRequested_ = false;
+    connectAction_->setEnabled(true);
+    disconnectAction_->setEnabled(false);
+}
+
+}  // namespace qav1

@@ -1,0 +1,115 @@
+#include "tnc_dialog.h"
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+
+namespace qav1 {
+
+namespace {
+
+// The file the window keeps what it remembers between runs in, the limits file's as well.
+QSettings Memory()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qav1-telemetry-decoder"),
+                     QStringLiteral("qav1-telemetry-decoder"));
+}
+
+const QString kHostKey = QStringLiteral("tnc/host");
+const QString kPortKey = QStringLiteral("tnc/port");
+const QString kFolderKey = QStringLiteral("tnc/recordingFolder");
+
+}  // namespace
+
+TncChoice RememberedTnc()
+{
+    const QSettings memory = Memory();
+    const QString folder = memory.value(kFolderKey, QDir::homePath()).toString();
+    const QString name = QStringLiteral("tnc-%1.kss").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    return TncChoice{.host = memory.value(kHostKey, QString::fromLatin1(kDefaultTncHost)).toString(),
+                     .port = memory.value(kPortKey, kDefaultTncPort).toInt(),
+                     .recordingPath = QDir(folder).filePath(name)};
+}
+
+void RememberTnc(const TncChoice& choice)
+{
+    QSettings memory = Memory();
+    memory.setValue(kHostKey, choice.host);
+    memory.setValue(kPortKey, choice.port);
+    memory.setValue(kFolderKey, QFileInfo(choice.recordingPath).absolutePath());
+}
+
+TncDialog::TncDialog(QWidget* parent, const TncChoice& proposal) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TncDialog"));
+    setWindowTitle(QStringLiteral("Connect to TNC"));
+    CreateFields(proposal);
+    EnableOk();
+}
+
+void TncDialog::CreateFields(const TncChoice& proposal)
+{
+    host_ = new QLineEdit(proposal.host, this);
+    host_->setObjectName(QStringLiteral("TncHost"));
+    port_ = new QSpinBox(this);
+    port_->setObjectName(QStringLiteral("TncPort"));
+    port_->setRange(1, 65535);
+    port_->setValue(proposal.port);
+    recording_ = new QLineEdit(proposal.recordingPath, this);
+    recording_->setObjectName(QStringLiteral("TncRecording"));
+    recording_->setMinimumWidth(320);
+    browse_ = new QPushButton(QStringLiteral("&Browse…"), this);
+    browse_->setObjectName(QStringLiteral("TncBrowse"));
+    auto* recordingRow = new QHBoxLayout;
+    recordingRow->addWidget(recording_);
+    recordingRow->addWidget(browse_);
+
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Connect"));
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("&Host:"), host_);
+    form->addRow(QStringLiteral("&Port:"), port_);
+    form->addRow(QStringLiteral("&Record to:"), recordingRow);
+    form->addRow(buttons_);
+
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(browse_, &QPushButton::clicked, this, &TncDialog::BrowseForRecording);
+    connect(host_, &QLineEdit::textChanged, this, &TncDialog::EnableOk);
+    connect(recording_, &QLineEdit::textChanged, this, &TncDialog::EnableOk);
+}
+
+void TncDialog::BrowseForRecording()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Record to"), recording_->text(),
+                                                      QStringLiteral("Log Files (*.kss);;All Files (*)"));
+    if (!path.isEmpty()) recording_->setText(path);
+}
+
+void TncDialog::EnableOk()
+{
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(!host_->text().trimmed().isEmpty() &&
+                                                       !recording_->text().trimmed().isEmpty());
+}
+
+TncChoice TncDialog::Choice() const
+{
+    return TncChoice{.host = host_->text().trimmed(), .port = port_->value(), .recordingPath = recording_->text()};
+}
+
+std::optional<TncChoice> DialogTncChooser::ChooseTnc(QWidget* parent, const TncChoice& proposal)
+{
+    TncDialog dialog(parent, proposal);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
+}
+
+}  // namespace qav1
