@@ -145,6 +145,18 @@ private slots:
         CtrlClick(window_->EntryButton(kBattCurrent));
         QCOMPARE(chart.SlotOf(2), 1);
 
+        // Taking away the chosen entry makes the next one chosen: button, highlight and
+        // caption follow it.
+        CtrlClick(window_->EntryButton(kMagX));
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagY, kBattCurrent}));
+        QVERIFY(window_->EntryButton(kMagY)->isChecked());
+        QVERIFY(!window_->EntryButton(kMagX)->isChecked());
+        QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag Y          "));
+        QCOMPARE(window_->ValueBox(kMagY)->palette().color(QPalette::Base), QColor(255, 255, 192));
+        QCOMPARE(window_->ValueBox(kMagX)->palette().color(QPalette::Base), QColor(Qt::white));
+        CtrlClick(window_->EntryButton(kMagX));
+        QCOMPARE(chart.ChartedEntries(), Entries({kMagY, kBattCurrent, kMagX}));
+
         // A plain click: that entry alone, chosen as before.
         window_->EntryButton(kMagY)->click();
         QCOMPARE(chart.ChartedEntries(), Entries({kMagY}));

@@ -685,9 +685,25 @@ void MainWindow::ToggleChartedEntry(int i)
         chart_->AddRows(RowsOf(records_, i, limits_, charted.empty()));
     } else if (after.size() < charted.size()) {
         chart_->RemoveEntry(i);
+        // The entry charted first is the chosen one: when it goes, the next takes its place.
+        if (charted.front() == i) ShowChosen(after.front());
     } else if (std::ranges::find(charted, i) == charted.end()) {
         ShowPassingStatus(QStringLiteral("The chart shows %1 entries at most").arg(kMostSeries));
     }
+}
+
+void MainWindow::ShowChosen(int i)
+{
+    const bool hasButton = HasChoiceButton(i);
+    if (hasButton) {
+        entryButtons_.at(Index(i))->setChecked(true);
+        MakeTabStop(entryButtons_.at(Index(i)));
+    } else {
+        ClearChoice();
+    }
+    chartFrame_->setTitle(CaptionText(i));
+    highlighted_ = hasButton ? i : -1;
+    ApplyBoxColours();
 }
 
 bool MainWindow::AddToChart(int i)

@@ -249,6 +249,9 @@ private:
     void ClearChoice();
     // Tab enters the entry buttons at chosen.
     void MakeTabStop(QAbstractButton* chosen);
+    // Shows entry i as the chosen one (its button, its box's highlight, the chart's
+    // caption) without charting it anew: it is on the chart already.
+    void ShowChosen(int i);
     // The status line and the counter on the scheme's face colour, in readable text.
     void ApplyFaceColours();
     // Marks each value box of the record on display that is outside its limits.
