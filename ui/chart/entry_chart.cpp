@@ -211,6 +211,14 @@ bool EntryChart::AddRows(ChartRows rows)
     rows.values.resize(static_cast<std::size_t>(rowCount_), std::numeric_limits<double>::quiet_NaN());
     series_.push_back(MakeSeries(std::move(rows)));
     FillSeriesValues(*series_.back());
+    ShowSeriesChanged();
+    return true;
+}
+
+void EntryChart::ShowSeriesChanged()
+{
+    // The value axes follow the series; the horizontal view stays as the user left it
+    // unless it showed everything.
     RebuildValueAxes();
     const ViewRange before = view_;
     const bool showsEverything = view_ == fullView_;
@@ -219,7 +227,6 @@ bool EntryChart::AddRows(ChartRows rows)
                             : ViewRange{.xMin = before.xMin, .xMax = before.xMax, .yMin = fullView_.yMin, .yMax = fullView_.yMax};
     UpdateTitles();
     Redraw();
-    return true;
 }
 
 bool EntryChart::RemoveEntry(int entry)
@@ -227,14 +234,7 @@ bool EntryChart::RemoveEntry(int entry)
     const auto found = std::ranges::find_if(series_, [entry](const auto& series) { return series->rows.entry == entry; });
     if (found == series_.end()) return false;
     DropSeries(static_cast<std::size_t>(found - series_.begin()));
-    RebuildValueAxes();
-    const ViewRange before = view_;
-    const bool showsEverything = view_ == fullView_;
-    fullView_ = WholeView();
-    view_ = showsEverything ? fullView_
-                            : ViewRange{.xMin = before.xMin, .xMax = before.xMax, .yMin = fullView_.yMin, .yMax = fullView_.yMax};
-    UpdateTitles();
-    Redraw();
+    ShowSeriesChanged();
     return true;
 }
 

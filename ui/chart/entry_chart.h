@@ -207,6 +207,8 @@ private:
     void DropSeries(std::size_t k);
     void FillSeriesValues(Series& series) const;
     void RebuildValueAxes();
+    // A series was added or taken away: axes, view, titles and the drawing follow.
+    void ShowSeriesChanged();
     void AttachSeries(Series& series);
     void UpdateLegend();
     void UpdateTitles();
