@@ -6,8 +6,13 @@
 
 namespace qav1 {
 
-ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& range, RecordSink& sink,
-                                  FrameBuffer& buffer, const ArchiveExportHooks& hooks)
+namespace {
+
+// Walks the range in archive order in one read transaction and hands each record to
+// take (false: no room for it). The result says how far it came; its outcome is Written
+// when every record was taken.
+ArchiveExportResult WalkArchive(ArchiveFile& archive, const ArchiveRange& range, const ArchiveExportHooks& hooks,
+                                const std::function<bool(const ArchiveReader&)>& take)
 {
     ArchiveExportResult result;
     try {
@@ -15,10 +20,7 @@ ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& rang
         ArchiveReader reader(archive.Db(), range);
         const std::uint64_t total = hooks.progress ? reader.Count() : 0;
         while (reader.Next()) {
-            TelemetryRecord* record = sink.NextRecord();
-            if (record == nullptr) throw SqliteError(0, "out of memory for another record");
-            DecodeStoredFrame(reader.Frame(), reader.FirstReceivedMs(), buffer, *record);
-            sink.RecordDecoded();
+            if (!take(reader)) throw SqliteError(0, "out of memory for another record");
             ++result.records;
             if (hooks.progress) hooks.progress(result.records, total);
             if ((result.records & 0xFF) == 0 && hooks.keepGoing && !hooks.keepGoing()) {
@@ -32,18 +34,41 @@ ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& rang
         archive.Rollback();
         result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = refused.what();
-        return result;
     } catch (const SqliteError& error) {
         archive.Rollback();
         result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = error.what();
-        return result;
     }
+    return result;
+}
+
+}  // namespace
+
+ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& range, RecordSink& sink,
+                                  FrameBuffer& buffer, const ArchiveExportHooks& hooks)
+{
+    ArchiveExportResult result = WalkArchive(archive, range, hooks, [&](const ArchiveReader& reader) {
+        TelemetryRecord* record = sink.NextRecord();
+        if (record == nullptr) return false;
+        DecodeStoredFrame(reader.Frame(), reader.FirstReceivedMs(), buffer, *record);
+        sink.RecordDecoded();
+        return true;
+    });
+    if (result.outcome != ArchiveExportResult::Outcome::Written) return result;
     const ExportContext context{.readStoppedEarly = false, .yieldToWindow = {}};
     result.exported = sink.Finish(archive.Path(), context);
     result.outcome = result.exported.written ? ArchiveExportResult::Outcome::Written
                                              : ArchiveExportResult::Outcome::NotWritten;
     return result;
+}
+
+ArchiveExportResult ReadArchiveFrames(ArchiveFile& archive, const ArchiveRange& range, FrameBuffer& buffer,
+                                      const TakeStoredFrame& take, const ArchiveExportHooks& hooks)
+{
+    return WalkArchive(archive, range, hooks, [&](const ArchiveReader& reader) {
+        PlaceStoredFrame(reader.Frame(), buffer);
+        return take(buffer, reader.FirstReceivedMs());
+    });
 }
 
 ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& range, RecordSink& sink,

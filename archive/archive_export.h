@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace qav1 {
 
@@ -36,6 +37,15 @@ struct ArchiveExportResult {
 // lands meanwhile is not half seen.
 ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& range, RecordSink& sink,
                                   FrameBuffer& buffer, const ArchiveExportHooks& hooks = {});
+
+// Takes the frames of the range in archive order, each placed in buffer as the reader
+// leaves a frame, with its beacon's first reception, and decodes none: the window keeps
+// an archive so and decodes a record when it shows it. take answers false when it has no
+// room for another frame (the outcome is then ArchiveNotRead); the outcome is Written
+// when every frame was taken. One read transaction, as ExportArchive.
+using TakeStoredFrame = std::function<bool(const FrameBuffer& buffer, std::optional<std::uint64_t> receivedMs)>;
+ArchiveExportResult ReadArchiveFrames(ArchiveFile& archive, const ArchiveRange& range, FrameBuffer& buffer,
+                                      const TakeStoredFrame& take, const ArchiveExportHooks& hooks = {});
 
 // The same with a frame buffer of its own.
 ArchiveExportResult ExportArchive(ArchiveFile& archive, const ArchiveRange& range, RecordSink& sink,

@@ -105,11 +105,16 @@ std::optional<std::uint64_t> ArchiveReader::FirstReceivedMs() const
     return static_cast<std::uint64_t>(*ms);
 }
 
-void DecodeStoredFrame(BeaconFrame frame, std::optional<std::uint64_t> receivedMs, FrameBuffer& buffer,
-                       TelemetryRecord& record)
+void PlaceStoredFrame(BeaconFrame frame, FrameBuffer& buffer)
 {
     std::ranges::copy(frame, buffer.Slots() + FrameBuffer::kFirstSlot);
     buffer.Store(FrameBuffer::kFirstSlot + static_cast<long long>(kBeaconFrameBytes), kFend);
+}
+
+void DecodeStoredFrame(BeaconFrame frame, std::optional<std::uint64_t> receivedMs, FrameBuffer& buffer,
+                       TelemetryRecord& record)
+{
+    PlaceStoredFrame(frame, buffer);
     DecodeFrame(buffer, record);
     SetReceptionTime(record, receivedMs);
 }

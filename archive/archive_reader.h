@@ -55,6 +55,10 @@ private:
     bool started_ = false;
 };
 
+// Places a stored frame in the buffer as the reader leaves a frame: the 252 bytes in slots
+// 1..252 and the closing FEND in slot 253.
+void PlaceStoredFrame(BeaconFrame frame, FrameBuffer& buffer);
+
 // Decodes a stored frame as the reader leaves it in the buffer: the 252 bytes in slots
 // 1..252 and the closing FEND in slot 253. The record is received at receivedMs, the
 // beacon's first reception, as a captured beacon is at its timestamp frame's time.

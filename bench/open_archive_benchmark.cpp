@@ -75,7 +75,7 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
         longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
         probe.stop();
         longestGap = std::max(longestGap, static_cast<double>(longestProbeGap) / 1e6);
-        records = static_cast<double>(decoder->records.Count());
+        records = static_cast<double>(commands->Records().Count());
         if (!commands->Archive().ShowsArchive()) state.SkipWithError("the archive was not shown");
         commands.reset();
         window.reset();

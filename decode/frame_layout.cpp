@@ -2,6 +2,7 @@
 
 #include "field_readers.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -234,6 +235,15 @@ void DecodeFrame(const FrameBuffer& buffer, TelemetryRecord& record)
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (DecodeEntry<I>(buffer, record), ...);
     }(std::make_index_sequence<kFrameLayout.size()>{});
+}
+
+void DecodeOneEntry(const FrameBuffer& buffer, int entry, TelemetryRecord& record)
+{
+    using DecodeOne = void (*)(const FrameBuffer&, TelemetryRecord&);
+    static constexpr auto kDecoders = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<DecodeOne, sizeof...(I)>{&DecodeEntry<I>...};
+    }(std::make_index_sequence<kFrameLayout.size()>{});
+    if (IsEntry(entry)) kDecoders[static_cast<std::size_t>(entry - kFirstEntry)](buffer, record);
 }
 
 }  // namespace qav1

@@ -69,4 +69,8 @@ std::span<const LayoutRow> FrameLayout();
 // whose step fails (a temperature with no value) stores a quiet NaN, "no value".
 void DecodeFrame(const FrameBuffer& buffer, TelemetryRecord& record);
 
+// Decodes entry k (1..148) alone into record, exactly as DecodeFrame does; every other
+// entry of the record is left as it was. Nothing for a number that is no entry.
+void DecodeOneEntry(const FrameBuffer& buffer, int entry, TelemetryRecord& record);
+
 }  // namespace qav1

@@ -4,13 +4,15 @@
 
 namespace qav1 {
 
-CaptureStatistics ComputeCaptureStatistics(const RecordTable& records)
+CaptureStatistics ComputeCaptureStatistics(const RecordSource& records)
 {
     std::array<double, kLastEntry + 1> sums{};
     CaptureStatistics statistics{};
-    // Record by record, so that the table is read once in memory order.
+    // Record by record, so that the table is read once in memory order (and a record kept
+    // as its frame is decoded once).
+    TelemetryRecord scratch;
     for (std::uint32_t r = 1; r <= records.Count(); ++r) {
-        const TelemetryRecord& record = records.Slot(r);
+        const TelemetryRecord& record = records.Record(r, scratch);
         for (const int k : Entries()) {
             const double value = EntryValue(record, k);
             if (std::isnan(value)) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record_model.h"
+#include "record_source.h"
 
 #include <array>
 #include <cstddef>
@@ -21,6 +22,6 @@ struct EntryStatistics {
 // unused). The mean is the sum in record order divided by the number of values.
 using CaptureStatistics = std::array<EntryStatistics, kLastEntry + 1>;
 
-CaptureStatistics ComputeCaptureStatistics(const RecordTable& records);
+CaptureStatistics ComputeCaptureStatistics(const RecordSource& records);
 
 }  // namespace qav1

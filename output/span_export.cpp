@@ -57,7 +57,7 @@ void AppendJsonMembers(std::string& out, std::string_view line, const std::vecto
 
 }  // namespace
 
-bool WriteSpan(QIODevice& device, const RecordTable& table, const SpanSelection& selection, SpanFormat format,
+bool WriteSpan(QIODevice& device, const RecordSource& records, const SpanSelection& selection, SpanFormat format,
                const RenderLocale& locale)
 {
     std::vector<int> entries = selection.entries;
@@ -72,6 +72,7 @@ bool WriteSpan(QIODevice& device, const RecordTable& table, const SpanSelection&
         return written;
     };
     std::string line;
+    TelemetryRecord scratch;
     if (format == SpanFormat::Csv) {
         const std::string header = CsvHeaderLine();
         if (allEntries)
@@ -80,7 +81,7 @@ bool WriteSpan(QIODevice& device, const RecordTable& table, const SpanSelection&
             AppendCsvFields(out, header, entries);
         CsvLineRenderer renderer(locale);
         for (std::uint32_t r : selection.records) {
-            const TelemetryRecord& record = table.Slot(r);
+            const TelemetryRecord& record = records.Record(r, scratch);
             const std::string_view time = renderer.TimeBytes(record);
             line.resize(renderer.MaxRecordBytes(time.size()));
             const char* end = renderer.WriteRecord(line.data(), time, record);
@@ -95,7 +96,7 @@ bool WriteSpan(QIODevice& device, const RecordTable& table, const SpanSelection&
         JsonLinesRenderer renderer;
         line.resize(renderer.MaxRecordBytes());
         for (std::uint32_t r : selection.records) {
-            const char* end = renderer.WriteRecord(line.data(), table.Slot(r));
+            const char* end = renderer.WriteRecord(line.data(), records.Record(r, scratch));
             const std::string_view rendered(line.data(), static_cast<std::size_t>(end - line.data()));
             if (allEntries)
                 out += rendered;
@@ -107,7 +108,7 @@ bool WriteSpan(QIODevice& device, const RecordTable& table, const SpanSelection&
     return flush();
 }
 
-SaveOutcome SaveSpan(const std::string& path, const RecordTable& table, const SpanSelection& selection,
+SaveOutcome SaveSpan(const std::string& path, const RecordSource& records, const SpanSelection& selection,
                      SpanFormat format, const RenderLocale& locale)
 {
     // The user named the path in the dialog: it may be anything the user chose.
@@ -115,7 +116,7 @@ SaveOutcome SaveSpan(const std::string& path, const RecordTable& table, const Sp
     request.path = path;
     request.what = "span";
     return SaveFile(request, [&](QIODevice& device, std::string&) {
-        return WriteSpan(device, table, selection, format, locale) ? WriteEnd::Finished : WriteEnd::Failed;
+        return WriteSpan(device, records, selection, format, locale) ? WriteEnd::Finished : WriteEnd::Failed;
     });
 }
 

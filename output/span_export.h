@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record_model.h"
+#include "record_source.h"
 #include "render_locale.h"
 #include "safe_save.h"
 
@@ -15,7 +16,7 @@ namespace qav1 {
 // The two forms of an exported span: the CSV export's or the JSON Lines export's.
 enum class SpanFormat { Csv, JsonLines };
 
-// Some records of the table and, optionally, only some of their entries.
+// Some records of a source and, optionally, only some of their entries.
 struct SpanSelection {
     std::vector<std::uint32_t> records;  // record numbers, in the order they are written
     std::vector<int> entries;            // value entries to keep, in entry order; empty: all
@@ -27,11 +28,11 @@ struct SpanSelection {
 // line keeps the time and those entries' fields and a JSON line the reception time, the
 // satellite time and those entries' members, in the export's order. False when a write
 // fails; device.errorString() then says why.
-bool WriteSpan(QIODevice& device, const RecordTable& table, const SpanSelection& selection, SpanFormat format,
+bool WriteSpan(QIODevice& device, const RecordSource& records, const SpanSelection& selection, SpanFormat format,
                const RenderLocale& locale);
 
 // Writes the span to the path the user chose, through SaveFile: whole or not at all.
-SaveOutcome SaveSpan(const std::string& path, const RecordTable& table, const SpanSelection& selection,
+SaveOutcome SaveSpan(const std::string& path, const RecordSource& records, const SpanSelection& selection,
                      SpanFormat format, const RenderLocale& locale);
 
 }  // namespace qav1

@@ -49,7 +49,7 @@ class CaptureStatisticsTest : public testing::TestWithParam<StatisticsCase> {};
 TEST_P(CaptureStatisticsTest, OverTheRecordsOfTheCaptureLeavingOutNoValue)
 {
     const StatisticsCase& c = GetParam();
-    const CaptureStatistics statistics = ComputeCaptureStatistics(ThreeRecords());
+    const CaptureStatistics statistics = ComputeCaptureStatistics(TableRecords(ThreeRecords()));
     const EntryStatistics& s = statistics.at(static_cast<std::size_t>(c.entry));
     EXPECT_EQ(s.values, c.values);
     const auto same = [](double actual, double expected) {
@@ -75,7 +75,7 @@ TEST(CaptureStatisticsEmptyTest, NoRecordsGiveNoStatistics)
 {
     RecordTable table = ThreeRecords();
     table.Reset();
-    const CaptureStatistics statistics = ComputeCaptureStatistics(table);
+    const CaptureStatistics statistics = ComputeCaptureStatistics(TableRecords(table));
     for (int k = kFirstEntry; k <= kLastEntry; ++k) {
         EXPECT_EQ(statistics.at(static_cast<std::size_t>(k)).values, 0u) << k;
         EXPECT_TRUE(std::isnan(statistics.at(static_cast<std::size_t>(k)).mean)) << k;

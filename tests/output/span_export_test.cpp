@@ -65,7 +65,7 @@ std::string Span(const RecordTable& table, const SpanSelection& selection, SpanF
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(WriteSpan(buffer, table, selection, format, locale));
+    EXPECT_TRUE(WriteSpan(buffer, TableRecords(table), selection, format, locale));
     return buffer.data().toStdString();
 }
 
@@ -158,12 +158,12 @@ TEST(SaveSpanTest, WritesThroughTheSafeSavePath)
     Fill(table);
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("span.csv")).toStdString();
-    const SaveOutcome saved = SaveSpan(path, table, {.records = {5}, .entries = {}}, SpanFormat::Csv, FixedLocale());
+    const SaveOutcome saved = SaveSpan(path, TableRecords(table), {.records = {5}, .entries = {}}, SpanFormat::Csv, FixedLocale());
     EXPECT_TRUE(saved.Saved()) << saved.reason;
     EXPECT_EQ(testsupport::ReadAll(QString::fromStdString(path)),
               CsvHeaderLine() + Lines(Whole(table, SpanFormat::Csv, FixedLocale()))[5]);
     // A folder in the way: not saved, with the system's reason.
-    const SaveOutcome refused = SaveSpan(dir.path().toStdString(), table, {.records = {5}, .entries = {}}, SpanFormat::Csv, FixedLocale());
+    const SaveOutcome refused = SaveSpan(dir.path().toStdString(), TableRecords(table), {.records = {5}, .entries = {}}, SpanFormat::Csv, FixedLocale());
     EXPECT_FALSE(refused.Saved());
     EXPECT_FALSE(refused.reason.empty());
 }

@@ -67,7 +67,7 @@ void SecondaryWindowsTest::init()
     QApplication::setWindowIcon(ProgramIcon());
     NewWindow();
     owner_ = window_.get();
-    windows_ = new ToolWindows(*window_, records_, frames_, reading_, testsupport::FixedLocale());
+    windows_ = new ToolWindows(*window_, window_->Records(), frames_, reading_, testsupport::FixedLocale());
 }
 
 void SecondaryWindowsTest::cleanup()

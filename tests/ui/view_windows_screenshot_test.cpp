@@ -32,7 +32,7 @@ private slots:
         MainWindow window(decoder.records, FixedLocale());
         window.ApplyCatalogueCaptions();
         const bool reading = false;
-        ToolWindows views(window, decoder.records, frames, reading, FixedLocale());
+        ToolWindows views(window, window.Records(), frames, reading, FixedLocale());
         window.ShowRecord(1);
         AllEntriesWindow* entries = views.ShowAllEntries();
         RawFrameWindow* frame = views.ShowRawFrame();

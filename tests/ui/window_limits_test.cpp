@@ -46,7 +46,7 @@ private slots:
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         FillRecords(records_);
-        limits_ = std::make_unique<WindowLimits>(records_);
+        limits_ = std::make_unique<WindowLimits>(shown_);
     }
 
     void cleanup()
@@ -210,6 +210,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     RecordTable records_;
+    const TableRecords shown_{records_};
     std::unique_ptr<WindowLimits> limits_;
 };
 

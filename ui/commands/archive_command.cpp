@@ -35,9 +35,9 @@ QString ImportNote(const QString& source, const ImportReport& report)
 
 }  // namespace
 
-ArchiveCommand::ArchiveCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& reading,
+ArchiveCommand::ArchiveCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& reading,
                                FileChooser& chooser)
-    : window_(window), decoder_(decoder), rawFrames_(rawFrames), reading_(reading), chooser_(chooser)
+    : window_(window), decoder_(decoder), records_(records), reading_(reading), chooser_(chooser)
 {
 }
 
@@ -162,9 +162,9 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     window_.ClearValueTexts();
     emit RecordsReplaced();
 
+    FrameRecords& archiveRecords = records_.ShowFrames();
     auto opened = ArchiveFile::Open(LocalPathBytes(path), ArchiveFile::Use::Read);
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        decoder_.records.Reset();
         window_.ShowNoCapture();
         window_.SetStatusText(path + QStringLiteral("    (archive not opened: ") + FromSystem(refusal->reason) +
                               QStringLiteral(")"));
@@ -176,23 +176,28 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     // which the window could not answer.
     window_.ShowRunProgress(0, 0);
     archive.SetKeepWaiting([this] { return pacer_.Yield() == YieldAnswer::Continue; });
-    // No export: the archive's own export is qav1-archive's.
-    TableSink sink(decoder_.records, ExportStep{}, &rawFrames_, &decoder_.frameBuffer);
+    // The frames only, decoded as they are shown: no export (the archive's own export is
+    // qav1-archive's), and a tenth of the memory of decoded records.
     const ArchiveExportHooks hooks{.keepGoing = [this] { return pacer_.Yield() == YieldAnswer::Continue; },
                                    .progress = {}};
-    const ArchiveExportResult result = ExportArchive(archive, ArchiveRange{}, sink, decoder_.frameBuffer, hooks);
+    const ArchiveExportResult result = ReadArchiveFrames(
+        archive, ArchiveRange{}, decoder_.frameBuffer,
+        [&archiveRecords](const FrameBuffer& buffer, std::optional<std::uint64_t> receivedMs) {
+            return archiveRecords.Add(buffer, receivedMs);
+        },
+        hooks);
     EndRun();
 
     switch (result.outcome) {
     case ArchiveExportResult::Outcome::Interrupted:
         if (!cancelRequested_)
             return;  // the program is closing
-        decoder_.records.Reset();
+        archiveRecords.Clear();
         window_.ShowNoCapture();
         window_.SetStatusText(path + QStringLiteral("    (reading cancelled)"));
         return;
     case ArchiveExportResult::Outcome::ArchiveNotRead:
-        decoder_.records.Reset();
+        archiveRecords.Clear();
         window_.ShowNoCapture();
         window_.SetStatusText(path + QStringLiteral("    (archive not read: ") + FromSystem(result.exported.reason) +
                               QStringLiteral(")"));
@@ -202,7 +207,7 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     }
     showsArchive_ = true;
     window_.SetStatusText(path + statusNote);
-    const int count = static_cast<int>(std::min<std::uint32_t>(decoder_.records.Count(), INT_MAX));
+    const int count = static_cast<int>(std::min<std::uint32_t>(archiveRecords.Count(), INT_MAX));
     if (!keepPosition || count == 0 || entry < 1) {
         window_.ShowDecodedCapture(count);
         return;

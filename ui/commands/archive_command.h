@@ -2,7 +2,7 @@
 
 #include "decode_run.h"
 #include "event_pacer.h"
-#include "raw_frame_store.h"
+#include "window_records.h"
 #include "reading_mark.h"
 
 #include <QObject>
@@ -16,9 +16,9 @@ namespace qav1 {
 class FileChooser;
 class MainWindow;
 
-// "File" > "Open Archive…" and "Import into Archive…". Opening reads the archive's records in
-// archive order into the record table, the frames beside them, while the window keeps
-// answering, and has the window show them as it shows a decoded capture: the navigator, the
+// "File" > "Open Archive…" and "Import into Archive…". Opening reads the frames of the
+// archive's records in archive order, while the window keeps answering, and has the window
+// show them, decoded as they are shown, as it shows a decoded capture: the navigator, the
 // chart, "All Entries", "Raw Frame" and the TLM report all work on them. Importing adds
 // captures and SatNOGS files to the open archive (or, with none open, to the archive chosen
 // for it, which is created when missing), one source after the other, each in its own
@@ -27,9 +27,9 @@ class ArchiveCommand : public QObject {
     Q_OBJECT
 
 public:
-    // The records go into decoder's table and their frames into rawFrames; reading is the
-    // window's reading flag, set while the archive is read or imported into.
-    ArchiveCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& reading,
+    // The records go into records, as frames; reading is the window's reading flag, set
+    // while the archive is read or imported into.
+    ArchiveCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& reading,
                    FileChooser& chooser);
 
     // "Open Archive…": the dialog, then OpenArchive. Does nothing while the window reads.
@@ -50,8 +50,9 @@ public:
     // The program is closing: a run in progress ends at its next yield.
     void Abandon() { pacer_.Abandon(); }
 
-    // Whether the window shows the records of an archive, and which.
-    bool ShowsArchive() const { return showsArchive_; }
+    // Whether the window shows the records of an archive, and which. A capture or a link
+    // that has put its records on display since shows instead.
+    bool ShowsArchive() const { return showsArchive_ && records_.ShowsFrames(); }
     const QString& ArchivePath() const { return archivePath_; }
     // The window shows something else now (a capture was opened).
     void Forget() { showsArchive_ = false; }
@@ -59,11 +60,12 @@ public:
     EventPacer& Pacer() { return pacer_; }
 
 signals:
-    // The record table holds the archive anew: windows that keep figures over it drop them.
+    // The window's records are the archive's anew: windows that keep figures over them
+    // drop them.
     void RecordsReplaced();
 
 private:
-    // Reads the archive into the table; keepPosition shows the record at the navigator's
+    // Reads the archive's frames; keepPosition shows the record at the navigator's
     // position and the charted entry again, else record 1 and the presented entry.
     void Load(const QString& path, bool keepPosition, const QString& statusNote);
     void BeginRun();
@@ -71,7 +73,7 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
-    RawFrameStore& rawFrames_;
+    WindowRecords& records_;
     bool& reading_;
     std::optional<ReadingMark> readingMark_;
     FileChooser& chooser_;

@@ -27,9 +27,9 @@ QString Seconds(std::chrono::milliseconds wait)
 
 }  // namespace
 
-ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames,
+ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records,
                                bool& windowReading, QString& chosenCapturePath, RenderLocale locale)
-    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+    : window_(window), decoder_(decoder), records_(records), windowReading_(windowReading),
       chosenCapturePath_(chosenCapturePath), locale_(std::move(locale))
 {
     connectAction_ = new QAction(QStringLiteral("&Connect to TNC…"), &window_);
@@ -80,7 +80,8 @@ void ConnectCommand::Run()
         return;
     }
     recording_ = std::move(recording);
-    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &rawFrames_,
+    records_.ShowTable();
+    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &records_.Frames(),
                                         &decoder_.frameBuffer);
     window_.ShowDecodedCapture(0);
     LiveLink::Hooks hooks;

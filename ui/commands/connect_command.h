@@ -7,6 +7,7 @@
 #include "record_sink.h"
 #include "render_locale.h"
 #include "tnc_dialog.h"
+#include "window_records.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -38,7 +39,7 @@ public:
     static constexpr std::chrono::milliseconds kExportInterval{5000};
 
     // windowReading is the window's reading flag, set while this command reads.
-    ConnectCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+    ConnectCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& windowReading,
                    QString& chosenCapturePath, RenderLocale locale);
     ~ConnectCommand() override;
 
@@ -84,7 +85,7 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
-    RawFrameStore& rawFrames_;
+    WindowRecords& records_;
     bool& windowReading_;
     QString& chosenCapturePath_;
     RenderLocale locale_;

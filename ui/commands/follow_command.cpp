@@ -36,11 +36,15 @@ QString EndedBecause(CaptureChange change)
 // opened (Start), so that a capture that cannot be opened leaves the table as it was.
 class WindowTableSink final : public RecordSink {
 public:
-    WindowTableSink(DecoderState& decoder, RawFrameStore& rawFrames, ExportStep exportStep)
-        : decoder_(decoder), rawFrames_(rawFrames), exportStep_(std::move(exportStep))
+    WindowTableSink(DecoderState& decoder, WindowRecords& records, ExportStep exportStep)
+        : decoder_(decoder), records_(records), exportStep_(std::move(exportStep))
     {
     }
-    void Start() { table_.emplace(decoder_.records, std::move(exportStep_), &rawFrames_, &decoder_.frameBuffer); }
+    void Start()
+    {
+        records_.ShowTable();
+        table_.emplace(decoder_.records, std::move(exportStep_), &records_.Frames(), &decoder_.frameBuffer);
+    }
     TelemetryRecord* NextRecord() override { return table_->NextRecord(); }
     void RecordDecoded() override { table_->RecordDecoded(); }
     ExportOutcome Finish(const std::string& capturePath, const ExportContext& context) override
@@ -50,16 +54,16 @@ public:
 
 private:
     DecoderState& decoder_;
-    RawFrameStore& rawFrames_;
+    WindowRecords& records_;
     ExportStep exportStep_;
     std::optional<TableSink> table_;
 };
 
 }  // namespace
 
-FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames,
+FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records,
                              bool& windowReading, RenderLocale locale)
-    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+    : window_(window), decoder_(decoder), records_(records), windowReading_(windowReading),
       locale_(std::move(locale))
 {
     poll_.setInterval(kPollInterval);
@@ -83,7 +87,7 @@ YieldAnswer FollowCommand::Yield()
 
 std::optional<IoError> FollowCommand::OpenNext(const std::string& capturePath, ExportStep exportStep)
 {
-    auto sink = std::make_unique<WindowTableSink>(decoder_, rawFrames_, std::move(exportStep));
+    auto sink = std::make_unique<WindowTableSink>(decoder_, records_, std::move(exportStep));
     auto session = std::make_unique<DecodeSession>(decoder_, *sink);
     if (auto openError = session->Open(capturePath, Wanted())) return openError;
     End();

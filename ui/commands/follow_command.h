@@ -6,6 +6,7 @@
 #include "record_sink.h"
 #include "render_locale.h"
 #include "user_message.h"
+#include "window_records.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -39,7 +40,7 @@ public:
     static constexpr std::chrono::milliseconds kExportInterval{5000};
 
     // windowReading is the window's reading flag, set while this command reads.
-    FollowCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+    FollowCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& windowReading,
                   RenderLocale locale);
     ~FollowCommand() override;
 
@@ -106,7 +107,7 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
-    RawFrameStore& rawFrames_;
+    WindowRecords& records_;
     bool& windowReading_;
     RenderLocale locale_;
     EventPacer pacer_;  // lets the window in while a large growth is read

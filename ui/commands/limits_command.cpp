@@ -17,7 +17,7 @@ QString ErrorText(const LimitsFileError& error) { return QString::fromStdString(
 
 }  // namespace
 
-LimitsCommand::LimitsCommand(MainWindow& window, const RecordTable& records, FileChooser& chooser,
+LimitsCommand::LimitsCommand(MainWindow& window, const RecordSource& records, FileChooser& chooser,
                              QSettings* settings)
     : window_(window), chooser_(chooser), settings_(settings), limits_(records)
 {

@@ -27,7 +27,7 @@ public:
     static constexpr const char* kSettingsKey = "limits/file";
 
     // With settings, the file they name is read at once.
-    LimitsCommand(MainWindow& window, const RecordTable& records, FileChooser& chooser, QSettings* settings);
+    LimitsCommand(MainWindow& window, const RecordSource& records, FileChooser& chooser, QSettings* settings);
 
     WindowLimits& Limits() { return limits_; }
 

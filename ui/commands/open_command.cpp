@@ -46,9 +46,9 @@ QString OthersNotOpened(const QStringList& others)
 
 }  // namespace
 
-OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, bool& windowReading,
                          QString& chosenCapturePath, FileChooser& chooser, FollowCommand& follow, RenderLocale locale)
-    : window_(window), decoder_(decoder), rawFrames_(rawFrames), windowReading_(windowReading),
+    : window_(window), decoder_(decoder), windowReading_(windowReading),
       chosenCapturePath_(chosenCapturePath), chooser_(chooser), follow_(follow), locale_(std::move(locale))
 {
 }

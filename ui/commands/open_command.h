@@ -21,9 +21,8 @@ class MainWindow;
 // capture is opened through the follow command, which keeps it open afterwards.
 class OpenCommand {
 public:
-    // rawFrames keeps each record's frame for Raw Frame; windowReading is the window's
-    // reading flag, set while this command reads.
-    OpenCommand(MainWindow& window, DecoderState& decoder, RawFrameStore& rawFrames, bool& windowReading,
+    // windowReading is the window's reading flag, set while this command reads.
+    OpenCommand(MainWindow& window, DecoderState& decoder, bool& windowReading,
                 QString& chosenCapturePath, FileChooser& chooser, FollowCommand& follow, RenderLocale locale);
 
     // The command: dialog, chosen capture path, captions, status line, then the run and
@@ -83,7 +82,6 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
-    RawFrameStore& rawFrames_;
     bool& windowReading_;
     QString& chosenCapturePath_;
     FileChooser& chooser_;

@@ -11,13 +11,14 @@ namespace qav1 {
 
 ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QString& chosenCapturePath,
                                  FileChooser& chooser, RenderLocale locale, QSettings* settings)
-    : window_(window), decoder_(decoder), chosenCapturePath_(chosenCapturePath), locale_(locale),
-      follow_(window, decoder, rawFrames_, reading_, locale),
-      open_(window, decoder, rawFrames_, reading_, chosenCapturePath, chooser, follow_, locale),
-      connect_(window, decoder, rawFrames_, reading_, chosenCapturePath, locale),
-      archive_(window, decoder, rawFrames_, reading_, chooser),
-      windows_(window, decoder.records, rawFrames_, reading_, locale), limits_(window, decoder.records, chooser, settings)
+    : window_(window), chosenCapturePath_(chosenCapturePath), locale_(locale),
+      records_(decoder.records), follow_(window, decoder, records_, reading_, locale),
+      open_(window, decoder, reading_, chosenCapturePath, chooser, follow_, locale),
+      connect_(window, decoder, records_, reading_, chosenCapturePath, locale),
+      archive_(window, decoder, records_, reading_, chooser),
+      windows_(window, records_, records_.Frames(), reading_, locale), limits_(window, records_, chooser, settings)
 {
+    window.SetRecordSource(records_);
     open_.SetLimitsCommand(&limits_);
     connect(&follow_, &FollowCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
     connect(&connect_, &ConnectCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
@@ -98,7 +99,8 @@ ProgramCommands::~ProgramCommands() = default;
 TlmOutcome ProgramCommands::WriteTlmFile()
 {
     const int shown = window_.DisplayedRecord();
-    const TelemetryRecord* record = shown > 0 ? decoder_.records.Find(static_cast<std::uint32_t>(shown)) : nullptr;
+    TelemetryRecord scratch;
+    const TelemetryRecord* record = shown > 0 ? records_.Find(static_cast<std::uint32_t>(shown), scratch) : nullptr;
     if (archive_.ShowsArchive()) {
         const TlmOutcome outcome = TlmReport(archive_.ArchivePath(), record, locale_);
         window_.ShowPassingStatus(outcome.StatusText(), outcome.path);

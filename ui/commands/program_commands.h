@@ -5,9 +5,9 @@
 #include "follow_command.h"
 #include "limits_command.h"
 #include "open_command.h"
-#include "raw_frame_store.h"
 #include "tlm_report.h"
 #include "tool_windows.h"
+#include "window_records.h"
 
 #include <QObject>
 
@@ -18,8 +18,9 @@ namespace qav1 {
 // Connects the main window's menu commands to what they do: "Open", "Follow Capture",
 // "Connect to TNC…", "Open Archive…", "Import into Archive…", "Limits…", "Exit", "Write TLM
 // File", "Board Layout", "Info" and the "View" menu's windows and steps. Only one of
-// "Open", "Follow Capture" and "Connect to TNC…" reads at a time. It keeps the
-// raw frame of every record for the "Raw Frame" window. Closing the main window ends the program
+// "Open", "Follow Capture" and "Connect to TNC…" reads at a time. It keeps the records on
+// display (the table's, or an archive's as frames) and the raw frame of every record for
+// the "Raw Frame" window. Closing the main window ends the program
 // as "Exit" does: a run in progress is abandoned and the secondary windows close.
 class ProgramCommands : public QObject {
     Q_OBJECT
@@ -37,7 +38,9 @@ public:
     ArchiveCommand& Archive() { return archive_; }
     ToolWindows& Windows() { return windows_; }
     LimitsCommand& Limits() { return limits_; }
-    const RawFrameStore& RawFrames() const { return rawFrames_; }
+    const RawFrameStore& RawFrames() const { return records_.Frames(); }
+    // The records on display.
+    const WindowRecords& Records() const { return records_; }
 
     // "Write TLM File": the report of the record on display next to the chosen capture, or
     // the archive on display; the outcome goes to the status line.
@@ -51,10 +54,9 @@ protected:
 
 private:
     MainWindow& window_;
-    DecoderState& decoder_;
     const QString& chosenCapturePath_;
     const RenderLocale locale_;
-    RawFrameStore rawFrames_;  // each record's frame, beside the table
+    WindowRecords records_;  // the records on display, and each record's frame
     bool reading_ = false;     // a capture is being read: see ReadingMark
     FollowCommand follow_;     // made before the "Open" that opens captures through it
     OpenCommand open_;

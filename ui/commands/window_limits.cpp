@@ -6,7 +6,7 @@
 
 namespace qav1 {
 
-WindowLimits::WindowLimits(const RecordTable& records, QObject* parent) : QObject(parent), records_(records) {}
+WindowLimits::WindowLimits(const RecordSource& records, QObject* parent) : QObject(parent), records_(records) {}
 
 std::optional<LimitsFileError> WindowLimits::Load(const QString& path)
 {
@@ -55,8 +55,9 @@ void WindowLimits::CatchUp()
     // A table that shrank was decoded anew without notice (a cancelled run): start over.
     if (count < standings_.size()) RecordsReplaced();
     standings_.reserve(count);
+    TelemetryRecord scratch;
     for (auto k = static_cast<std::uint32_t>(standings_.size()) + 1; k <= count; ++k) {
-        const RecordStanding standing = qav1::StandingOf(table_, records_.Slot(k));
+        const RecordStanding standing = qav1::StandingOf(table_, records_.Record(k, scratch));
         standings_.push_back(standing);
         red_ += standing == RecordStanding::Red ? 1 : 0;
         outside_ += standing != RecordStanding::Inside ? 1 : 0;

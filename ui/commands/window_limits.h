@@ -3,6 +3,7 @@
 #include "entry_limits.h"
 #include "limits_file.h"
 #include "record_model.h"
+#include "record_source.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -23,7 +24,7 @@ class WindowLimits : public QObject {
     Q_OBJECT
 
 public:
-    explicit WindowLimits(const RecordTable& records, QObject* parent = nullptr);
+    explicit WindowLimits(const RecordSource& records, QObject* parent = nullptr);
 
     // Reads the limits file at path and uses its limits; on a fault keeps the limits as
     // they were and returns why.
@@ -64,7 +65,7 @@ private:
     // Standings for records 1..count of the table, extended as it grows.
     void CatchUp();
 
-    const RecordTable& records_;
+    const RecordSource& records_;
     LimitsTable table_;
     QString path_;
     qint64 fileSize_ = -1;

@@ -109,7 +109,7 @@ MainWindow::MainWindow(const RecordTable& records, RenderLocale locale, QWidget*
     : QMainWindow(parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                       Qt::MSWindowsFixedSizeDialogHint),
-      records_(records), locale_(std::move(locale))
+      tableRecords_(records), locale_(std::move(locale))
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kCaption);
@@ -538,7 +538,8 @@ void MainWindow::ClearValueTexts()
 
 void MainWindow::ShowRecord(int k)
 {
-    const TelemetryRecord* record = k >= 1 ? records_.Find(static_cast<std::uint32_t>(k)) : nullptr;
+    TelemetryRecord scratch;
+    const TelemetryRecord* record = k >= 1 ? records_->Find(static_cast<std::uint32_t>(k), scratch) : nullptr;
     for (const int i : Entries()) valueBoxes_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
     displayedRecord_ = record ? k : 0;
     ApplyLimitMarks();
@@ -548,7 +549,9 @@ void MainWindow::ShowRecord(int k)
 
 void MainWindow::ApplyLimitMarks()
 {
-    const TelemetryRecord* record = displayedRecord_ > 0 ? records_.Find(static_cast<std::uint32_t>(displayedRecord_)) : nullptr;
+    TelemetryRecord scratch;
+    const TelemetryRecord* record =
+        displayedRecord_ > 0 ? records_->Find(static_cast<std::uint32_t>(displayedRecord_), scratch) : nullptr;
     for (const int i : Entries()) {
         qav1::ValueBox& box = *valueBoxes_.at(Index(i));
         if (limits_ == nullptr || record == nullptr || !limits_->Of(i).Any()) {
@@ -574,7 +577,7 @@ void MainWindow::SetLimits(const LimitsTable* limits)
 
 void MainWindow::WriteCounter(int position)
 {
-    counter_->setText(QStringLiteral("#%1 / %2").arg(position).arg(records_.Count()));
+    counter_->setText(QStringLiteral("#%1 / %2").arg(position).arg(records_->Count()));
 }
 
 void MainWindow::NavigatorChanged()
@@ -630,9 +633,9 @@ void MainWindow::ClearChoice()
 
 namespace {
 
-// Value i of records 1..count of the table, with its limits (if any), for the chart; with
-// their times unless the chart has them already (another series of the same records).
-ChartRows RowsOf(const RecordTable& records, int i, const LimitsTable* limits, bool withTimes = true)
+// Value i of records 1..count, with its limits (if any), for the chart; with their times
+// unless the chart has them already (another series of the same records).
+ChartRows RowsOf(const RecordSource& records, int i, const LimitsTable* limits, bool withTimes = true)
 {
     const std::uint32_t count = records.Count();
     const CatalogueEntry& entry = EntryCatalogue().at(static_cast<std::size_t>(i));
@@ -642,19 +645,14 @@ ChartRows RowsOf(const RecordTable& records, int i, const LimitsTable* limits, b
     rows.unit = Text(entry.unit).trimmed();
     if (limits != nullptr) rows.limits = limits->Of(i);
     rows.values.reserve(count);
-    if (!withTimes) {
-        for (std::uint32_t r = 1; r <= count; ++r) rows.values.push_back(EntryValue(records.Slot(r), i));
-        return rows;
-    }
-    rows.satelliteTimes.reserve(count);
+    records.AppendEntryValues(i, 1, count, rows.values);
+    if (!withTimes) return rows;
+    std::vector<double> satelliteTimes;
+    satelliteTimes.reserve(count);
+    records.AppendEntryValues(kSatelliteTimeEntry, 1, count, satelliteTimes);
+    rows.satelliteTimes.assign(satelliteTimes.begin(), satelliteTimes.end());
     rows.receptionTimes.reserve(count);
-    for (std::uint32_t r = 1; r <= count; ++r) {
-        const TelemetryRecord& record = records.Slot(r);
-        rows.values.push_back(EntryValue(record, i));
-        rows.satelliteTimes.push_back(record.fcpuRtcSeconds);
-        rows.receptionTimes.push_back(record.hasReceptionTime ? static_cast<double>(record.receptionMs)
-                                                              : std::numeric_limits<double>::quiet_NaN());
-    }
+    records.AppendReceptionTimes(1, count, rows.receptionTimes);
     return rows;
 }
 
@@ -664,14 +662,14 @@ void MainWindow::PlotEntry(int i)
 {
     if (!IsValueEntry(i)) return;
     // A new plot shows all of it: choosing an entry or opening a capture resets the view.
-    chart_->SetRows(RowsOf(records_, i, limits_));
+    chart_->SetRows(RowsOf(*records_, i, limits_));
 }
 
 void MainWindow::ExtendPlot()
 {
     std::vector<ChartRows> rows;
     for (const int charted : chart_->ChartedEntries())
-        if (IsValueEntry(charted)) rows.push_back(RowsOf(records_, charted, limits_));
+        if (IsValueEntry(charted)) rows.push_back(RowsOf(*records_, charted, limits_));
     chart_->ExtendRows(std::move(rows));
 }
 
@@ -682,7 +680,7 @@ void MainWindow::ToggleChartedEntry(int i)
     const std::vector<int> after = ToggledEntries(charted, i);
     if (after.size() > charted.size()) {
         // The chart has the records' times from its first series.
-        chart_->AddRows(RowsOf(records_, i, limits_, charted.empty()));
+        chart_->AddRows(RowsOf(*records_, i, limits_, charted.empty()));
     } else if (after.size() < charted.size()) {
         chart_->RemoveEntry(i);
         // The entry charted first is the chosen one: when it goes, the next takes its place.
@@ -723,7 +721,7 @@ bool MainWindow::ExportSpan()
     SpanSelection selection;
     for (const int row : chart_->RowsInView()) selection.records.push_back(static_cast<std::uint32_t>(row));
     if (choice.chartedOnly) selection.entries = chart_->ChartedEntries();
-    const SaveOutcome saved = SaveSpan(LocalPathBytes(choice.path), records_, selection, choice.format, locale_);
+    const SaveOutcome saved = SaveSpan(LocalPathBytes(choice.path), *records_, selection, choice.format, locale_);
     if (saved.Saved()) {
         ShowPassingStatus(choice.path + QStringLiteral(" written"), choice.path);
         return true;

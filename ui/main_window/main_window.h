@@ -3,6 +3,7 @@
 #include "entry_catalogue.h"
 #include "entry_limits.h"
 #include "record_model.h"
+#include "record_source.h"
 #include "render_locale.h"
 #include "span_file.h"
 #include "status_line.h"
@@ -36,8 +37,9 @@ class EntryChart;
 // one chosen entry across all records, the status line, the record counter, the navigator
 // and the menu bar. For every control index kFirstControl..kLastControl it holds a
 // caption, a value box, a unit label and an entry button; the entries without a row on
-// screen, and the two placeholders, keep theirs in hidden controls. It reads the record
-// table by reference and never copies records.
+// screen, and the two placeholders, keep theirs in hidden controls. It reads the records on
+// display through their source (the table's, unless the commands give it another) and
+// keeps none.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -49,6 +51,12 @@ public:
     static constexpr int kLastControl = kLastEntry + 1;
 
     MainWindow(const RecordTable& records, RenderLocale locale, QWidget* parent = nullptr);
+
+    // Shows the records of source from now on instead of the table's (the program's
+    // commands give the window the records they put on display). The source outlives the
+    // window.
+    void SetRecordSource(const RecordSource& source) { records_ = &source; }
+    const RecordSource& Records() const { return *records_; }
 
     // Writes every entry's catalogue label into its caption and its unit into its unit
     // label and its value box's tooltip.
@@ -264,7 +272,8 @@ private:
     void ApplyButtonColours();
 
     int displayedRecord_ = 0;
-    const RecordTable& records_;
+    const TableRecords tableRecords_;
+    const RecordSource* records_ = &tableRecords_;
     const RenderLocale locale_;
     const LimitsTable* limits_ = nullptr;
     QString statusText_;

@@ -70,7 +70,8 @@ AllEntriesModel::AllEntriesModel(RenderLocale locale, QObject* parent)
 void AllEntriesModel::SetRecord(const TelemetryRecord* record)
 {
     hasRecord_ = record != nullptr;
-    record_ = record;
+    record_.reset();
+    if (record) record_ = *record;
     for (const int k : Entries()) {
         const auto row = static_cast<std::size_t>(RowOf(k));
         values_[row] = record ? EntryText(*record, k, locale_) : QString();

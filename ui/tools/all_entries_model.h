@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace qav1 {
 
@@ -68,7 +69,7 @@ private:
     std::array<QString, kRows> values_{};
     std::array<double, kRows> numbers_{};
     std::array<LimitClass, kRows> classes_{};
-    const TelemetryRecord* record_ = nullptr;
+    std::optional<TelemetryRecord> record_;  // a copy: a record decoded when shown lives nowhere else
     const LimitsTable* limits_ = nullptr;
     bool hasRecord_ = false;
     CaptureStatistics statistics_{};

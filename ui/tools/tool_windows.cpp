@@ -43,7 +43,7 @@ void CloseIfOpen(const QPointer<Window>& slot)
 
 }  // namespace
 
-ToolWindows::ToolWindows(MainWindow& window, const RecordTable& records, const RawFrameStore& frames,
+ToolWindows::ToolWindows(MainWindow& window, const RecordSource& records, const RawFrameStore& frames,
                          const bool& isReading, RenderLocale locale)
     : window_(window), records_(records), frames_(frames), isReading_(isReading), locale_(std::move(locale))
 {
@@ -124,13 +124,15 @@ void ToolWindows::FollowRecord(int k)
 {
     displayed_ = k;
     const auto number = static_cast<std::uint32_t>(k);
+    TelemetryRecord scratch;
+    const TelemetryRecord* record = k > 0 ? records_.Find(number, scratch) : nullptr;
     if (!allEntries_.isNull()) {
-        allEntries_->ShowRecord(k, k > 0 ? records_.Find(number) : nullptr);
+        allEntries_->ShowRecord(k, record);
         OfferStatistics();
     }
     if (!rawFrame_.isNull()) {
         rawFrame_->ShowFrame(k, k > 0 ? frames_.Find(number) : std::span<const std::uint8_t>{},
-                             k > 0 ? records_.Find(number) : nullptr);
+                             record);
     }
 }
 

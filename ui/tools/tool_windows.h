@@ -3,6 +3,7 @@
 #include "entry_statistics.h"
 #include "raw_frame_store.h"
 #include "record_model.h"
+#include "record_source.h"
 #include "render_locale.h"
 
 #include <QObject>
@@ -35,7 +36,7 @@ class ToolWindows : public QObject {
 
 public:
     // isReading tells whether a decode run is filling the table at the moment.
-    ToolWindows(MainWindow& window, const RecordTable& records, const RawFrameStore& frames, const bool& isReading,
+    ToolWindows(MainWindow& window, const RecordSource& records, const RawFrameStore& frames, const bool& isReading,
                 RenderLocale locale);
     ~ToolWindows() override;
 
@@ -69,7 +70,7 @@ private:
     void OfferStatistics();
 
     MainWindow& window_;
-    const RecordTable& records_;
+    const RecordSource& records_;
     const RawFrameStore& frames_;
     const bool& isReading_;
     RenderLocale locale_;

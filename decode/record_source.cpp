@@ -1,0 +1,82 @@
+#include "record_source.h"
+
+#include "frame_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace qav1 {
+
+void RecordSource::AppendEntryValues(int entry, std::uint32_t first, std::uint32_t last,
+                                     std::vector<double>& out) const
+{
+    TelemetryRecord scratch;
+    for (std::uint32_t k = first; k <= last && k >= first; ++k) out.push_back(EntryValue(Record(k, scratch), entry));
+}
+
+void RecordSource::AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const
+{
+    TelemetryRecord scratch;
+    for (std::uint32_t k = first; k <= last && k >= first; ++k) {
+        const TelemetryRecord& record = Record(k, scratch);
+        out.push_back(record.hasReceptionTime ? static_cast<double>(record.receptionMs)
+                                              : std::numeric_limits<double>::quiet_NaN());
+    }
+}
+
+void FrameRecords::Clear() { receptions_.clear(); }
+
+bool FrameRecords::Add(const FrameBuffer& buffer, std::optional<std::uint64_t> receivedMs)
+{
+    try {
+        // Grown here rather than in push_back, so that running out is an answer, not a throw.
+        if (receptions_.size() == receptions_.capacity()) receptions_.reserve(std::max<std::size_t>(4096, 2 * receptions_.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    if (!frames_.Keep(Count() + 1, buffer)) return false;
+    receptions_.push_back(receivedMs.value_or(kNotReceived));
+    return true;
+}
+
+void FrameRecords::Place(std::uint32_t k, FrameBuffer& buffer) const
+{
+    const auto frame = frames_.Find(k);
+    std::ranges::copy(frame, buffer.Slots() + FrameBuffer::kFirstSlot);
+}
+
+const TelemetryRecord& FrameRecords::Record(std::uint32_t k, TelemetryRecord& scratch) const
+{
+    FrameBuffer buffer;
+    Place(k, buffer);
+    DecodeFrame(buffer, scratch);
+    const std::uint64_t received = receptions_[k - 1];
+    SetReceptionTime(scratch, received == kNotReceived ? std::nullopt : std::optional(received));
+    return scratch;
+}
+
+void FrameRecords::AppendEntryValues(int entry, std::uint32_t first, std::uint32_t last,
+                                     std::vector<double>& out) const
+{
+    FrameBuffer buffer;
+    TelemetryRecord record;
+    for (std::uint32_t k = first; k <= last && k >= first; ++k) {
+        Place(k, buffer);
+        DecodeOneEntry(buffer, entry, record);
+        out.push_back(EntryValue(record, entry));
+    }
+}
+
+void FrameRecords::AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const
+{
+    for (std::uint32_t k = first; k <= last && k >= first; ++k) {
+        const std::uint64_t received = receptions_[k - 1];
+        out.push_back(received == kNotReceived ? std::numeric_limits<double>::quiet_NaN()
+                                               : static_cast<double>(received));
+    }
+}
+
+}  // namespace qav1
