@@ -30,12 +30,32 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <span>
 
 namespace qav1 {
 
 namespace {
+
+bool AnyReceptionTime(const ChartRows& rows)
+{
+    return std::ranges::any_of(rows.receptionTimes, [](double ms) { return !std::isnan(ms); });
+}
+
+// Where rows go along an axis: their xs and their order, and the values in that order.
+AxisSamples LayoutAlong(ChartAxis axis, std::span<const double> values, std::span<const std::int32_t> satelliteTimes,
+                        std::span<const double> receptionTimes)
+{
+    switch (axis) {
+    case ChartAxis::RecordNumber: return RecordNumberSamples(values);
+    case ChartAxis::SatelliteTime: return SatelliteTimeSamples(values, satelliteTimes);
+    case ChartAxis::ReceptionTime: return ReceptionTimeSamples(values, receptionTimes);
+    }
+    return {};
+}
 
 constexpr double kDotSize = 4.0;  // pixels across a value drawn alone
 constexpr int kRowTicks = 8;             // about this many record-number labels along the axis
@@ -168,17 +188,48 @@ void EntryChart::ConnectMenu()
     connect(menu_->ExportSpan(), &QAction::triggered, this, &EntryChart::SpanExportRequested);
 }
 
-void EntryChart::SetTimes(const ChartRows& rows)
+void EntryChart::SetTimes(ChartRows& rows)
 {
     rowCount_ = static_cast<int>(rows.values.size());
-    satelliteTimes_ = rows.satelliteTimes;
-    receptionTimes_ = rows.receptionTimes;
+    satelliteTimes_ = std::move(rows.satelliteTimes);
+    receptionTimes_ = std::move(rows.receptionTimes);
+    rows.satelliteTimes.clear();
+    rows.receptionTimes.clear();
     hasReceptionTimes_ = std::ranges::any_of(receptionTimes_, [](double ms) { return !std::isnan(ms); });
     menu_->OfferReceptionTimeAxis(hasReceptionTimes_);
 }
 
-void EntryChart::SetRows(ChartRows rows)
+ChartAxis EntryChart::AxisFor(const ChartRows& rows) const
 {
+    return axis_ == ChartAxis::ReceptionTime && !AnyReceptionTime(rows) ? ChartAxis::RecordNumber : axis_;
+}
+
+void EntryChart::SetRows(ChartRows rows) { InstallRows(std::move(rows), std::nullopt); }
+
+bool EntryChart::SetRows(ChartRows rows, const std::function<bool()>& keepGoing)
+{
+    const std::uint64_t setBefore = rowsSet_;
+    const ChartAxis axis = AxisFor(rows);
+    // The thread reads only these rows, which nothing else can reach meanwhile.
+    std::future<AxisSamples> layout = std::async(std::launch::async, [axis, &rows] {
+        return LayoutAlong(axis, rows.values, rows.satelliteTimes, rows.receptionTimes);
+    });
+    bool abandoned = false;
+    while (layout.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+        if (!abandoned && !keepGoing()) abandoned = true;
+    if (abandoned || rowsSet_ != setBefore) return false;
+    // The axis was changed meanwhile: the layout is made again for the axis now on view.
+    if (AxisFor(rows) != axis) {
+        InstallRows(std::move(rows), std::nullopt);
+        return true;
+    }
+    InstallRows(std::move(rows), layout.get());
+    return true;
+}
+
+void EntryChart::InstallRows(ChartRows rows, std::optional<AxisSamples> layout)
+{
+    ++rowsSet_;
     while (!series_.empty()) DropSeries(series_.size() - 1);
     chosenLeft_.clear();
     chosenRight_.clear();
@@ -192,7 +243,7 @@ void EntryChart::SetRows(ChartRows rows)
         HorizontalAxis(axis_)->setVisible(true);
     }
     if (rows.entry != 0 || !rows.values.empty()) series_.push_back(MakeSeries(std::move(rows)));
-    BuildLayout();
+    BuildLayout(std::move(layout));
     RebuildValueAxes();
     fullView_ = WholeView();
     view_ = fullView_;
@@ -316,14 +367,17 @@ void EntryChart::DropSeries(std::size_t k)
     series_.erase(series_.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
-void EntryChart::BuildLayout()
+void EntryChart::BuildLayout(std::optional<AxisSamples> madeBefore)
 {
-    const std::vector<double> none(static_cast<std::size_t>(rowCount_), 0.0);
-    switch (axis_) {
-    case ChartAxis::RecordNumber: layout_ = RecordNumberSamples(none); break;
-    case ChartAxis::SatelliteTime: layout_ = SatelliteTimeSamples(none, satelliteTimes_); break;
-    case ChartAxis::ReceptionTime: layout_ = ReceptionTimeSamples(none, receptionTimes_); break;
+    if (madeBefore && series_.size() == 1) {
+        // Made with the one series' values: they are its ys.
+        layout_ = std::move(*madeBefore);
+        series_.front()->ys = std::move(layout_.ys);
+        layout_.ys = {};
+        return;
     }
+    const std::vector<double> none(static_cast<std::size_t>(rowCount_), 0.0);
+    layout_ = LayoutAlong(axis_, none, satelliteTimes_, receptionTimes_);
     layout_.ys = {};
     for (const auto& series : series_) FillSeriesValues(*series);
 }

@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +77,11 @@ public:
     // Replaces every series by this one entry's rows and shows all of them. Rows of entry
     // 0 without values chart nothing.
     void SetRows(ChartRows rows);
+    // The same for rows so many that laying them out along the axis would hold up the
+    // window: the layout is made on another thread while keepGoing lets the window answer.
+    // False, and the chart stays as it was, when keepGoing answers false or other rows were
+    // set meanwhile (those stay).
+    bool SetRows(ChartRows rows, const std::function<bool()>& keepGoing);
 
     // Adds the entry's rows as another series, drawn over the same records; the view keeps
     // its horizontal range. False, and nothing changes, when the entry is charted already
@@ -201,8 +208,16 @@ private:
     struct ValueScale;
 
     void ConnectMenu();
-    void SetTimes(const ChartRows& rows);
-    void BuildLayout();
+    // Takes the rows' times (leaving them empty) for every series.
+    void SetTimes(ChartRows& rows);
+    // Lays the rows out along the axis, or takes the layout made beforehand from the values
+    // of the one series (LayoutAlong), its ys the series' own.
+    void BuildLayout(std::optional<AxisSamples> madeBefore = std::nullopt);
+    // SetRows, with the layout made beforehand when there is one.
+    void InstallRows(ChartRows rows, std::optional<AxisSamples> layout);
+    // The axis the rows go on: the one on view, or the record numbers for rows without a
+    // reception time where that axis is on view.
+    ChartAxis AxisFor(const ChartRows& rows) const;
     std::unique_ptr<Series> MakeSeries(ChartRows rows);
     void DropSeries(std::size_t k);
     void FillSeriesValues(Series& series) const;
@@ -237,6 +252,7 @@ private:
     std::vector<std::int32_t> satelliteTimes_;
     std::vector<double> receptionTimes_;
     AxisSamples layout_;  // xs and rows along the axis; the series hold their ys
+    std::uint64_t rowsSet_ = 0;  // how often rows were set: a layout made meanwhile is stale
     std::vector<std::unique_ptr<Series>> series_;
     std::vector<ValueScale> scales_;
     ValueAxesPlan plan_;

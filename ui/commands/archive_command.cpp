@@ -186,6 +186,12 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
             return archiveRecords.Add(buffer, receivedMs);
         },
         hooks);
+    // Shown while the run goes on: the chart of a large archive is made in steps.
+    if (result.outcome == ArchiveExportResult::Outcome::Written) {
+        showsArchive_ = true;
+        window_.SetStatusText(path + statusNote);
+        ShowRecords(keepPosition, position, entry);
+    }
     EndRun();
 
     switch (result.outcome) {
@@ -205,11 +211,14 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     case ArchiveExportResult::Outcome::Written:
     case ArchiveExportResult::Outcome::NotWritten: break;
     }
-    showsArchive_ = true;
-    window_.SetStatusText(path + statusNote);
-    const int count = static_cast<int>(std::min<std::uint32_t>(archiveRecords.Count(), INT_MAX));
+}
+
+void ArchiveCommand::ShowRecords(bool keepPosition, int position, int entry)
+{
+    const MainWindow::KeepGoing keepGoing = [this] { return pacer_.Yield() == YieldAnswer::Continue; };
+    const int count = static_cast<int>(std::min<std::uint32_t>(records_.Count(), INT_MAX));
     if (!keepPosition || count == 0 || entry < 1) {
-        window_.ShowDecodedCapture(count);
+        window_.ShowDecodedCapture(count, keepGoing);
         return;
     }
     // The same place in the grown archive: the record number shown before, and the entry
@@ -223,7 +232,7 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
         navigator.setValue(shown);  // shows the record and writes the counter
     else
         window_.NavigatorChanged();
-    window_.PlotEntry(entry);
+    window_.PlotEntry(entry, keepGoing);
 }
 
 }  // namespace qav1

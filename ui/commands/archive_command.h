@@ -68,6 +68,8 @@ private:
     // Reads the archive's frames; keepPosition shows the record at the navigator's
     // position and the charted entry again, else record 1 and the presented entry.
     void Load(const QString& path, bool keepPosition, const QString& statusNote);
+    // Shows the archive's records as Load says.
+    void ShowRecords(bool keepPosition, int position, int entry);
     void BeginRun();
     void EndRun();
 

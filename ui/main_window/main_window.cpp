@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace qav1 {
 
@@ -587,18 +588,24 @@ void MainWindow::NavigatorChanged()
     if (position > 0) ShowRecord(position);
 }
 
-void MainWindow::SelectEntry(int i)
+void MainWindow::MarkEntry(int i)
 {
     if (i < kFirstControl || i > kLastControl) return;
     chartFrame_->setTitle(CaptionText(i));
     entrySelected_ = true;
     highlighted_ = i <= kLastEntry ? i : -1;
     ApplyBoxColours();
+}
+
+void MainWindow::SelectEntry(int i)
+{
+    if (i < kFirstControl || i > kLastControl) return;
+    MarkEntry(i);
     if (i > kLastEntry) return;
     PlotEntry(i);
 }
 
-void MainWindow::ChooseEntry(int i)
+void MainWindow::MarkChosenEntry(int i)
 {
     if (i < kFirstControl || i > kLastControl) return;
     if (HasChoiceButton(i)) {
@@ -607,7 +614,15 @@ void MainWindow::ChooseEntry(int i)
     } else {
         ClearChoice();
     }
-    SelectEntry(i);
+    MarkEntry(i);
+}
+
+void MainWindow::ChooseEntry(int i)
+{
+    if (i < kFirstControl || i > kLastControl) return;
+    MarkChosenEntry(i);
+    if (i > kLastEntry) return;
+    PlotEntry(i);
 }
 
 void MainWindow::MakeTabStop(QAbstractButton* chosen)
@@ -633,9 +648,15 @@ void MainWindow::ClearChoice()
 
 namespace {
 
+// Records gathered for the chart between two calls of keepGoing: a millisecond or two,
+// for the window's pacer lets it in only every few calls.
+constexpr std::uint32_t kRowsPerStep = 4096;
+
 // Value i of records 1..count, with its limits (if any), for the chart; with their times
-// unless the chart has them already (another series of the same records).
-ChartRows RowsOf(const RecordSource& records, int i, const LimitsTable* limits, bool withTimes = true)
+// unless the chart has them already (another series of the same records). Given
+// keepGoing, it is asked after every kRowsPerStep records: false gives up (nothing).
+std::optional<ChartRows> RowsOf(const RecordSource& records, int i, const LimitsTable* limits, bool withTimes = true,
+                                const MainWindow::KeepGoing& keepGoing = {})
 {
     const std::uint32_t count = records.Count();
     const CatalogueEntry& entry = EntryCatalogue().at(static_cast<std::size_t>(i));
@@ -645,14 +666,23 @@ ChartRows RowsOf(const RecordSource& records, int i, const LimitsTable* limits, 
     rows.unit = Text(entry.unit).trimmed();
     if (limits != nullptr) rows.limits = limits->Of(i);
     rows.values.reserve(count);
-    records.AppendEntryValues(i, 1, count, rows.values);
-    if (!withTimes) return rows;
+    if (withTimes) {
+        rows.satelliteTimes.reserve(count);
+        rows.receptionTimes.reserve(count);
+    }
     std::vector<double> satelliteTimes;
-    satelliteTimes.reserve(count);
-    records.AppendEntryValues(kSatelliteTimeEntry, 1, count, satelliteTimes);
-    rows.satelliteTimes.assign(satelliteTimes.begin(), satelliteTimes.end());
-    rows.receptionTimes.reserve(count);
-    records.AppendReceptionTimes(1, count, rows.receptionTimes);
+    for (std::uint64_t first = 1; first <= count; first += kRowsPerStep) {
+        const auto from = static_cast<std::uint32_t>(first);
+        const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, first + kRowsPerStep - 1));
+        records.AppendEntryValues(i, from, to, rows.values);
+        if (withTimes) {
+            satelliteTimes.clear();
+            records.AppendEntryValues(kSatelliteTimeEntry, from, to, satelliteTimes);
+            rows.satelliteTimes.insert(rows.satelliteTimes.end(), satelliteTimes.begin(), satelliteTimes.end());
+            records.AppendReceptionTimes(from, to, rows.receptionTimes);
+        }
+        if (keepGoing && to < count && !keepGoing()) return std::nullopt;
+    }
     return rows;
 }
 
@@ -662,14 +692,21 @@ void MainWindow::PlotEntry(int i)
 {
     if (!IsValueEntry(i)) return;
     // A new plot shows all of it: choosing an entry or opening a capture resets the view.
-    chart_->SetRows(RowsOf(*records_, i, limits_));
+    chart_->SetRows(*RowsOf(*records_, i, limits_));
+}
+
+bool MainWindow::PlotEntry(int i, const KeepGoing& keepGoing)
+{
+    if (!IsValueEntry(i)) return false;
+    std::optional<ChartRows> rows = RowsOf(*records_, i, limits_, true, keepGoing);
+    return rows && chart_->SetRows(std::move(*rows), keepGoing);
 }
 
 void MainWindow::ExtendPlot()
 {
     std::vector<ChartRows> rows;
     for (const int charted : chart_->ChartedEntries())
-        if (IsValueEntry(charted)) rows.push_back(RowsOf(*records_, charted, limits_));
+        if (IsValueEntry(charted)) rows.push_back(*RowsOf(*records_, charted, limits_));
     chart_->ExtendRows(std::move(rows));
 }
 
@@ -680,7 +717,7 @@ void MainWindow::ToggleChartedEntry(int i)
     const std::vector<int> after = ToggledEntries(charted, i);
     if (after.size() > charted.size()) {
         // The chart has the records' times from its first series.
-        chart_->AddRows(RowsOf(*records_, i, limits_, charted.empty()));
+        chart_->AddRows(*RowsOf(*records_, i, limits_, charted.empty()));
     } else if (after.size() < charted.size()) {
         chart_->RemoveEntry(i);
         // The entry charted first is the chosen one: when it goes, the next takes its place.
@@ -768,7 +805,9 @@ bool MainWindow::HasChoiceButton(int i) const
     return i >= kFirstControl && i <= kLastControl && entryButtons_.at(Index(i))->group() != nullptr;
 }
 
-void MainWindow::ShowDecodedCapture(int count)
+void MainWindow::ShowDecodedCapture(int count) { ShowDecodedCapture(count, {}); }
+
+void MainWindow::ShowDecodedCapture(int count, const KeepGoing& keepGoing)
 {
     // The navigator goes back to record 1 first, so the counter names the record shown.
     navigator_->setEnabled(count > 0);
@@ -780,9 +819,13 @@ void MainWindow::ShowDecodedCapture(int count)
         navigator_->setRange(0, 0);
     }
     WriteCounter(count > 0 ? navigator_->value() : 0);
-    // Choosing the entry charts it; charting it once more would change nothing.
-    ChooseEntry(kPresentedEntry);
+    // The record first: the chart may take a while.
+    MarkChosenEntry(kPresentedEntry);
     if (count > 0) ShowRecord(1);
+    if (keepGoing)
+        PlotEntry(kPresentedEntry, keepGoing);
+    else
+        PlotEntry(kPresentedEntry);
     // The records can be browsed from the keyboard at once.
     if (count > 0) navigator_->setFocus(Qt::OtherFocusReason);
     firstStepsHint_->hide();

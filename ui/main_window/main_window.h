@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class QAbstractButton;
 class QAction;
@@ -81,14 +82,23 @@ public:
     // takes the boxes' background (white in a light scheme); for i <= 148, i's box takes
     // the highlight (light yellow) and PlotEntry(i) charts it.
     void SelectEntry(int i);
+    // The same without charting.
+    void MarkEntry(int i);
 
     // Chooses entry i as the user would: its entry button becomes the window's one chosen
     // button and SelectEntry(i) runs.
     void ChooseEntry(int i);
+    // The same without charting.
+    void MarkChosenEntry(int i);
 
     // Charts value i of records 1..count; only the value entries are charted. The chart
     // shows all of them.
     void PlotEntry(int i);
+    // The same in steps for many records, keepGoing letting the window answer between
+    // them (and, answering false, giving up: the chart stays as it was). False when it
+    // gave up or the chart was given other rows meanwhile.
+    using KeepGoing = std::function<bool()>;
+    bool PlotEntry(int i, const KeepGoing& keepGoing);
 
     // Charts the records that arrived since the charted entry was plotted, keeping the
     // chart's view as the user left it (EntryChart::ExtendRows).
@@ -129,6 +139,8 @@ public:
     // record 1 (disabled at 0 for no records), the counter, entry 38 chosen, highlighted
     // and charted, and record 1 in the value boxes.
     void ShowDecodedCapture(int count);
+    // The same with the chart made in steps (PlotEntry with keepGoing), for many records.
+    void ShowDecodedCapture(int count, const KeepGoing& keepGoing);
 
     // Shows that no capture is open (its reading was cancelled): counter "#0 / 0", the
     // navigator disabled, empty value boxes and an empty chart.
