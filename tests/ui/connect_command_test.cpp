@@ -196,6 +196,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(tncChooser_.proposals[2].recordingPath));
     }
 
+    // A link started while an archive is on display puts its own records there: the
+    // navigator, the values and the TLM report are the link's, not the archive's.
+    void aLinkAfterAnArchiveTakesTheWindow()
+    {
+        const QString archive = dir_->filePath(QStringLiteral("passes.sqlite"));
+        chooser_.archiveAnswers << archive;
+        chooser_.sourceAnswers << QStringList{WriteCapture(QStringLiteral("old.kss"), Beacons(10, 14))};
+        window_->ImportArchiveAction()->trigger();
+        QVERIFY(commands_->Archive().ShowsArchive());
+        QCOMPARE(Counter(), QStringLiteral("#1 / 5"));
+
+        KissTestServer server({ServedConnection{Beacons(0, 2), ConnectionEnd::HoldOpen}}, 9);
+        const QString recording = dir_->filePath(QStringLiteral("pass.kss"));
+        ConnectTo(server.Port(), recording);
+        QTRY_COMPARE_WITH_TIMEOUT(decoder_->records.Count(), 3u, 10000);
+        QVERIFY(!commands_->Archive().ShowsArchive());
+        QTRY_COMPARE(Counter().section(u'/', 1).trimmed(), QStringLiteral("3"));
+        window_->Navigator()->setValue(3);
+        QCOMPARE(window_->ValueText(1), QStringLiteral("19.12.2010 14:35:12"));  // beacon 2: 120 s on
+        QCOMPARE(commands_->WriteTlmFile().path, dir_->filePath(QStringLiteral("pass.tlm")));
+        Link().DisconnectAction()->trigger();
+    }
+
     // While records arrive, the export is rewritten no more often than the interval; an
     // "Open" ends the link first, with its export and recording complete.
     void exportWhileConnectedAndOpenEndsTheLink()

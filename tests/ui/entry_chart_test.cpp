@@ -486,6 +486,77 @@ private slots:
         QCOMPARE(chart.RowAxis()->titleText(), QStringLiteral("Record number"));
     }
 
+    void aPlotMadeInStepsIsThePlotMadeAtOnce_data()
+    {
+        QTest::addColumn<ChartAxis>("axis");
+        QTest::newRow("record numbers") << ChartAxis::RecordNumber;
+        QTest::newRow("satellite time") << ChartAxis::SatelliteTime;
+        QTest::newRow("reception time") << ChartAxis::ReceptionTime;
+    }
+
+    void aPlotMadeInStepsIsThePlotMadeAtOnce()
+    {
+        QFETCH(ChartAxis, axis);
+        // More records than one step gathers; clocks and reception times out of order,
+        // some records unheard, a value without a number now and then.
+        constexpr int kRecords = 10000;
+        for (int r = 1; r <= kRecords; ++r) {
+            TelemetryRecord* record = records_.NextSlot();
+            record->fcpuRtcSeconds = kT0 + (r * 7919) % kRecords;
+            record->values[38] = r % 97 == 0 ? kNaN : std::sin(r / 50.0);
+            record->values[39] = -r;
+            SetReceptionTime(*record, r % 5 == 0 ? std::nullopt : std::optional<std::uint64_t>(kHeard + (r * 104729) % 100000));
+        }
+        EntryChart& chart = ShownChart();
+        window_->PlotEntry(38);
+        chart.SetAxis(axis);  // the reception time axis only once there are times
+        window_->PlotEntry(38);
+        // The drawing follows the plot area, which settles once the axes are laid out.
+        const auto settled = [&chart] {
+            QCoreApplication::processEvents();
+            chart.SetView(chart.View());
+        };
+        settled();
+        const AxisSamples atOnce = chart.Samples();
+        const QList<QPointF> drawnAtOnce = Points(chart, 0);
+        const std::size_t piecesAtOnce = chart.Pieces().size();
+
+        window_->PlotEntry(39);
+        int asked = 0;
+        QVERIFY(window_->PlotEntry(38, [&asked] { return ++asked > 0; }));
+        QVERIFY(asked >= 2);  // between the steps at least
+        settled();
+        QCOMPARE(chart.ChartedEntry(), 38);
+        QCOMPARE(chart.Axis(), axis);
+        QCOMPARE(chart.Samples().xs, atOnce.xs);
+        QCOMPARE(chart.Samples().rows, atOnce.rows);
+        QCOMPARE(chart.Pieces().size(), piecesAtOnce);
+        QCOMPARE(Points(chart, 0), drawnAtOnce);
+        for (int r : {1, 97, 5000, kRecords}) QVERIFY(std::isnan(chart.RowValue(r)) ? r % 97 == 0 : chart.RowValue(r) == std::sin(r / 50.0));
+    }
+
+    void aPlotInStepsGivesWayToTheUserAndToTheEnd()
+    {
+        for (int r = 1; r <= 10000; ++r) {
+            records_.NextSlot()->values[38] = r;
+            records_.Slot(std::uint32_t(r)).values[39] = -r;
+        }
+        EntryChart& chart = ShownChart();
+        window_->PlotEntry(39);
+        // Given up at once: the chart stays as it was.
+        QVERIFY(!window_->PlotEntry(38, [] { return false; }));
+        QCOMPARE(chart.ChartedEntry(), 39);
+        QCOMPARE(chart.RowValue(10000), -10000.0);
+        // The user charts another entry while the rows are gathered: that stays.
+        bool chosen = false;
+        QVERIFY(!window_->PlotEntry(38, [&] {
+            if (!chosen) window_->ChooseEntry(40);
+            chosen = true;
+            return true;
+        }));
+        QCOMPARE(chart.ChartedEntry(), 40);
+    }
+
     void aNewPlotShowsEverythingOnTheChosenAxis()
     {
         for (int r = 1; r <= 50; ++r) {

@@ -208,7 +208,7 @@ void EntryChart::SetRows(ChartRows rows) { InstallRows(std::move(rows), std::nul
 
 bool EntryChart::SetRows(ChartRows rows, const std::function<bool()>& keepGoing)
 {
-    const std::uint64_t setBefore = rowsSet_;
+    const std::uint64_t changedBefore = rowsChanged_;
     const ChartAxis axis = AxisFor(rows);
     // The thread reads only these rows, which nothing else can reach meanwhile.
     std::future<AxisSamples> layout = std::async(std::launch::async, [axis, &rows] {
@@ -217,7 +217,7 @@ bool EntryChart::SetRows(ChartRows rows, const std::function<bool()>& keepGoing)
     bool abandoned = false;
     while (layout.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
         if (!abandoned && !keepGoing()) abandoned = true;
-    if (abandoned || rowsSet_ != setBefore) return false;
+    if (abandoned || rowsChanged_ != changedBefore) return false;
     // The axis was changed meanwhile: the layout is made again for the axis now on view.
     if (AxisFor(rows) != axis) {
         InstallRows(std::move(rows), std::nullopt);
@@ -229,7 +229,7 @@ bool EntryChart::SetRows(ChartRows rows, const std::function<bool()>& keepGoing)
 
 void EntryChart::InstallRows(ChartRows rows, std::optional<AxisSamples> layout)
 {
-    ++rowsSet_;
+    ++rowsChanged_;
     while (!series_.empty()) DropSeries(series_.size() - 1);
     chosenLeft_.clear();
     chosenRight_.clear();
@@ -259,6 +259,7 @@ bool EntryChart::AddRows(ChartRows rows)
     }
     const std::vector<int> charted = ChartedEntries();
     if (std::ranges::find(charted, rows.entry) != charted.end() || SeriesCount() >= kMostSeries) return false;
+    ++rowsChanged_;
     rows.values.resize(static_cast<std::size_t>(rowCount_), std::numeric_limits<double>::quiet_NaN());
     series_.push_back(MakeSeries(std::move(rows)));
     FillSeriesValues(*series_.back());
@@ -284,6 +285,7 @@ bool EntryChart::RemoveEntry(int entry)
 {
     const auto found = std::ranges::find_if(series_, [entry](const auto& series) { return series->rows.entry == entry; });
     if (found == series_.end()) return false;
+    ++rowsChanged_;
     DropSeries(static_cast<std::size_t>(found - series_.begin()));
     ShowSeriesChanged();
     return true;
@@ -292,6 +294,7 @@ bool EntryChart::RemoveEntry(int entry)
 void EntryChart::ExtendRows(std::vector<ChartRows> rows)
 {
     if (rows.empty()) return;
+    ++rowsChanged_;
     const bool showsEverything = view_ == fullView_;
     const double lastBefore = layout_.xs.empty() ? fullView_.xMax : layout_.xs.back();
     const bool showsLast = view_.xMin <= lastBefore && lastBefore <= view_.xMax;

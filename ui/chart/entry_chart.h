@@ -82,6 +82,9 @@ public:
     // False, and the chart stays as it was, when keepGoing answers false or other rows were
     // set meanwhile (those stay).
     bool SetRows(ChartRows rows, const std::function<bool()>& keepGoing);
+    // Counts every change of the rows (set, added, taken away, extended): rows gathered
+    // meanwhile are stale.
+    std::uint64_t RowsChanged() const { return rowsChanged_; }
 
     // Adds the entry's rows as another series, drawn over the same records; the view keeps
     // its horizontal range. False, and nothing changes, when the entry is charted already
@@ -252,7 +255,7 @@ private:
     std::vector<std::int32_t> satelliteTimes_;
     std::vector<double> receptionTimes_;
     AxisSamples layout_;  // xs and rows along the axis; the series hold their ys
-    std::uint64_t rowsSet_ = 0;  // how often rows were set: a layout made meanwhile is stale
+    std::uint64_t rowsChanged_ = 0;
     std::vector<std::unique_ptr<Series>> series_;
     std::vector<ValueScale> scales_;
     ValueAxesPlan plan_;

@@ -698,8 +698,10 @@ void MainWindow::PlotEntry(int i)
 bool MainWindow::PlotEntry(int i, const KeepGoing& keepGoing)
 {
     if (!IsValueEntry(i)) return false;
+    // The user may chart something else while the rows are gathered: that stays.
+    const std::uint64_t changedBefore = chart_->RowsChanged();
     std::optional<ChartRows> rows = RowsOf(*records_, i, limits_, true, keepGoing);
-    return rows && chart_->SetRows(std::move(*rows), keepGoing);
+    return rows && chart_->RowsChanged() == changedBefore && chart_->SetRows(std::move(*rows), keepGoing);
 }
 
 void MainWindow::ExtendPlot()
@@ -822,9 +824,11 @@ void MainWindow::ShowDecodedCapture(int count, const KeepGoing& keepGoing)
     // The record first: the chart may take a while.
     MarkChosenEntry(kPresentedEntry);
     if (count > 0) ShowRecord(1);
-    if (keepGoing)
+    if (keepGoing) {
+        // Given up half way, the chart shows nothing rather than the records before.
+        chart_->SetRows(ChartRows{});
         PlotEntry(kPresentedEntry, keepGoing);
-    else
+    } else
         PlotEntry(kPresentedEntry);
     // The records can be browsed from the keyboard at once.
     if (count > 0) navigator_->setFocus(Qt::OtherFocusReason);
