@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,19 @@ std::vector<BeaconFrameBuilder> VariedFrames(int count)
 
 // The same double, NaN included: "no value" must stay "no value".
 bool Same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The reception times of records first..last as doubles, every one the same as want's
+// (NaN: none).
+void ExpectReceptionTimes(const RecordSource& records, std::uint32_t first, std::uint32_t last,
+                          const std::vector<double>& want)
+{
+    std::vector<double> heard;
+    records.AppendReceptionTimes(first, last, heard);
+    ASSERT_EQ(heard.size(), want.size());
+    for (std::size_t n = 0; n < want.size(); ++n) EXPECT_TRUE(Same(heard[n], want[n])) << "record " << first + n;
+}
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 const std::optional<std::uint64_t> kHeard[] = {1292769192000u, std::nullopt, 1292769195250u, 0u};
 
@@ -79,13 +93,8 @@ TEST(FrameRecordsTest, EveryRecordAndEveryEntryIsWhatTheDecoderMakesOfTheFrame)
         for (std::uint32_t k = 2; k <= 4; ++k)
             EXPECT_TRUE(Same(values[k - 1], EntryValue(decoded[k - 1], entry))) << "record " << k << " entry " << entry;
     }
-    std::vector<double> heard;
-    records.AppendReceptionTimes(1, 4, heard);
-    ASSERT_EQ(heard.size(), 4u);
-    EXPECT_EQ(heard[0], 1292769192000.0);
-    EXPECT_TRUE(std::isnan(heard[1]));
-    EXPECT_EQ(heard[2], 1292769195250.0);
-    EXPECT_EQ(heard[3], 0.0);  // heard at the very start of 1970 is still heard
+    // Heard at the very start of 1970 is still heard.
+    ExpectReceptionTimes(records, 1, 4, {1292769192000.0, kNone, 1292769195250.0, 0.0});
     // The frames can be shown as bytes too: the store holds them under the same numbers.
     EXPECT_EQ(store.Find(3)[0], frames[2].At(1));
     EXPECT_EQ(store.Find(3)[252], 0xC0);
@@ -144,12 +153,7 @@ TEST(TableRecordsTest, ReadsInPlaceAndSlotsAboveTheCountStayReadable)
     std::vector<double> values;
     records.AppendEntryValues(38, 2, 3, values);
     EXPECT_EQ(values, (std::vector<double>{3.0, 4.5}));
-    std::vector<double> heard;
-    records.AppendReceptionTimes(1, 3, heard);
-    ASSERT_EQ(heard.size(), 3u);
-    EXPECT_EQ(heard[0], 1000.0);
-    EXPECT_TRUE(std::isnan(heard[1]));
-    EXPECT_EQ(heard[2], 3000.0);
+    ExpectReceptionTimes(records, 1, 3, {1000.0, kNone, 3000.0});
 }
 
 }  // namespace
