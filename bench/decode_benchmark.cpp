@@ -1,11 +1,15 @@
 // Throughput of the capture reader, the beacon filter and the frame layout on a generated
 // capture of 100 MiB, beside the least work any KISS reader must do: reading the same
-// bytes in 1 MiB blocks and finding every FEND with memchr.
+// bytes in 1 MiB blocks and finding every FEND with memchr. And what a window pays to read
+// 100,000 records kept as their frames (an archive's), beside the same records decoded in
+// a table: every record whole (the statistics, the limits), one entry along all of them
+// (the chart).
 
 #include "beacon_filter.h"
 #include "capture_generator.h"
 #include "capture_reader.h"
 #include "frame_layout.h"
+#include "record_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,6 +136,68 @@ void BM_ReaderFilterAndDecode(benchmark::State& state)
     Report(state, capture);
 }
 
+// 100,000 varied frames, kept as frames and decoded into a table, made once.
+struct HundredThousandRecords {
+    static constexpr std::uint32_t kCount = 100000;
+    qav1::RecordTable table;
+    qav1::RawFrameStore store;
+    qav1::FrameRecords frames{store};
+
+    static const HundredThousandRecords& Get()
+    {
+        static const HundredThousandRecords* records = new HundredThousandRecords;
+        return *records;
+    }
+
+private:
+    HundredThousandRecords()
+    {
+        qav1::FrameBuffer buffer;
+        std::uint32_t state = 7;
+        for (std::uint32_t k = 1; k <= kCount; ++k) {
+            for (int slot = 1; slot <= 252; ++slot) {
+                state = state * 1103515245u + 12345u;
+                buffer.Store(slot, static_cast<std::uint8_t>(state >> 16));
+            }
+            buffer.Store(253, 0xC0);
+            qav1::DecodeFrame(buffer, *table.NextSlot());
+            frames.Add(buffer, std::nullopt);
+        }
+    }
+};
+
+// Every record whole, through the source: state.range(0) 0 reads the table, 1 the frames.
+void BM_EveryRecordWhole(benchmark::State& state)
+{
+    const HundredThousandRecords& records = HundredThousandRecords::Get();
+    const qav1::TableRecords table(records.table);
+    const qav1::RecordSource& source = state.range(0) == 0 ? static_cast<const qav1::RecordSource&>(table) : records.frames;
+    qav1::TelemetryRecord scratch;
+    for (auto _ : state) {
+        double sum = 0;
+        for (std::uint32_t k = 1; k <= source.Count(); ++k) sum += source.Record(k, scratch).values[38];
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * source.Count());
+}
+
+// Entry 38 along every record, as the chart gathers it.
+void BM_OneEntryAlongEveryRecord(benchmark::State& state)
+{
+    const HundredThousandRecords& records = HundredThousandRecords::Get();
+    const qav1::TableRecords table(records.table);
+    const qav1::RecordSource& source = state.range(0) == 0 ? static_cast<const qav1::RecordSource&>(table) : records.frames;
+    std::vector<double> values;
+    for (auto _ : state) {
+        values.clear();
+        source.AppendEntryValues(38, 1, source.Count(), values);
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * source.Count());
+}
+
+BENCHMARK(BM_EveryRecordWhole)->Arg(0)->Arg(1)->ArgName("frames")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneEntryAlongEveryRecord)->Arg(0)->Arg(1)->ArgName("frames")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemchrFendScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReaderAndFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReaderFilterAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -681,7 +681,9 @@ std::optional<ChartRows> RowsOf(const RecordSource& records, int i, const Limits
             rows.satelliteTimes.insert(rows.satelliteTimes.end(), satelliteTimes.begin(), satelliteTimes.end());
             records.AppendReceptionTimes(from, to, rows.receptionTimes);
         }
-        if (keepGoing && to < count && !keepGoing()) return std::nullopt;
+        // The records may not shrink under the steps (the commands start no other read
+        // meanwhile); should they, the rows gathered are given up.
+        if (keepGoing && to < count && (!keepGoing() || records.Count() < count)) return std::nullopt;
     }
     return rows;
 }
