@@ -23,7 +23,9 @@ ArchiveExportResult WalkArchive(ArchiveFile& archive, const ArchiveRange& range,
             if (!take(reader)) throw SqliteError(0, "out of memory for another record");
             ++result.records;
             if (hooks.progress) hooks.progress(result.records, total);
-            if ((result.records & 0xFF) == 0 && hooks.keepGoing && !hooks.keepGoing()) {
+            // Often: a record read from a cold disk can take a millisecond, and the window's
+            // pacer looks at the clock only every few calls.
+            if ((result.records & 0xF) == 0 && hooks.keepGoing && !hooks.keepGoing()) {
                 archive.Rollback();
                 result.outcome = ArchiveExportResult::Outcome::Interrupted;
                 return result;

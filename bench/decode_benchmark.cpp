@@ -140,8 +140,7 @@ void BM_ReaderFilterAndDecode(benchmark::State& state)
 struct HundredThousandRecords {
     static constexpr std::uint32_t kCount = 100000;
     qav1::RecordTable table;
-    qav1::RawFrameStore store;
-    qav1::FrameRecords frames{store};
+    qav1::FrameRecords frames;
 
     static const HundredThousandRecords& Get()
     {

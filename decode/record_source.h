@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qav1 {
@@ -36,6 +37,14 @@ public:
     // 1970; NaN for a record without one.
     virtual void AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const;
 
+    // The bytes record k was decoded from (slots 1..253 of the frame buffer), or none
+    // where they were not kept.
+    virtual std::span<const std::uint8_t> FrameOf(std::uint32_t k) const
+    {
+        static_cast<void>(k);
+        return {};
+    }
+
     // Record k, or nullptr for a number outside 1..Readable().
     const TelemetryRecord* Find(std::uint32_t k, TelemetryRecord& scratch) const
     {
@@ -43,27 +52,32 @@ public:
     }
 };
 
-// The records 1..Count() of a table, read in place.
+// The records 1..Count() of a table, read in place, with the frames kept beside it (if any).
 class TableRecords final : public RecordSource {
 public:
-    explicit TableRecords(const RecordTable& table) : table_(table) {}
+    explicit TableRecords(const RecordTable& table, const RawFrameStore* frames = nullptr)
+        : table_(table), frames_(frames)
+    {
+    }
 
     std::uint32_t Count() const override { return table_.Count(); }
     std::uint32_t Readable() const override { return table_.SlotsCreated(); }
     const TelemetryRecord& Record(std::uint32_t k, TelemetryRecord&) const override { return table_.Slot(k); }
+    std::span<const std::uint8_t> FrameOf(std::uint32_t k) const override
+    {
+        return frames_ != nullptr ? frames_->Find(k) : std::span<const std::uint8_t>{};
+    }
 
 private:
     const RecordTable& table_;
+    const RawFrameStore* frames_;
 };
 
-// Records kept as their frames (in a frame store, the one a window shows raw frames from)
-// and their reception times, decoded by the frame layout when asked: 253 bytes and a time
-// a record instead of a decoded record's 1,224.
+// Records kept as their frames and their reception times, decoded by the frame layout
+// when asked: 253 bytes and a time a record instead of a decoded record's 1,224.
 class FrameRecords final : public RecordSource {
 public:
-    explicit FrameRecords(RawFrameStore& frames) : frames_(frames) {}
-
-    // No records; the frame store's frames stay until overwritten, as a table's slots do.
+    // No records; the frames kept stay until overwritten, as a table's slots do.
     void Clear();
 
     // Keeps slots 1..253 of buffer (a frame as the reader leaves it, closing FEND
@@ -76,6 +90,10 @@ public:
     void AppendEntryValues(int entry, std::uint32_t first, std::uint32_t last,
                            std::vector<double>& out) const override;
     void AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const override;
+    std::span<const std::uint8_t> FrameOf(std::uint32_t k) const override
+    {
+        return k <= Count() ? frames_.Find(k) : std::span<const std::uint8_t>{};
+    }
 
 private:
     static constexpr std::uint64_t kNotReceived = std::numeric_limits<std::uint64_t>::max();
@@ -83,7 +101,7 @@ private:
     // Places frame k in buffer as the reader left it.
     void Place(std::uint32_t k, FrameBuffer& buffer) const;
 
-    RawFrameStore& frames_;
+    RawFrameStore frames_;
     std::vector<std::uint64_t> receptions_;  // per record; kNotReceived for none
 };
 

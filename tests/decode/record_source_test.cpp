@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -55,8 +56,7 @@ const std::optional<std::uint64_t> kHeard[] = {1292769192000u, std::nullopt, 129
 TEST(FrameRecordsTest, EveryRecordAndEveryEntryIsWhatTheDecoderMakesOfTheFrame)
 {
     const std::vector<BeaconFrameBuilder> frames = VariedFrames(4);
-    RawFrameStore store;
-    FrameRecords records(store);
+    FrameRecords records;
     FrameBuffer buffer;
     std::vector<TelemetryRecord> decoded(frames.size());
     for (std::size_t n = 0; n < frames.size(); ++n) {
@@ -95,17 +95,19 @@ TEST(FrameRecordsTest, EveryRecordAndEveryEntryIsWhatTheDecoderMakesOfTheFrame)
     }
     // Heard at the very start of 1970 is still heard.
     ExpectReceptionTimes(records, 1, 4, {1292769192000.0, kNone, 1292769195250.0, 0.0});
-    // The frames can be shown as bytes too: the store holds them under the same numbers.
-    EXPECT_EQ(store.Find(3)[0], frames[2].At(1));
-    EXPECT_EQ(store.Find(3)[252], 0xC0);
+    // The bytes of each record can be shown too; there are none beyond the last.
+    const auto third = records.FrameOf(3);
+    ASSERT_EQ(third.size(), 253u);
+    EXPECT_TRUE(std::equal(frames[2].Content().begin(), frames[2].Content().end(), third.begin()));
+    EXPECT_EQ(third[252], 0xC0);
+    EXPECT_TRUE(records.FrameOf(5).empty());
     EXPECT_GT(withoutValue, 0);
 }
 
 TEST(FrameRecordsTest, ClearedRecordsAreGoneAndTheNextFrameIsRecordOne)
 {
     const std::vector<BeaconFrameBuilder> frames = VariedFrames(3);
-    RawFrameStore store;
-    FrameRecords records(store);
+    FrameRecords records;
     FrameBuffer buffer;
     for (int n = 0; n < 2; ++n) {
         frames[static_cast<std::size_t>(n)].LoadInto(buffer);
@@ -127,6 +129,7 @@ TEST(FrameRecordsTest, ClearedRecordsAreGoneAndTheNextFrameIsRecordOne)
     EXPECT_TRUE(Same(record->values[38], want.values[38]));
     EXPECT_EQ(ReceptionTime(*record), 5u);
     EXPECT_EQ(records.Find(2, scratch), nullptr);
+    EXPECT_TRUE(records.FrameOf(2).empty());  // kept from before the clearing, no longer a record's
 }
 
 TEST(TableRecordsTest, ReadsInPlaceAndSlotsAboveTheCountStayReadable)

@@ -145,7 +145,7 @@ private slots:
         for (std::uint32_t k = 1; k <= 5; ++k) {
             std::vector<std::uint8_t> expected = inOrder[k - 1]->Content();
             expected.push_back(0xC0);
-            const auto kept = commands_->RawFrames().Find(k);
+            const auto kept = commands_->Records().FrameOf(k);
             QVERIFY2(std::vector<std::uint8_t>(kept.begin(), kept.end()) == expected, qPrintable(QString::number(k)));
         }
 

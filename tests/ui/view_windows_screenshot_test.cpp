@@ -32,7 +32,8 @@ private slots:
         MainWindow window(decoder.records, FixedLocale());
         window.ApplyCatalogueCaptions();
         const bool reading = false;
-        ToolWindows views(window, window.Records(), frames, reading, FixedLocale());
+        const TableRecords shown(decoder.records, &frames);
+        ToolWindows views(window, shown, reading, FixedLocale());
         window.ShowRecord(1);
         AllEntriesWindow* entries = views.ShowAllEntries();
         RawFrameWindow* frame = views.ShowRawFrame();

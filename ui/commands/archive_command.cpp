@@ -12,6 +12,9 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <climits>
 #include <memory>
 #include <variant>
@@ -35,9 +38,9 @@ QString ImportNote(const QString& source, const ImportReport& report)
 
 }  // namespace
 
-ArchiveCommand::ArchiveCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& reading,
+ArchiveCommand::ArchiveCommand(MainWindow& window, WindowRecords& records, bool& reading,
                                FileChooser& chooser)
-    : window_(window), decoder_(decoder), records_(records), reading_(reading), chooser_(chooser)
+    : window_(window), records_(records), reading_(reading), chooser_(chooser)
 {
 }
 
@@ -160,11 +163,10 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     window_.SetCapturePath(path);
     window_.SetStatusText(path);
     window_.ClearValueTexts();
-    emit RecordsReplaced();
 
-    FrameRecords& archiveRecords = records_.ShowFrames();
     auto opened = ArchiveFile::Open(LocalPathBytes(path), ArchiveFile::Use::Read);
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
+        ShowArchive(nullptr);
         window_.ShowNoCapture();
         window_.SetStatusText(path + QStringLiteral("    (archive not opened: ") + FromSystem(refusal->reason) +
                               QStringLiteral(")"));
@@ -175,22 +177,35 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     // Busy, not how far: counting the records first would take a long read of its own in
     // which the window could not answer.
     window_.ShowRunProgress(0, 0);
-    archive.SetKeepWaiting([this] { return pacer_.Yield() == YieldAnswer::Continue; });
     // The frames only, decoded as they are shown: no export (the archive's own export is
-    // qav1-archive's), and a tenth of the memory of decoded records.
-    const ArchiveExportHooks hooks{.keepGoing = [this] { return pacer_.Yield() == YieldAnswer::Continue; },
-                                   .progress = {}};
-    const ArchiveExportResult result = ReadArchiveFrames(
-        archive, ArchiveRange{}, decoder_.frameBuffer,
-        [&archiveRecords](const FrameBuffer& buffer, std::optional<std::uint64_t> receivedMs) {
-            return archiveRecords.Add(buffer, receivedMs);
-        },
-        hooks);
+    // qav1-archive's), and a fifth of the memory of decoded records. They are read on
+    // another thread into records of their own, for a page read from a cold disk can hold
+    // up its reader for a tenth of a second; the window answers, and shows what it showed,
+    // until they replace its records whole.
+    std::atomic<bool> stop{false};
+    const auto keepGoing = [&stop] { return !stop.load(std::memory_order_relaxed); };
+    archive.SetKeepWaiting(keepGoing);
+    auto incoming = std::make_unique<FrameRecords>();
+    std::future<ArchiveExportResult> reading = std::async(std::launch::async, [&archive, &incoming, &keepGoing] {
+        FrameBuffer buffer;
+        return ReadArchiveFrames(
+            archive, ArchiveRange{}, buffer,
+            [&incoming](const FrameBuffer& frame, std::optional<std::uint64_t> receivedMs) {
+                return incoming->Add(frame, receivedMs);
+            },
+            ArchiveExportHooks{.keepGoing = keepGoing, .progress = {}});
+    });
+    while (reading.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        if (pacer_.Yield() == YieldAnswer::Abandon) stop = true;
+    const ArchiveExportResult result = reading.get();
     // Shown while the run goes on: the chart of a large archive is made in steps.
     if (result.outcome == ArchiveExportResult::Outcome::Written) {
+        ShowArchive(std::move(incoming));
         showsArchive_ = true;
         window_.SetStatusText(path + statusNote);
         ShowRecords(keepPosition, position, entry);
+    } else {
+        ShowArchive(nullptr);
     }
     EndRun();
 
@@ -198,12 +213,10 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     case ArchiveExportResult::Outcome::Interrupted:
         if (!cancelRequested_)
             return;  // the program is closing
-        archiveRecords.Clear();
         window_.ShowNoCapture();
         window_.SetStatusText(path + QStringLiteral("    (reading cancelled)"));
         return;
     case ArchiveExportResult::Outcome::ArchiveNotRead:
-        archiveRecords.Clear();
         window_.ShowNoCapture();
         window_.SetStatusText(path + QStringLiteral("    (archive not read: ") + FromSystem(result.exported.reason) +
                               QStringLiteral(")"));
@@ -211,6 +224,12 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     case ArchiveExportResult::Outcome::Written:
     case ArchiveExportResult::Outcome::NotWritten: break;
     }
+}
+
+void ArchiveCommand::ShowArchive(std::unique_ptr<FrameRecords> records)
+{
+    records_.ShowArchive(std::move(records));
+    emit RecordsReplaced();
 }
 
 void ArchiveCommand::ShowRecords(bool keepPosition, int position, int entry)

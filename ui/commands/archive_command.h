@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace qav1 {
@@ -29,7 +30,7 @@ class ArchiveCommand : public QObject {
 public:
     // The records go into records, as frames; reading is the window's reading flag, set
     // while the archive is read or imported into.
-    ArchiveCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& reading,
+    ArchiveCommand(MainWindow& window, WindowRecords& records, bool& reading,
                    FileChooser& chooser);
 
     // "Open Archive…": the dialog, then OpenArchive. Does nothing while the window reads.
@@ -52,7 +53,7 @@ public:
 
     // Whether the window shows the records of an archive, and which. A capture or a link
     // that has put its records on display since shows instead.
-    bool ShowsArchive() const { return showsArchive_ && records_.ShowsFrames(); }
+    bool ShowsArchive() const { return showsArchive_ && records_.ShowsArchive(); }
     const QString& ArchivePath() const { return archivePath_; }
     // The window shows something else now (a capture was opened).
     void Forget() { showsArchive_ = false; }
@@ -68,13 +69,14 @@ private:
     // Reads the archive's frames; keepPosition shows the record at the navigator's
     // position and the charted entry again, else record 1 and the presented entry.
     void Load(const QString& path, bool keepPosition, const QString& statusNote);
+    // The window's records are these of an archive from now on (none: an empty archive).
+    void ShowArchive(std::unique_ptr<FrameRecords> records);
     // Shows the archive's records as Load says.
     void ShowRecords(bool keepPosition, int position, int entry);
     void BeginRun();
     void EndRun();
 
     MainWindow& window_;
-    DecoderState& decoder_;
     WindowRecords& records_;
     bool& reading_;
     std::optional<ReadingMark> readingMark_;

@@ -81,7 +81,7 @@ void ConnectCommand::Run()
     }
     recording_ = std::move(recording);
     records_.ShowTable();
-    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &records_.Frames(),
+    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &records_.TableFrames(),
                                         &decoder_.frameBuffer);
     window_.ShowDecodedCapture(0);
     LiveLink::Hooks hooks;

@@ -43,7 +43,7 @@ public:
     void Start()
     {
         records_.ShowTable();
-        table_.emplace(decoder_.records, std::move(exportStep_), &records_.Frames(), &decoder_.frameBuffer);
+        table_.emplace(decoder_.records, std::move(exportStep_), &records_.TableFrames(), &decoder_.frameBuffer);
     }
     TelemetryRecord* NextRecord() override { return table_->NextRecord(); }
     void RecordDecoded() override { table_->RecordDecoded(); }

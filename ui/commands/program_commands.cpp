@@ -15,8 +15,8 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
       records_(decoder.records), follow_(window, decoder, records_, reading_, locale),
       open_(window, decoder, reading_, chosenCapturePath, chooser, follow_, locale),
       connect_(window, decoder, records_, reading_, chosenCapturePath, locale),
-      archive_(window, decoder, records_, reading_, chooser),
-      windows_(window, records_, records_.Frames(), reading_, locale), limits_(window, records_, chooser, settings)
+      archive_(window, records_, reading_, chooser),
+      windows_(window, records_, reading_, locale), limits_(window, records_, chooser, settings)
 {
     window.SetRecordSource(records_);
     open_.SetLimitsCommand(&limits_);

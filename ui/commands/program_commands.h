@@ -38,8 +38,7 @@ public:
     ArchiveCommand& Archive() { return archive_; }
     ToolWindows& Windows() { return windows_; }
     LimitsCommand& Limits() { return limits_; }
-    const RawFrameStore& RawFrames() const { return records_.Frames(); }
-    // The records on display.
+    // The records on display, and the frames they were decoded from.
     const WindowRecords& Records() const { return records_; }
 
     // "Write TLM File": the report of the record on display next to the chosen capture, or

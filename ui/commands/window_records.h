@@ -5,32 +5,33 @@
 #include "record_source.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace qav1 {
 
-// The records the window shows and their frames: the table's records while a capture or a
-// link fills it, an archive's kept as frames, decoded as they are shown. Every command that
-// puts records on display says which; the main window, its tool windows, the limits and
-// the TLM report read them here.
+// The records the window shows: the table's, with their frames, while a capture or a link
+// fills it, or an archive's, kept as frames and decoded as they are shown. Every command
+// that puts records on display says which; the main window, its tool windows, the limits
+// and the TLM report read them here.
 class WindowRecords final : public RecordSource {
 public:
-    explicit WindowRecords(const RecordTable& table) : table_(table) {}
+    explicit WindowRecords(const RecordTable& table) : table_(table, &tableFrames_) {}
 
-    // Each record's frame, for "Raw Frame": a run into the table keeps them here too.
-    RawFrameStore& Frames() { return frames_; }
-    const RawFrameStore& Frames() const { return frames_; }
+    // The frames of the table's records: a run into the table keeps them here.
+    RawFrameStore& TableFrames() { return tableFrames_; }
 
     // The table's records are shown from now on: a run into the table begins.
-    void ShowTable() { fromFrames_ = false; }
-    // An archive's records are shown from now on: none until the caller adds them.
-    FrameRecords& ShowFrames()
+    void ShowTable() { fromArchive_ = false; }
+    // An archive's records, read whole, are shown from now on; the archive shown before
+    // is dropped.
+    void ShowArchive(std::unique_ptr<FrameRecords> records)
     {
-        archive_.Clear();
-        fromFrames_ = true;
-        return archive_;
+        archive_ = records ? std::move(records) : std::make_unique<FrameRecords>();
+        fromArchive_ = true;
     }
-    bool ShowsFrames() const { return fromFrames_; }
+    bool ShowsArchive() const { return fromArchive_; }
 
     std::uint32_t Count() const override { return Shown().Count(); }
     std::uint32_t Readable() const override { return Shown().Readable(); }
@@ -47,18 +48,19 @@ public:
     {
         Shown().AppendReceptionTimes(first, last, out);
     }
+    std::span<const std::uint8_t> FrameOf(std::uint32_t k) const override { return Shown().FrameOf(k); }
 
 private:
     const RecordSource& Shown() const
     {
-        if (fromFrames_) return archive_;
+        if (fromArchive_) return *archive_;
         return table_;
     }
 
+    RawFrameStore tableFrames_;
     TableRecords table_;
-    RawFrameStore frames_;
-    FrameRecords archive_{frames_};
-    bool fromFrames_ = false;
+    std::unique_ptr<FrameRecords> archive_ = std::make_unique<FrameRecords>();
+    bool fromArchive_ = false;
 };
 
 }  // namespace qav1

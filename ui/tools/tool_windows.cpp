@@ -43,9 +43,9 @@ void CloseIfOpen(const QPointer<Window>& slot)
 
 }  // namespace
 
-ToolWindows::ToolWindows(MainWindow& window, const RecordSource& records, const RawFrameStore& frames,
+ToolWindows::ToolWindows(MainWindow& window, const RecordSource& records,
                          const bool& isReading, RenderLocale locale)
-    : window_(window), records_(records), frames_(frames), isReading_(isReading), locale_(std::move(locale))
+    : window_(window), records_(records), isReading_(isReading), locale_(std::move(locale))
 {
     connect(&window_, &MainWindow::DisplayedRecordChanged, this, &ToolWindows::FollowRecord);
     connect(&window_, &MainWindow::ValueTextsCleared, this, &ToolWindows::ForgetStatistics);
@@ -131,7 +131,7 @@ void ToolWindows::FollowRecord(int k)
         OfferStatistics();
     }
     if (!rawFrame_.isNull()) {
-        rawFrame_->ShowFrame(k, k > 0 ? frames_.Find(number) : std::span<const std::uint8_t>{},
+        rawFrame_->ShowFrame(k, k > 0 ? records_.FrameOf(number) : std::span<const std::uint8_t>{},
                              record);
     }
 }

@@ -36,7 +36,7 @@ class ToolWindows : public QObject {
 
 public:
     // isReading tells whether a decode run is filling the table at the moment.
-    ToolWindows(MainWindow& window, const RecordSource& records, const RawFrameStore& frames, const bool& isReading,
+    ToolWindows(MainWindow& window, const RecordSource& records, const bool& isReading,
                 RenderLocale locale);
     ~ToolWindows() override;
 
@@ -71,7 +71,6 @@ private:
 
     MainWindow& window_;
     const RecordSource& records_;
-    const RawFrameStore& frames_;
     const bool& isReading_;
     RenderLocale locale_;
 
