@@ -210,12 +210,13 @@ bool EntryChart::SetRows(ChartRows rows, const std::function<bool()>& keepGoing)
 {
     const std::uint64_t changedBefore = rowsChanged_;
     const ChartAxis axis = AxisFor(rows);
-    // The thread reads only these rows, which nothing else can reach meanwhile.
-    std::future<AxisSamples> layout = std::async(std::launch::async, [axis, &rows] {
+    // The thread reads only these rows, which nothing else can reach meanwhile. Where no
+    // thread can be started, the layout is made here, when it is asked for.
+    std::future<AxisSamples> layout = std::async(std::launch::async | std::launch::deferred, [axis, &rows] {
         return LayoutAlong(axis, rows.values, rows.satelliteTimes, rows.receptionTimes);
     });
     bool abandoned = false;
-    while (layout.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+    while (layout.wait_for(std::chrono::milliseconds(2)) == std::future_status::timeout)
         if (!abandoned && !keepGoing()) abandoned = true;
     if (abandoned || rowsChanged_ != changedBefore) return false;
     // The axis was changed meanwhile: the layout is made again for the axis now on view.

@@ -186,16 +186,18 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     const auto keepGoing = [&stop] { return !stop.load(std::memory_order_relaxed); };
     archive.SetKeepWaiting(keepGoing);
     auto incoming = std::make_unique<FrameRecords>();
-    std::future<ArchiveExportResult> reading = std::async(std::launch::async, [&archive, &incoming, &keepGoing] {
-        FrameBuffer buffer;
-        return ReadArchiveFrames(
-            archive, ArchiveRange{}, buffer,
-            [&incoming](const FrameBuffer& frame, std::optional<std::uint64_t> receivedMs) {
-                return incoming->Add(frame, receivedMs);
-            },
-            ArchiveExportHooks{.keepGoing = keepGoing, .progress = {}});
-    });
-    while (reading.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    // Where no thread can be started, the archive is read here, when it is asked for.
+    std::future<ArchiveExportResult> reading =
+        std::async(std::launch::async | std::launch::deferred, [&archive, &incoming, &keepGoing] {
+            FrameBuffer buffer;
+            return ReadArchiveFrames(
+                archive, ArchiveRange{}, buffer,
+                [&incoming](const FrameBuffer& frame, std::optional<std::uint64_t> receivedMs) {
+                    return incoming->Add(frame, receivedMs);
+                },
+                ArchiveExportHooks{.keepGoing = keepGoing, .progress = {}});
+        });
+    while (reading.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout)
         if (pacer_.Yield() == YieldAnswer::Abandon) stop = true;
     const ArchiveExportResult result = reading.get();
     // Shown while the run goes on: the chart of a large archive is made in steps.
