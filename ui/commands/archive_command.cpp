@@ -164,6 +164,7 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     window_.SetStatusText(path);
     window_.ClearValueTexts();
 
+    std::atomic<bool> stop{false};  // set to end the read; outlives the archive that asks it
     auto opened = ArchiveFile::Open(LocalPathBytes(path), ArchiveFile::Use::Read);
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
         ShowArchive(nullptr);
@@ -182,7 +183,6 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     // another thread into records of their own, for a page read from a cold disk can hold
     // up its reader for a tenth of a second; the window answers, and shows what it showed,
     // until they replace its records whole.
-    std::atomic<bool> stop{false};
     const auto keepGoing = [&stop] { return !stop.load(std::memory_order_relaxed); };
     archive.SetKeepWaiting(keepGoing);
     auto incoming = std::make_unique<FrameRecords>();
