@@ -61,10 +61,18 @@ const TelemetryRecord& FrameRecords::Record(std::uint32_t k, TelemetryRecord& sc
 void FrameRecords::AppendEntryValues(int entry, std::uint32_t first, std::uint32_t last,
                                      std::vector<double>& out) const
 {
+    if (!IsEntry(entry)) {
+        RecordSource::AppendEntryValues(entry, first, last, out);
+        return;
+    }
+    // Only the entry's own field is placed in the buffer: one to four bytes a record.
+    const LayoutRow& row = FrameLayout()[static_cast<std::size_t>(entry - kFirstEntry)];
+    const auto offset = static_cast<std::size_t>(row.firstByte - FrameBuffer::kFirstSlot);
+    const auto width = static_cast<std::size_t>(FieldWidth(row.reader));
     FrameBuffer buffer;
     TelemetryRecord record;
     for (std::uint32_t k = first; k <= last && k >= first; ++k) {
-        Place(k, buffer);
+        std::copy_n(frames_.Find(k).data() + offset, width, buffer.Slots() + row.firstByte);
         DecodeOneEntry(buffer, entry, record);
         out.push_back(EntryValue(record, entry));
     }
