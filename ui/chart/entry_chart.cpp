@@ -373,9 +373,10 @@ void EntryChart::DropSeries(std::size_t k)
 
 void EntryChart::BuildLayout(std::optional<AxisSamples> madeBefore)
 {
-    if (madeBefore && series_.size() == 1) {
+    if (series_.size() == 1) {
         // Made with the one series' values: they are its ys.
-        layout_ = std::move(*madeBefore);
+        layout_ = madeBefore ? std::move(*madeBefore)
+                             : LayoutAlong(axis_, series_.front()->rows.values, satelliteTimes_, receptionTimes_);
         series_.front()->ys = std::move(layout_.ys);
         layout_.ys = {};
         return;

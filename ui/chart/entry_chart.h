@@ -214,7 +214,7 @@ private:
     // Takes the rows' times (leaving them empty) for every series.
     void SetTimes(ChartRows& rows);
     // Lays the rows out along the axis, or takes the layout made beforehand from the values
-    // of the one series (LayoutAlong), its ys the series' own.
+    // of the one series (LayoutAlong); with one series, the layout's ys are the series'.
     void BuildLayout(std::optional<AxisSamples> madeBefore = std::nullopt);
     // SetRows, with the layout made beforehand when there is one.
     void InstallRows(ChartRows rows, std::optional<AxisSamples> layout);
