@@ -2,7 +2,8 @@
 // QAV1_BENCH_ARCHIVE (bench/open_archive_vs_goal.sh makes one of 1,000,000 beacons), in a
 // new program state per iteration as the first open after start-up. Reports how long the
 // window went without processing its events, as seen by a zero-interval timer, the
-// process's peak resident memory and the bytes the archive's raw frames take.
+// process's peak resident memory and the bytes the archive's raw frames take; then how long
+// choosing another entry takes.
 
 #include "main_window.h"
 #include "program_commands.h"
@@ -33,6 +34,8 @@ double PeakResidentMiB()
     return 0;
 }
 
+constexpr int kOtherEntry = 39;
+
 void BM_OpenArchiveInWindow(benchmark::State& state)
 {
     const char* archive = std::getenv("QAV1_BENCH_ARCHIVE");
@@ -46,6 +49,8 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
 
     double longestGap = 0;
     double records = 0;
+    double chooseEntry = 0;
+    double openPeak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto decoder = std::make_unique<qav1::DecoderState>();
@@ -76,6 +81,12 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
         probe.stop();
         longestGap = std::max(longestGap, static_cast<double>(longestProbeGap) / 1e6);
         records = static_cast<double>(commands->Records().Count());
+        openPeak = PeakResidentMiB();
+        // Then another entry chosen, as the user does: charted at once, over every record.
+        QElapsedTimer choosing;
+        choosing.start();
+        window->ChooseEntry(kOtherEntry);
+        chooseEntry = std::max(chooseEntry, static_cast<double>(choosing.nsecsElapsed()) / 1e6);
         if (!commands->Archive().ShowsArchive()) state.SkipWithError("the archive was not shown");
         commands.reset();
         window.reset();
@@ -85,8 +96,11 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
     const double rawFramesMiB = records * 252 / (1024.0 * 1024.0);
     state.counters["records"] = records;
     state.counters["longest_gap_ms"] = longestGap;
-    state.counters["peak_rss_MiB"] = PeakResidentMiB();
-    state.counters["rss_growth_MiB"] = PeakResidentMiB() - residentBefore;
+    state.counters["choose_entry_ms"] = chooseEntry;
+    // The open's peak: choosing the entry afterwards holds two charts' rows for a moment.
+    state.counters["peak_rss_MiB"] = openPeak;
+    state.counters["rss_growth_MiB"] = openPeak - residentBefore;
+    state.counters["peak_rss_after_choice_MiB"] = PeakResidentMiB();
     state.counters["raw_frames_MiB"] = rawFramesMiB;
 }
 BENCHMARK(BM_OpenArchiveInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);

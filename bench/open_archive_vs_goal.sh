@@ -23,8 +23,8 @@ echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $beacons be
 for _ in $(seq "$rounds"); do
   QAV1_BENCH_ARCHIVE=$archive "$build/bench/qav1-bench-open-archive" --benchmark_format=csv 2>/dev/null |
     awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i } next }
-             /BM_OpenArchiveInWindow/ { printf "  wall %s ms  longest gap %s ms  records %d  peak rss %.0f MiB (growth %.0f MiB)  raw frames %.0f MiB\n",
+             /BM_OpenArchiveInWindow/ { printf "  wall %s ms  longest gap %s ms  records %d  peak rss %.0f MiB (growth %.0f MiB)  raw frames %.0f MiB  another entry %.0f ms\n",
                                         $col["real_time"], $col["longest_gap_ms"], $col["records"], $col["peak_rss_MiB"],
-                                        $col["rss_growth_MiB"], $col["raw_frames_MiB"] }'
+                                        $col["rss_growth_MiB"], $col["raw_frames_MiB"], $col["choose_entry_ms"] }'
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
