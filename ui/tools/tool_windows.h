@@ -1,7 +1,6 @@
 #pragma once
 
 #include "entry_statistics.h"
-#include "raw_frame_store.h"
 #include "record_model.h"
 #include "record_source.h"
 #include "render_locale.h"
@@ -35,7 +34,8 @@ class ToolWindows : public QObject {
     Q_OBJECT
 
 public:
-    // isReading tells whether a decode run is filling the table at the moment.
+    // records are those on display, with the frames they were decoded from; isReading
+    // tells whether a decode run is filling the table at the moment.
     ToolWindows(MainWindow& window, const RecordSource& records, const bool& isReading,
                 RenderLocale locale);
     ~ToolWindows() override;
