@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 
 #include <QDir>
 
@@ -214,6 +216,53 @@ TEST_F(ArchiveExportTest, RangesChooseRecordsOfTheArchiveOrder)
         EXPECT_EQ(tags, c.tags);
         archive->Rollback();
     }
+}
+
+TEST_F(ArchiveExportTest, TheWindowsReadTakesEachFrameInArchiveOrderWithItsFirstReception)
+{
+    // Tags 1..6 in archive order; 3 and 4 came from the network at the times of its lines.
+    folder_.Write("pass.kss", CaptureOf({TaggedBeacon(4, 2000, 5), TaggedBeacon(3, 500, 1), TaggedBeacon(4, 2600, 6),
+                                         TaggedBeacon(3, 900, 2)}));
+    folder_.Write("frames.txt", SatnogsLine("2023-05-04 00:00:00", TaggedBeacon(4, 1000, 4)) +
+                                    SatnogsLine("2023-05-03 23:59:59", TaggedBeacon(4, 1000, 3)));
+    Import("pass.kss");
+    Import("frames.txt");
+
+    struct Taken {
+        int tag;
+        std::uint8_t closing;  // slot 253: the FEND that closes a frame as the reader leaves it
+        std::optional<std::uint64_t> receivedMs;
+    };
+    const auto read = [&](std::size_t room, std::vector<Taken>& taken) {
+        auto archive = OpenArchive(Archive(), ArchiveFile::Use::Read);
+        FrameBuffer buffer;
+        return ReadArchiveFrames(*archive, ArchiveRange{}, buffer,
+                                 [&](const FrameBuffer& frame, std::optional<std::uint64_t> receivedMs) {
+                                     if (taken.size() == room) return false;
+                                     taken.push_back({TagOf(std::span(frame.Slots() + 1, 252)), frame.At(253), receivedMs});
+                                     return true;
+                                 });
+    };
+    std::vector<Taken> taken;
+    const ArchiveExportResult whole = read(100, taken);
+    EXPECT_EQ(whole.outcome, ArchiveExportResult::Outcome::Written);
+    EXPECT_EQ(whole.records, 6u);
+    ASSERT_EQ(taken.size(), 6u);
+    // 2023-05-03T23:59:59Z is 1,683,158,399 s since 1970.
+    const std::optional<std::uint64_t> heard[] = {std::nullopt, std::nullopt, 1'683'158'399'000u, 1'683'158'400'000u,
+                                                  std::nullopt, std::nullopt};
+    for (std::size_t n = 0; n < taken.size(); ++n) {
+        EXPECT_EQ(taken[n].tag, static_cast<int>(n) + 1);
+        EXPECT_EQ(taken[n].closing, 0xC0);
+        EXPECT_EQ(taken[n].receivedMs, heard[n]) << "tag " << n + 1;
+    }
+
+    // No room for a third frame: the read stops and says why.
+    taken.clear();
+    const ArchiveExportResult full = read(2, taken);
+    EXPECT_EQ(full.outcome, ArchiveExportResult::Outcome::ArchiveNotRead);
+    EXPECT_EQ(full.exported.reason, "out of memory for another record");
+    EXPECT_EQ(taken.size(), 2u);
 }
 
 TEST_F(ArchiveExportTest, AnInterruptedExportLeavesNoFile)
