@@ -54,6 +54,18 @@ protected:
         ASSERT_EQ(report.outcome, ImportReport::Outcome::Imported) << report.reason;
     }
 
+    // Six beacons, tags 1..6 in archive order: tags 1 and 2 of reset 3; 3..6 of reset 4,
+    // of which the network heard 3 at 2023-05-03 23:59:59 and 4 a second later.
+    void ImportSixTaggedBeacons()
+    {
+        folder_.Write("pass.kss", CaptureOf({TaggedBeacon(4, 2000, 5), TaggedBeacon(3, 500, 1),
+                                             TaggedBeacon(4, 2600, 6), TaggedBeacon(3, 900, 2)}));
+        folder_.Write("frames.txt", SatnogsLine("2023-05-04 00:00:00", TaggedBeacon(4, 1000, 4)) +
+                                        SatnogsLine("2023-05-03 23:59:59", TaggedBeacon(4, 1000, 3)));
+        Import("pass.kss");
+        Import("frames.txt");
+    }
+
     // The archive's export, as qav1-archive export writes it.
     std::string ArchiveExport(Format format, const RenderLocale& locale, const ArchiveRange& range = {})
     {
@@ -166,14 +178,7 @@ TEST_F(ArchiveExportTest, RandomTelemetryExportsAsTheCaptureOfItsDistinctBeacons
 
 TEST_F(ArchiveExportTest, RangesChooseRecordsOfTheArchiveOrder)
 {
-    // In archive order: tags 1..6. Tags 1 and 2 are of reset 3; 3..6 of reset 4, of which
-    // 3 and 4 were received (4 later than 3).
-    folder_.Write("pass.kss", CaptureOf({TaggedBeacon(4, 2000, 5), TaggedBeacon(3, 500, 1), TaggedBeacon(4, 2600, 6),
-                                         TaggedBeacon(3, 900, 2)}));
-    folder_.Write("frames.txt", SatnogsLine("2023-05-04 00:00:00", TaggedBeacon(4, 1000, 4)) +
-                                    SatnogsLine("2023-05-03 23:59:59", TaggedBeacon(4, 1000, 3)));
-    Import("pass.kss");
-    Import("frames.txt");
+    ImportSixTaggedBeacons();
     ASSERT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 
     const std::int64_t may3 = 1683072000000;  // 2023-05-03T00:00:00Z
@@ -220,13 +225,7 @@ TEST_F(ArchiveExportTest, RangesChooseRecordsOfTheArchiveOrder)
 
 TEST_F(ArchiveExportTest, TheWindowsReadTakesEachFrameInArchiveOrderWithItsFirstReception)
 {
-    // Tags 1..6 in archive order; 3 and 4 came from the network at the times of its lines.
-    folder_.Write("pass.kss", CaptureOf({TaggedBeacon(4, 2000, 5), TaggedBeacon(3, 500, 1), TaggedBeacon(4, 2600, 6),
-                                         TaggedBeacon(3, 900, 2)}));
-    folder_.Write("frames.txt", SatnogsLine("2023-05-04 00:00:00", TaggedBeacon(4, 1000, 4)) +
-                                    SatnogsLine("2023-05-03 23:59:59", TaggedBeacon(4, 1000, 3)));
-    Import("pass.kss");
-    Import("frames.txt");
+    ImportSixTaggedBeacons();
 
     struct Taken {
         int tag;
