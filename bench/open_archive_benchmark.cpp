@@ -7,13 +7,13 @@
 
 #include "main_window.h"
 #include "program_commands.h"
+#include "screenshot_support.h"
 #include "scripted_chooser.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -62,24 +62,14 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
         QCoreApplication::processEvents();
         chooser.archiveAnswers = QStringList{QFile::decodeName(archive)};
 
-        QTimer probe;
-        probe.setInterval(0);
-        QElapsedTimer sinceProbe;
-        qint64 longestProbeGap = 0;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
-            sinceProbe.start();
-        });
-        sinceProbe.start();
-        probe.start();
+        qav1::testsupport::EventGapProbe probe;
+        probe.Start();
         state.ResumeTiming();
 
         window->OpenArchiveAction()->trigger();
 
         state.PauseTiming();
-        longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
-        probe.stop();
-        longestGap = std::max(longestGap, static_cast<double>(longestProbeGap) / 1e6);
+        longestGap = std::max(longestGap, probe.StopMs());
         records = static_cast<double>(commands->Records().Count());
         openPeak = PeakResidentMiB();
         // Then another entry chosen, as the user does: charted at once, over every record.

@@ -9,6 +9,7 @@
 #include "decode_run.h"
 #include "main_window.h"
 #include "program_commands.h"
+#include "screenshot_support.h"
 #include "scripted_chooser.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -90,25 +90,15 @@ void BM_OpenInWindow(benchmark::State& state)
         QCoreApplication::processEvents();
         chooser.answers = QStringList{capture.Path()};
 
-        // Fires whenever the window processes its events.
-        QTimer probe;
-        probe.setInterval(0);
-        QElapsedTimer sinceProbe;
-        qint64 longestProbeGap = 0;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
-            sinceProbe.start();
-        });
-        sinceProbe.start();
-        probe.start();
+        // Sees whenever the window processes its events.
+        qav1::testsupport::EventGapProbe probe;
+        probe.Start();
         state.ResumeTiming();
 
         window->OpenAction()->trigger();
 
         state.PauseTiming();
-        longestProbeGap = std::max(longestProbeGap, sinceProbe.nsecsElapsed());
-        probe.stop();
-        longestWholeGap = std::max(longestWholeGap, static_cast<double>(longestProbeGap) / 1e6);
+        longestWholeGap = std::max(longestWholeGap, probe.StopMs());
         batches += static_cast<double>(commands.Open().Pacer().Batches());
         hugePagesMiB = std::max(hugePagesMiB, AnonHugePagesMiB());
         if (decoder->records.Count() != kBeaconFrames) state.SkipWithError("wrong number of records");

@@ -11,6 +11,7 @@
 #include "window_colours.h"
 #include "window_rows.h"
 
+#include "screenshot_support.h"
 #include "window_fixtures.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace qav1;
+using qav1::testsupport::DarkScheme;
 
 namespace {
 
@@ -66,24 +68,6 @@ std::pair<int, int> InkColumns(const QImage& picture, const QColor& background)
         }
     }
     return {first, last};
-}
-
-QPalette DarkScheme()
-{
-    QPalette dark;
-    const QColor face(53, 53, 53), base(35, 35, 35), light(230, 230, 230);
-    dark.setColor(QPalette::Window, face);
-    dark.setColor(QPalette::WindowText, light);
-    dark.setColor(QPalette::Base, base);
-    dark.setColor(QPalette::AlternateBase, face);
-    dark.setColor(QPalette::Text, light);
-    dark.setColor(QPalette::Button, face);
-    dark.setColor(QPalette::ButtonText, light);
-    dark.setColor(QPalette::ToolTipBase, base);
-    dark.setColor(QPalette::ToolTipText, light);
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::black);
-    return dark;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 using namespace qav1;
+using qav1::testsupport::DarkScheme;
 using qav1::testsupport::FixedLocale;
 
 class WindowScreenshotTest : public QObject {
@@ -136,23 +137,6 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
-private:
-    // A dark colour scheme as desktops set it: light text on dark faces.
-    static QPalette DarkScheme()
-    {
-        QPalette dark;
-        const QColor face(53, 53, 53), base(35, 35, 35), light(230, 230, 230);
-        dark.setColor(QPalette::Window, face);
-        dark.setColor(QPalette::WindowText, light);
-        dark.setColor(QPalette::Base, base);
-        dark.setColor(QPalette::AlternateBase, face);
-        dark.setColor(QPalette::Text, light);
-        dark.setColor(QPalette::Button, face);
-        dark.setColor(QPalette::ButtonText, light);
-        dark.setColor(QPalette::ToolTipBase, base);
-        dark.setColor(QPalette::ToolTipText, light);
-        return dark;
-    }
 };
 
 QTEST_MAIN(WindowScreenshotTest)

@@ -1,5 +1,7 @@
 #include "screenshot_support.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QtGlobal>
 
@@ -22,6 +24,47 @@ QString SaveScreenshotWhenAsked(const QImage& picture, const QString& fileName)
     if (!picture.save(path)) return QStringLiteral("cannot save %1").arg(path);
     qInfo("picture saved to %s", qPrintable(path));
     return {};
+}
+
+QPalette DarkScheme()
+{
+    QPalette dark;
+    const QColor face(53, 53, 53), base(35, 35, 35), light(230, 230, 230);
+    dark.setColor(QPalette::Window, face);
+    dark.setColor(QPalette::WindowText, light);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, face);
+    dark.setColor(QPalette::Text, light);
+    dark.setColor(QPalette::Button, face);
+    dark.setColor(QPalette::ButtonText, light);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, light);
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    return dark;
+}
+
+EventGapProbe::EventGapProbe()
+{
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        longestNs_ = std::max(longestNs_, sinceLast_.nsecsElapsed());
+        sinceLast_.start();
+    });
+}
+
+void EventGapProbe::Start()
+{
+    longestNs_ = 0;
+    sinceLast_.start();
+    timer_.start();
+}
+
+double EventGapProbe::StopMs()
+{
+    longestNs_ = std::max(longestNs_, sinceLast_.nsecsElapsed());
+    timer_.stop();
+    return static_cast<double>(longestNs_) / 1e6;
 }
 
 }  // namespace qav1::testsupport

@@ -5,8 +5,11 @@
 
 #include "decode_run.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPalette>
 #include <QString>
+#include <QTimer>
 
 namespace qav1::testsupport {
 
@@ -18,5 +21,23 @@ RunResult DecodeWithoutExport(DecoderState& decoder, const QString& capturePath,
 // set: the test command itself writes no picture anywhere, the source tree least of all.
 // The empty text, or what went wrong.
 QString SaveScreenshotWhenAsked(const QImage& picture, const QString& fileName);
+
+// A dark colour scheme as desktops set it: light text on dark faces.
+QPalette DarkScheme();
+
+// The longest stretch in which the window processed no events, as a zero-interval timer
+// sees it: from Start to Stop, in milliseconds.
+class EventGapProbe {
+public:
+    EventGapProbe();
+    void Start();
+    // Stops the probe; the longest gap, the one up to now included.
+    double StopMs();
+
+private:
+    QTimer timer_;
+    QElapsedTimer sinceLast_;
+    qint64 longestNs_ = 0;
+};
 
 }  // namespace qav1::testsupport
