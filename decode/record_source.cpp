@@ -15,11 +15,17 @@ void RecordSource::AppendEntryValues(int entry, std::uint32_t first, std::uint32
     for (std::uint32_t k = first; k <= last && k >= first; ++k) out.push_back(EntryValue(Record(k, scratch), entry));
 }
 
-void RecordSource::AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const
+// The table's slots are read in place, without a virtual call a record.
+void TableRecords::AppendEntryValues(int entry, std::uint32_t first, std::uint32_t last,
+                                     std::vector<double>& out) const
 {
-    TelemetryRecord scratch;
+    for (std::uint32_t k = first; k <= last && k >= first; ++k) out.push_back(EntryValue(table_.Slot(k), entry));
+}
+
+void TableRecords::AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const
+{
     for (std::uint32_t k = first; k <= last && k >= first; ++k) {
-        const TelemetryRecord& record = Record(k, scratch);
+        const TelemetryRecord& record = table_.Slot(k);
         out.push_back(record.hasReceptionTime ? static_cast<double>(record.receptionMs)
                                               : std::numeric_limits<double>::quiet_NaN());
     }

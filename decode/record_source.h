@@ -35,7 +35,7 @@ public:
 
     // Appends the reception time of records first..last to out, in milliseconds since
     // 1970; NaN for a record without one.
-    virtual void AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const;
+    virtual void AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const = 0;
 
     // The bytes record k was decoded from (slots 1..253 of the frame buffer), or none
     // where they were not kept.
@@ -63,6 +63,9 @@ public:
     std::uint32_t Count() const override { return table_.Count(); }
     std::uint32_t Readable() const override { return table_.SlotsCreated(); }
     const TelemetryRecord& Record(std::uint32_t k, TelemetryRecord&) const override { return table_.Slot(k); }
+    void AppendEntryValues(int entry, std::uint32_t first, std::uint32_t last,
+                           std::vector<double>& out) const override;
+    void AppendReceptionTimes(std::uint32_t first, std::uint32_t last, std::vector<double>& out) const override;
     std::span<const std::uint8_t> FrameOf(std::uint32_t k) const override
     {
         return frames_ != nullptr ? frames_->Find(k) : std::span<const std::uint8_t>{};
