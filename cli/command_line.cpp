@@ -51,6 +51,7 @@ std::optional<UsageError> FinishLink(const CommandLine& command)
     }
     if (command.follow) return Usage("--connect and --follow cannot be used together");
     if (command.limitsPath) return Usage("--limits checks captures; it is not meant for --connect");
+    if (command.append && !command.record) return Usage("--append continues a recording and needs --record FILE");
     return std::nullopt;
 }
 
@@ -59,6 +60,7 @@ std::optional<UsageError> Finish(const CommandLine& command)
     if (command.action != CommandLine::Action::Decode) return std::nullopt;
     if (command.connect) return FinishLink(command);
     if (command.record) return Usage("--record is meant for --connect");
+    if (command.append) return Usage("--append is meant for --connect with --record");
     if (command.once) return Usage("--once is meant for --connect");
     if (command.captures.empty()) return Usage("no capture file given");
     if (command.output && command.captures.size() > 1) {
@@ -112,6 +114,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             command.follow = true;
         } else if (argument == "--once") {
             command.once = true;
+        } else if (argument == "--append") {
+            command.append = true;
         } else if (auto connect = TakeValue(kConnectOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*connect)) return *error;
             if (command.connect) return Usage("option --connect given twice");
@@ -188,8 +192,11 @@ std::string HelpText()
            "                     8001) instead of a capture, writing each record's line\n"
            "                     to the --output as soon as it is decoded; reconnects\n"
            "                     when the link drops; SIGINT or SIGTERM finish it\n"
-           "      --record FILE  with --connect, keep every received byte in FILE, a\n"
-           "                     capture that decodes again as the link did\n"
+           "      --record FILE  with --connect, keep every received byte in FILE, a new\n"
+           "                     capture that decodes again as the link did; a file that\n"
+           "                     stands there already is refused and left as it is\n"
+           "      --append       with --record, continue the capture FILE instead (after\n"
+           "                     a restart): the bytes go after those it holds\n"
            "      --once         with --connect, end when the connection cannot be made\n"
            "                     or ends, instead of trying again\n"
            "      --threads N    render the export's lines on N threads (1 to 64); by\n"

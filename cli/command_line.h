@@ -31,6 +31,7 @@ struct CommandLine {
     // --connect HOST:PORT: read a TNC's live KISS TCP stream instead of a capture.
     std::optional<LinkAddress> connect;
     std::optional<std::string> record;  // --record FILE: every received byte, into FILE
+    bool append = false;                // --append: continue the recording FILE, a capture
     bool once = false;                  // --once: one connection, no retries
     // --reception-time: the CSV export gets the reception time as its first column, and a
     // capture without any reception time is noted.

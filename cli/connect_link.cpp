@@ -28,12 +28,15 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
     auto state = std::make_unique<DecoderState>();
 
     // The recording is opened first, so that the export can never be written over it.
+    // Both are opened before the link is started: a refusal connects to nothing.
     CaptureRecording recording;
     if (options.recordPath) {
         result.recordingPath = options.recordPath;
-        if (!recording.Open(*options.recordPath)) {
+        result.recordingAppended = options.appendRecording;
+        const auto start = options.appendRecording ? CaptureRecording::Start::Continue : CaptureRecording::Start::NewFile;
+        if (!recording.Open(*options.recordPath, start)) {
+            result.started = false;
             result.recordingFailure = recording.Failure();
-            result.exportOutcome.reason = "nothing was received";
             return result;
         }
     }
@@ -44,7 +47,8 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
     }
     FollowedExportSink lines(locale, options.format, options.csvColumns);
     if (!lines.Open(request)) {
-        if (options.recordPath) recording.Close();
+        recording.Drop();
+        result.started = false;
         result.exportOutcome.reason = lines.Failure();
         return result;
     }
@@ -102,10 +106,17 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
     return result;
 }
 
+LinkAddress ShownAddress(const LinkAddress& address)
+{
+    LinkAddress shown = address;
+    shown.host = QuotedName(address.host);
+    return shown;
+}
+
 std::string ConnectSummary(const LinkAddress& address, const ConnectResult& result)
 {
     const LinkTotals& totals = result.totals;
-    std::string line = address.Text() + ": " + Counted(totals.bytesReceived, "byte", "bytes") + " received, " +
+    std::string line = ShownAddress(address).Text() + ": " + Counted(totals.bytesReceived, "byte", "bytes") + " received, " +
                        Counted(totals.framesRead, "frame", "frames") + " read, " +
                        Counted(totals.beaconsDecoded, "beacon frame", "beacon frames") + " decoded, " +
                        Counted(totals.Reconnections(), "reconnection", "reconnections") + ", " +
@@ -119,10 +130,11 @@ std::string ConnectSummary(const LinkAddress& address, const ConnectResult& resu
     if (result.recordingPath) {
         const std::string recording = QuotedName(*result.recordingPath);
         if (result.recordingFailure.empty()) {
-            line += ", recording written to " + recording;
+            line += (result.recordingAppended ? ", recording appended to " : ", recording written to ") + recording;
         } else {
             line += ", recording in " + recording + " stopped after " +
-                    Counted(result.bytesRecorded, "byte", "bytes") + ": " + result.recordingFailure;
+                    Counted(result.bytesRecorded, "byte", "bytes") + (result.recordingAppended ? " appended" : "") +
+                    ": " + result.recordingFailure;
         }
     }
     return line;

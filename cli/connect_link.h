@@ -21,18 +21,24 @@ struct ConnectOptions {
     std::optional<SaveRequest> exportRequest;  // where the export goes; none for standard output
     std::string outputPath;                    // as the user gave it; "-" is standard output
     std::optional<std::string> recordPath;     // --record FILE
+    bool appendRecording = false;              // --append: the recording continues FILE
     std::optional<double> idleExitSeconds;     // finish once no byte has come for so long
     bool once = false;
 };
 
 // How a live link ended.
 struct ConnectResult {
+    // False when the recording or the export was refused or could not be opened: nothing
+    // was connected to, and no file was changed (a recording made for the run and left
+    // empty is removed again).
+    bool started = true;
     LinkTotals totals;
     bool neverConnected = false;  // --once, and the connection could not be made
     ExportOutcome exportOutcome;
     std::optional<std::string> recordingPath;  // when recorded
     std::string recordingFailure;              // empty when the recording is complete
-    std::uint64_t bytesRecorded = 0;
+    std::uint64_t bytesRecorded = 0;           // that went into the file in this run
+    bool recordingAppended = false;            // --append: after the bytes it held
 };
 
 // qav1-decode --connect: reads a TNC's live KISS TCP stream through a LiveLink into a
@@ -45,5 +51,10 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
 // The summary line of a live link: bytes, frames, beacons, reconnections, frames cut off,
 // and where the export and the recording went.
 std::string ConnectSummary(const LinkAddress& address, const ConnectResult& result);
+
+// The address as a line of text shows it: a host name with control characters quoted as
+// file names are (QuotedName), so that it can neither break the line nor drive the
+// terminal.
+LinkAddress ShownAddress(const LinkAddress& address);
 
 }  // namespace qav1

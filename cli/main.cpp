@@ -278,7 +278,7 @@ int FollowOne(const CommandLine& command, const LimitsTable* limits)
                    std::to_string(result.readError->number) + ": " + result.readError->description);
     }
     NoteMissingReceptionTimes(command, options.capturePath, result);
-    SummaryOutput summaryOutput(options.outputPath == "-" ? STDERR_FILENO : STDOUT_FILENO);
+    SummaryOutput summaryOutput(SummaryDescriptor(options.outputPath == "-", {options.outputPath}));
     std::string summary = Summary(options.capturePath, result);
     if (!followed.endedEarly.empty() && result.exportOutcome.written) {
         summary += " with the " + std::to_string(result.recordCount) + " records decoded before following ended";
@@ -290,6 +290,19 @@ int FollowOne(const CommandLine& command, const LimitsTable* limits)
                             FullySucceeded(result) && followed.endedEarly.empty() && summaryWritten ? kAllExported
                                                                                                      : kSomeNotExported,
                             tally && tally->RecordsRed() > 0);
+}
+
+// Why a recording was refused, and what the user may do instead: a recording is never
+// written over a file unless asked to continue it.
+std::string RecordingRefusal(const CommandLine& command, const ConnectResult& result)
+{
+    std::string words = "recording not started: " + QuotedName(*result.recordingPath) + ": " + result.recordingFailure;
+    struct stat standing {};
+    if (!command.append && ::stat(result.recordingPath->c_str(), &standing) == 0 && S_ISREG(standing.st_mode) &&
+        standing.st_size > 0) {
+        words += "; name a new file, or add --append to continue this recording";
+    }
+    return words;
 }
 
 // --connect: a TNC's live stream, read until a signal, the idle time or (--once) its end.
@@ -304,17 +317,29 @@ int ConnectOne(const CommandLine& command)
                                                : std::optional(ExportRequestFor(command.format, {}, command.output)),
         .outputPath = *command.output,
         .recordPath = command.record,
+        .appendRecording = command.append,
         .idleExitSeconds = command.idleExitSeconds,
         .once = command.once,
     };
-    const auto note = [&command](const LinkEvent& event) {
+    const LinkAddress shown = ShownAddress(*command.connect);
+    const auto note = [&command, &shown](const LinkEvent& event) {
         // The first attempt is told; later ones follow a message that says when they come.
         if (event.phase == LinkPhase::Connecting && event.attempt > 1) return;
+        // Ended for no reason of the link's own: a write failed, and its own line says why.
+        if (event.phase == LinkPhase::Ended && !event.dropped && event.reason.empty()) return;
         const bool error = event.phase == LinkPhase::Ended && !event.dropped && !event.reason.empty();
         if (command.quiet && !error) return;
-        PrintError(LinkEventText(*command.connect, event));
+        PrintError(LinkEventText(shown, event));
     };
     const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note);
+    if (!result.started) {
+        // Refused before connecting: the refusal is all there is to say.
+        if (!result.recordingFailure.empty()) PrintError(RecordingRefusal(command, result));
+        if (!result.exportOutcome.reason.empty()) {
+            PrintError("export not started: " + QuotedName(options.outputPath) + ": " + result.exportOutcome.reason);
+        }
+        return kSomeNotExported;
+    }
     if (!result.recordingFailure.empty()) {
         PrintError("recording not complete: " + QuotedName(*result.recordingPath) + ": " + result.recordingFailure);
     }
@@ -323,9 +348,9 @@ int ConnectOne(const CommandLine& command)
     }
     if (command.receptionTime && !command.quiet && result.totals.beaconsDecoded > 0 &&
         result.totals.receptionTimes == 0) {
-        PrintError(command.connect->Text() + ": " + kNoReceptionTimeNote);
+        PrintError(shown.Text() + ": " + kNoReceptionTimeNote);
     }
-    SummaryOutput summaryOutput(options.outputPath == "-" ? STDERR_FILENO : STDOUT_FILENO);
+    SummaryOutput summaryOutput(SummaryDescriptor(options.outputPath == "-", {options.outputPath, command.record}));
     const bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
     const bool complete = !result.neverConnected && result.exportOutcome.written && result.recordingFailure.empty();
     return complete && summaryWritten ? kAllExported : kSomeNotExported;
@@ -338,7 +363,8 @@ int DecodeAll(const CommandLine& command, const LimitsTable* limits)
     if (command.follow) return FollowOne(command, limits);
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.
-    SummaryOutput summaryOutput(command.output == "-" ? STDERR_FILENO : STDOUT_FILENO);
+    SummaryOutput toOutput(STDOUT_FILENO);
+    SummaryOutput toError(STDERR_FILENO);
     auto state = std::make_unique<DecoderState>();
     WrittenExports exports;
     const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
@@ -380,6 +406,8 @@ int DecodeAll(const CommandLine& command, const LimitsTable* limits)
         ReportNote(result.exportOutcome);
         if (NoBeaconFound(result) && !command.quiet) PrintError(shown + ": " + kNoBeaconNote);
         NoteMissingReceptionTimes(command, capture, result);
+        SummaryOutput& summaryOutput =
+            SummaryDescriptor(command.output == "-", {exportPath}) == STDERR_FILENO ? toError : toOutput;
         if (!command.quiet && !(summaryOutput.Write(Summary(capture, result)) &&
                                 (!tally || WriteLimitsReport(summaryOutput, *limits, *tally, result)))) {
             status = kSomeNotExported;

@@ -2,17 +2,26 @@
 
 namespace qav1 {
 
+namespace {
+
+// Every KISS capture, and so every recording, begins with a FEND.
+const std::string kFend = "\xC0";
+
+}  // namespace
+
 CaptureRecording::CaptureRecording() = default;
 
 CaptureRecording::~CaptureRecording() = default;
 
-bool CaptureRecording::Open(const std::string& path)
+bool CaptureRecording::Open(const std::string& path, Start start)
 {
     path_ = path;
     SaveRequest request;
     request.path = path;
     request.what = "recording";
     request.growInPlace = true;
+    request.existing = start == Start::Continue ? SaveRequest::Existing::Appended : SaveRequest::Existing::Refused;
+    request.ownFirstLines = {kFend};
     SaveOutcome notOpened;
     save_ = PendingSave::Open(request, notOpened);
     if (!save_) {
@@ -28,13 +37,13 @@ bool CaptureRecording::Write(std::span<const std::uint8_t> bytes)
     QIODevice& device = save_->Device();
     const auto size = static_cast<qint64>(bytes.size());
     const char* data = static_cast<const char*>(static_cast<const void*>(bytes.data()));
-    if (device.write(data, size) != size) {
+    const bool wrote = device.write(data, size) == size;
+    written_ = save_->BytesWritten();
+    if (!wrote) {
         failed_ = true;
         failure_ = device.errorString().toStdString();
-        return false;
     }
-    written_ += bytes.size();
-    return true;
+    return wrote;
 }
 
 bool CaptureRecording::Close()
@@ -48,6 +57,12 @@ bool CaptureRecording::Close()
         failure_ = closed.reason;
     }
     return !failed_;
+}
+
+void CaptureRecording::Drop()
+{
+    if (save_) save_->Discard();
+    save_.reset();
 }
 
 }  // namespace qav1

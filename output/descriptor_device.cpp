@@ -27,7 +27,7 @@ bool GivingUp()
 
 void GiveUpWaiting(bool (*giveUp)()) { giveUpWaiting.store(giveUp); }
 
-int WriteFully(int fd, const char* data, std::size_t size)
+int WriteFully(int fd, const char* data, std::size_t size, std::uint64_t* written)
 {
     while (size > 0) {
         std::size_t piece = size;
@@ -40,6 +40,7 @@ int WriteFully(int fd, const char* data, std::size_t size)
         }
         const ssize_t wrote = ::write(fd, data, piece);
         if (wrote >= 0) {
+            if (written != nullptr) *written += static_cast<std::uint64_t>(wrote);
             data += wrote;
             size -= static_cast<std::size_t>(wrote);
             continue;
@@ -62,7 +63,7 @@ qint64 DescriptorDevice::readData(char* /*data*/, qint64 /*maxSize*/) { return -
 
 qint64 DescriptorDevice::writeData(const char* data, qint64 size)
 {
-    if (const int error = WriteFully(fd_, data, static_cast<std::size_t>(size)); error != 0) {
+    if (const int error = WriteFully(fd_, data, static_cast<std::size_t>(size), &written_); error != 0) {
         setErrorString(QString::fromLocal8Bit(error == ECANCELED ? kGaveUpWaiting : SystemWords(error)));
         return -1;
     }

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include <cstdint>
 #include <string>
 
 namespace qav1 {
@@ -12,8 +13,9 @@ std::string SystemWords(int number);
 // Writes all of `size` bytes to a file descriptor: an interrupted write is taken up again,
 // and a descriptor that another process set non-blocking (a pipe whose reader is slow) is
 // waited for until it takes more. 0, or the errno of the write that failed; ECANCELED
-// when it gave up waiting (see GiveUpWaiting).
-int WriteFully(int fd, const char* data, std::size_t size);
+// when it gave up waiting (see GiveUpWaiting). With `written`, how many bytes went to the
+// descriptor, a failure part way included, is added to it.
+int WriteFully(int fd, const char* data, std::size_t size, std::uint64_t* written = nullptr);
 
 // For a command that must end when asked, even while the reader of its output takes
 // nothing (a stalled pipe): once `giveUp` returns true, a write that would wait for the
@@ -32,6 +34,8 @@ public:
     // while the rest is being made.
     DescriptorDevice(int fd, bool hintDisk);
     bool isSequential() const override { return true; }
+    // The bytes given to the descriptor, a write that failed part way included.
+    std::uint64_t BytesWritten() const { return written_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -41,6 +45,7 @@ private:
     int fd_;
     bool hintDisk_;
     qint64 offset_ = 0;
+    std::uint64_t written_ = 0;
 };
 
 }  // namespace qav1

@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <random>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -89,21 +90,17 @@ std::string KindOf(mode_t mode)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// True when `name` in the folder is the regular file `seen` and, as it is now, empty or
-// beginning with one of firstLines.
-bool IsOurs(int folderFd, const std::string& name, const struct stat& seen, const std::vector<std::string>& firstLines)
+// True when the open regular file of `size` bytes is empty or begins with one of firstLines.
+bool BeginsAsOurs(int fd, off_t size, const std::vector<std::string>& firstLines)
 {
-    const Descriptor fd(Retried([&] { return ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
-    struct stat opened {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, seen)) return false;
-    if (opened.st_size == 0) return true;
+    if (size == 0) return true;
     std::size_t longest = 0;
     for (const std::string& line : firstLines) longest = std::max(longest, line.size());
     if (longest == 0) return false;
     std::string head(longest, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
-        const ssize_t n = Retried([&] { return ::read(fd.Get(), head.data() + got, head.size() - got); });
+        const ssize_t n = Retried([&] { return ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got)); });
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -111,6 +108,16 @@ bool IsOurs(int folderFd, const std::string& name, const struct stat& seen, cons
     return std::ranges::any_of(firstLines, [&head](const std::string& line) {
         return !line.empty() && head.starts_with(line);
     });
+}
+
+// True when `name` in the folder is the regular file `seen` and, as it is now, empty or
+// beginning with one of firstLines.
+bool IsOurs(int folderFd, const std::string& name, const struct stat& seen, const std::vector<std::string>& firstLines)
+{
+    const Descriptor fd(Retried([&] { return ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+    struct stat opened {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, seen)) return false;
+    return BeginsAsOurs(fd.Get(), opened.st_size, firstLines);
 }
 
 constexpr const char* kAbandoned = "the program was closed before the file was complete";
@@ -154,6 +161,7 @@ struct PendingSave::Parts {
     temporary_files::Slot slot = -1;
     Descriptor fd;
     std::unique_ptr<DescriptorDevice> device;
+    bool created = false;  // grown in place, and made by this save where no file stood
     bool done = false;
 };
 
@@ -163,10 +171,23 @@ PendingSave::~PendingSave() { Discard(); }
 
 QIODevice& PendingSave::Device() { return *parts_->device; }
 
+std::uint64_t PendingSave::BytesWritten() const { return parts_->device ? parts_->device->BytesWritten() : 0; }
+
 void PendingSave::Discard()
 {
     if (parts_->done) return;
     parts_->done = true;
+    if (parts_->created && BytesWritten() == 0) {
+        // The file this save made is removed while it is still that file, empty, and
+        // locked: a second writer that opened it meanwhile is refused by the lock.
+        struct stat made {};
+        struct stat now {};
+        if (::fstat(parts_->fd.Get(), &made) == 0 &&
+            ::fstatat(parts_->folder.Get(), parts_->name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(made, now) && now.st_size == 0) {
+            ::unlinkat(parts_->folder.Get(), parts_->name.c_str(), 0);
+        }
+    }
     parts_->fd.Close();
     if (!parts_->temporary.empty()) ::unlinkat(parts_->folder.Get(), parts_->temporary.c_str(), 0);
     temporary_files::Forget(parts_->slot);
@@ -386,6 +407,50 @@ std::string KeepOwnerAndMode(int fd, const struct stat& replaced, const std::str
 
 }  // namespace
 
+namespace {
+
+std::string AlreadyThereWords(const std::string& shownName, const std::string& what)
+{
+    return shownName + " already exists and is left as it is: a " + what + " is written only as a new file";
+}
+
+std::string NotOursWords(const std::string& what)
+{
+    return "a file that is not an earlier " + what + " of this program stands there; it is left as it is";
+}
+
+// Locks the regular file just opened at `target` to grow in place, sees that the name
+// still leads to it (unless it was reached through a link), and empties it or checks what
+// it holds as the request says. Saved when the file may be written.
+SaveOutcome TakeGrownFile(int fd, const std::string& target, const SaveRequest& request, const struct stat& opened,
+                          bool throughALink, const std::string& shownName)
+{
+    using Existing = SaveRequest::Existing;
+    // Only EWOULDBLOCK tells of another writer; a file system without locks is written
+    // all the same.
+    if (Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 && errno == EWOULDBLOCK) {
+        return Refused(shownName + " is being written by another run of the program; it is left as it is");
+    }
+    struct stat now {};
+    if (!throughALink && (::lstat(target.c_str(), &now) != 0 || !SameFile(now, opened))) {
+        return Refused(ChangedWords(NameOf(target), request.what));
+    }
+    switch (request.existing) {
+    case Existing::Emptied:
+        if (Retried([&] { return ::ftruncate(fd, 0); }) != 0) return Failed(SystemWords(errno));
+        break;
+    case Existing::Refused:
+        if (opened.st_size > 0) return Refused(AlreadyThereWords(shownName, request.what));
+        break;
+    case Existing::Appended:
+        if (!BeginsAsOurs(fd, opened.st_size, request.ownFirstLines)) return Refused(NotOursWords(request.what));
+        break;
+    }
+    return Saved();
+}
+
+}  // namespace
+
 // The most bytes of the target's name kept in its temporary's name: with a dot before it
 // and a dot, a number of up to six digits and ".part" after it, the temporary's name stays
 // within the usual limit of 255 bytes.
@@ -459,17 +524,48 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
         return refuse(Refused("reading stopped early, so the earlier " + request.what + " is kept"));
     }
 
+    using Existing = SaveRequest::Existing;
+    if (!inPlace && request.growInPlace && exists && request.existing != Existing::Emptied) {
+        // Decided before anything is opened for writing, and checked again once it is.
+        if (request.existing == Existing::Refused && standing.st_size > 0) {
+            return refuse(Refused(AlreadyThereWords(shownName, request.what)));
+        }
+        if ((standing.st_mode & 0222) == 0) return refuse(Refused(shownName + " is write-protected; it is left as it is"));
+        if (request.existing == Existing::Appended) {
+            const Descriptor folder(::open(FolderOf(parts->target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!IsOurs(folder.Get(), parts->name, standing, request.ownFirstLines)) {
+                return refuse(Refused(NotOursWords(request.what)));
+            }
+        }
+    }
+
     if (inPlace || request.growInPlace) {
         // A device or a pipe is written where it stands, and so is a file that grows in
-        // place, emptied first. The open does not wait for a reader: a pipe that no
-        // process reads would otherwise block the program for ever.
-        const int emptied = inPlace ? 0 : O_TRUNC | O_NOFOLLOW;
-        parts->fd.Reset(Retried([&] {
-            return ::open(parts->target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | emptied, 0666);
-        }));
-        if (parts->fd.Get() < 0)
+        // place. The open does not wait for a reader: a pipe that no process reads would
+        // otherwise block the program for ever.
+        const bool mustBeNew = !inPlace && !exists && request.existing != Existing::Emptied;
+        int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+        if (!inPlace) flags |= O_NOFOLLOW;
+        if (mustBeNew) flags |= O_EXCL;
+        if (request.growInPlace && request.existing == Existing::Appended) flags |= O_APPEND;
+        if (mustBeNew) {
+            // Kept to remove the new file again should the save be dropped before a byte.
+            parts->folder.Reset(Retried([&] { return ::open(FolderOf(parts->target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+            if (parts->folder.Get() < 0) return refuse(Failed(SystemWords(errno)));
+        }
+        parts->fd.Reset(Retried([&] { return ::open(parts->target.c_str(), flags, 0666); }));
+        if (parts->fd.Get() < 0) {
+            if (mustBeNew && errno == EEXIST) return refuse(Refused(AlreadyThereWords(shownName, request.what)));
             return refuse(Failed(errno == ENXIO ? "no process reads the pipe" : SystemWords(errno)));
+        }
+        parts->created = mustBeNew;
         ::fcntl(parts->fd.Get(), F_SETFL, ::fcntl(parts->fd.Get(), F_GETFL) & ~O_NONBLOCK);
+        struct stat opened {};
+        if (::fstat(parts->fd.Get(), &opened) != 0) return refuse(Failed(SystemWords(errno)));
+        if (request.growInPlace && S_ISREG(opened.st_mode)) {
+            SaveOutcome taken = TakeGrownFile(parts->fd.Get(), parts->target, request, opened, inPlace, shownName);
+            if (!taken.Saved()) return refuse(std::move(taken));
+        }
         parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get(), false);
         return std::unique_ptr<PendingSave>(new PendingSave(std::move(parts)));
     }

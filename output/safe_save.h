@@ -8,6 +8,7 @@
 
 #include <QIODevice>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,16 @@ struct SaveRequest {
     bool keepExistingFile = false;
     // The file grows in place as the content comes (a followed export, read by others
     // while it is written) instead of appearing whole: the same names are refused, but the
-    // file is emptied and written where it stands, and what was written stays written.
+    // file is written where it stands, and what was written stays written. A regular file
+    // grown in place is locked while it is open (flock): a second writer is refused.
     bool growInPlace = false;
+    // What growing in place does with a regular file that stands at the name: empties it
+    // (an export written afresh), refuses it unless it is empty (a file the program
+    // creates, such as a recording), or grows it at its end, when it is empty or begins
+    // with one of ownFirstLines and is not write-protected (a recording continued). A
+    // name that was free must still be free when the file is made in the last two.
+    enum class Existing { Emptied, Refused, Appended };
+    Existing existing = Existing::Emptied;
 };
 
 // How writing the content ended. Failed takes its reason from `whyNot`, or from the
@@ -66,6 +75,9 @@ public:
 
     QIODevice& Device();
 
+    // The bytes given to the file so far, a write that failed part way included.
+    std::uint64_t BytesWritten() const;
+
     // Makes the content durable and puts it at the name, where it replaces only the file
     // that was checked when the save was opened, and nothing if nothing stood there then:
     // a file that appeared or changed at the name meanwhile is left, and the save refused.
@@ -74,7 +86,7 @@ public:
     SaveOutcome Commit(bool keepExistingFile = false);
 
     // Drops the content: the name keeps what it held (a file grown in place keeps what
-    // was written to it).
+    // was written to it; one that this save made and nothing was written to is removed).
     void Discard();
 
 private:

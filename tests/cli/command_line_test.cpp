@@ -196,8 +196,22 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"ConnectWithoutValue", {"-o", "-", "--connect"}},
                     UsageCase{"RecordWithoutConnect", {"--record", "r.kss", "-o", "-", "a.kss"}},
                     UsageCase{"RecordTwice", {"--connect", "h:1", "--record", "a", "--record", "b", "-o", "-"}},
-                    UsageCase{"OnceWithoutConnect", {"--once", "a.kss"}}),
+                    UsageCase{"OnceWithoutConnect", {"--once", "a.kss"}},
+                    UsageCase{"AppendWithoutRecord", {"--connect", "h:1", "--append", "-o", "-"}},
+                    UsageCase{"AppendWithoutConnect", {"--append", "-o", "x.csv", "a.kss"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppendOptionTest, ContinuesTheRecordingOnlyWhenAsked)
+{
+    for (const bool append : {false, true}) {
+        std::vector<std::string_view> arguments{"--connect", "h:1", "--record", "r.kss", "-o", "-"};
+        if (append) arguments.insert(arguments.begin() + 2, "--append");
+        const auto parsed = ParseCommandLine(arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+        EXPECT_EQ(std::get<CommandLine>(parsed).append, append);
+        EXPECT_EQ(std::get<CommandLine>(parsed).record, "r.kss");
+    }
+}
 
 TEST(ThreadsOptionTest, ReadsAWholeNumberOfThreads)
 {

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # qav1-decode against hostile and unlucky file layouts: one row per case, each in a folder
 # of its own, with the exit status, the words on the terminal and the files afterwards.
-#   cli_faults_test.sh QAV1_DECODE QAV1_MAKE_CAPTURE QAV1_DESKTOP_PROGRAM
+#   cli_faults_test.sh QAV1_DECODE QAV1_MAKE_CAPTURE QAV1_DESKTOP_PROGRAM QAV1_KISS_SERVER
 set -uo pipefail
 decode=$1
 make_capture=$2
 desktop=$3
+kiss_server=$4
 export LC_ALL=C.UTF-8
 top=$(mktemp -d)
-trap 'rm -rf "$top"' EXIT
+servers=()
+trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null; done; rm -rf "$top"' EXIT
 failures=0
 fail() { echo "FAIL [$row]: $*" >&2; failures=$((failures + 1)); }
 
@@ -561,6 +563,157 @@ row_follow_ended_by_a_rename_says_what_was_written() {
   grep -qE "^pass\.kss: [0-9]+ frames read, 30 beacon frames decoded, export written to out\.csv with the 30 records decoded before following ended$" out \
     || fail "$(cat out)"
   cmp -s out.csv plain.csv || fail "the export lost lines"
+}
+
+# serve CONNECTION...: a KISS TCP server on 127.0.0.1 (see qav1-kiss-server) whose port is
+# then in $port; stop_servers ends those still waiting for a client.
+serve() {
+  rm -f port.txt
+  "$kiss_server" port.txt 7 "$@" &
+  servers+=($!)
+  for _ in $(seq 400); do [ -s port.txt ] && break; sleep 0.05; done
+  port=$(cat port.txt)
+}
+stop_servers() {
+  local s
+  for s in "${servers[@]}"; do kill "$s" 2>/dev/null; wait "$s" 2>/dev/null; done
+  servers=()
+}
+
+# A recording is a file the program makes: a file that stands at its name is refused
+# before anything is connected to or opened for writing, and left byte for byte; so is
+# one that --append may not continue. Columns: the case | how the file was laid | the
+# options | the refusal on standard error | whether the file stays (a new one made for a
+# refused run is removed).
+row_recording_never_writes_over_a_file() {
+  "$make_capture" pass.kss 5 7 >/dev/null && printf 'notes\n' >notes.txt
+  local refused
+  refused=$("$kiss_server" --free-port)
+  while IFS='|' read -r name laid options words stays; do
+    rm -f rec.kss x.csv
+    case $laid in
+      capture) cp pass.kss rec.kss ;;
+      protected) cp pass.kss rec.kss && chmod 0444 rec.kss ;;
+      text) cp notes.txt rec.kss ;;
+      none) ;;
+    esac
+    [ -e rec.kss ] && cp rec.kss before.kss
+    # shellcheck disable=SC2086
+    "$decode" --connect "127.0.0.1:$refused" --once $options >out 2>err
+    local got=$?
+    [ "$got" -eq 1 ] || fail "$name: exit status $got; err: $(cat err)"
+    [ "$(cat err)" = "qav1-decode: $words" ] || fail "$name: $(cat err)"
+    [ ! -s out ] || fail "$name: a summary of a link never started: $(cat out)"
+    if [ "$stays" = stays ]; then
+      cmp -s rec.kss before.kss || fail "$name: the file was changed: $(stat -c %s rec.kss) bytes"
+    else
+      [ ! -e rec.kss ] || fail "$name: the recording made for the refused run was left"
+    fi
+    [ "$name" = same-as-export ] || [ ! -e x.csv ] || fail "$name: the export was made"
+    chmod 0644 rec.kss 2>/dev/null
+  done <<'TABLE'
+capture|capture|--record rec.kss -o x.csv|recording not started: rec.kss: rec.kss already exists and is left as it is: a recording is written only as a new file; name a new file, or add --append to continue this recording|stays
+write-protected|protected|--record rec.kss -o x.csv|recording not started: rec.kss: rec.kss already exists and is left as it is: a recording is written only as a new file; name a new file, or add --append to continue this recording|stays
+text|text|--record rec.kss -o x.csv|recording not started: rec.kss: rec.kss already exists and is left as it is: a recording is written only as a new file; name a new file, or add --append to continue this recording|stays
+same-as-export|capture|--record rec.kss -o rec.kss|recording not started: rec.kss: rec.kss already exists and is left as it is: a recording is written only as a new file; name a new file, or add --append to continue this recording|stays
+append-to-text|text|--append --record rec.kss -o x.csv|recording not started: rec.kss: a file that is not an earlier recording of this program stands there; it is left as it is|stays
+append-write-protected|protected|--append --record rec.kss -o x.csv|recording not started: rec.kss: rec.kss is write-protected; it is left as it is|stays
+append-same-as-export|capture|--append --record rec.kss -o rec.kss|export not started: rec.kss: the export would replace the capture itself|stays
+new-same-as-export|none|--record rec.kss -o rec.kss|export not started: rec.kss: the export would replace the capture itself|removed
+TABLE
+}
+
+# --append continues a recording after a restart: the bytes served go after those it
+# holds, and the export holds the records of this run; a missing file is begun.
+row_append_continues_a_recording() {
+  "$make_capture" first.kss 4 7 >/dev/null && "$make_capture" second.kss 6 9 >/dev/null
+  cp first.kss rec.kss
+  serve "second.kss:0:end:close"
+  "$decode" --connect "127.0.0.1:$port" --once --append --record rec.kss -o x.csv >out 2>err
+  local got=$?
+  [ "$got" -eq 0 ] || fail "exit status $got; err: $(cat err)"
+  cat first.kss second.kss | cmp -s - rec.kss || fail "rec.kss is not the first recording and the bytes served"
+  [ "$(wc -l <x.csv)" -eq 7 ] || fail "x.csv: $(wc -l <x.csv) lines, expected the header and 6 records"
+  grep -qF ", recording appended to rec.kss" out || fail "$(cat out)"
+  serve "second.kss:0:end:close"
+  "$decode" --connect "127.0.0.1:$port" --once --append --record begun.kss -o y.csv >out 2>err || fail "a missing file: $(cat err)"
+  cmp -s begun.kss second.kss || fail "the recording begun by --append is not the bytes served"
+  stop_servers
+}
+
+# A second recorder on a recording being written is refused with the reason, and the first
+# goes on unharmed: its recording is the bytes it was served, and nothing else.
+row_second_recorder_is_refused() {
+  "$make_capture" pass.kss 30 7 >/dev/null && "$make_capture" other.kss 5 9 >/dev/null
+  serve "pass.kss:0:end:hold"
+  "$decode" --connect "127.0.0.1:$port" --record rec.kss -o first.csv >first.out 2>first.err &
+  local first=$! size
+  size=$(stat -c %s pass.kss)
+  for _ in $(seq 400); do [ "$(stat -c %s rec.kss 2>/dev/null)" = "$size" ] && break; sleep 0.05; done
+  serve "other.kss:0:end:close"
+  "$decode" --connect "127.0.0.1:$port" --once --append --record rec.kss -o second.csv >out 2>err
+  local got=$?
+  [ "$got" -eq 1 ] || fail "the second recorder: exit status $got; err: $(cat err)"
+  [ "$(cat err)" = "qav1-decode: recording not started: rec.kss: rec.kss is being written by another run of the program; it is left as it is" ] \
+    || fail "$(cat err)"
+  kill -TERM "$first"
+  wait "$first"
+  got=$?
+  [ "$got" -eq 0 ] || fail "the first recorder: exit status $got; err: $(cat first.err)"
+  cmp -s rec.kss pass.kss || fail "the recording is not the bytes the first recorder was served"
+  grep -qF "recording written to rec.kss" first.out || fail "$(cat first.out)"
+  stop_servers
+}
+
+# A recording that the disk stops taking (here the file size limit, as a full disk does)
+# ends the link with the system's words, and the summary counts the bytes in the file.
+row_recording_stopped_by_the_file_size_limit() {
+  "$make_capture" pass.kss 100 7 >/dev/null
+  serve "pass.kss:0:end:hold"
+  (ulimit -f 8 && exec "$decode" --connect "127.0.0.1:$port" --record rec.kss -o - >/dev/null 2>err)
+  local got=$? size
+  size=$(stat -c %s rec.kss)
+  [ "$got" -eq 1 ] || fail "exit status $got; err: $(cat err)"
+  [ "$size" -eq 8192 ] || fail "rec.kss holds $size bytes, not the 8 KiB the limit allows"
+  cmp -s -n "$size" rec.kss pass.kss || fail "rec.kss is not the first bytes served"
+  grep -qxF "qav1-decode: recording not complete: rec.kss: File too large" err || fail "$(cat err)"
+  grep -qF ", recording in rec.kss stopped after $size bytes: File too large" err || fail "$(cat err)"
+  ! grep -qF "cannot connect" err || fail "a failed write told as a failed connection: $(cat err)"
+  stop_servers
+}
+
+# Standard output that is one of the files written (named /dev/stdout, the shell's
+# redirection into it) gets no summary: it goes to standard error. Columns: the case | the
+# options | the file the shell points standard output at | the file it must equal.
+row_summary_never_goes_into_the_data() {
+  "$make_capture" pass.kss 5 7 >/dev/null && "$decode" -q -o plain.csv pass.kss
+  while IFS='|' read -r name options into equal; do
+    rm -f "$into" err
+    case $name in
+      recording) serve "pass.kss:0:end:close"; options="--connect 127.0.0.1:$port --once $options" ;;
+    esac
+    # shellcheck disable=SC2086
+    timeout 60 "$decode" $options >"$into" 2>err
+    local got=$?
+    [ "$got" -eq 0 ] || fail "$name: exit status $got; err: $(cat err)"
+    cmp -s "$into" "$equal" || fail "$name: $into: $(tail -c 200 "$into" | od -c | tail -4)"
+    grep -qF "written to /dev/stdout" err || fail "$name: no summary on standard error: $(cat err)"
+  done <<'TABLE'
+recording|--record /dev/stdout -o x.csv|rec.bin|pass.kss
+follow|--follow --idle-exit 0.3 -o /dev/stdout pass.kss|out.csv|plain.csv
+one-shot|-o /dev/stdout pass.kss|out.csv|plain.csv
+TABLE
+  stop_servers
+}
+
+# A host name with control characters is quoted in every line, as file names are.
+row_control_characters_in_a_host_name_are_quoted() {
+  run 1 --connect $'\e[31mred\nhost:1' --once -o x.csv
+  local shown="''\$'\\033''[31mred'\$'\\n''host':1"
+  grep -qxF "qav1-decode: connecting to $shown" err || fail "$(cat -A err)"
+  grep -qF "qav1-decode: cannot connect to $shown: " err || fail "$(cat -A err)"
+  grep -qF "$shown: 0 bytes received" out || fail "$(cat -A out)"
+  ! grep -q $'\e' err out || fail "an escape sequence reached the terminal: $(cat -A err out)"
 }
 
 for row in $(declare -F | awk '$3 ~ /^row_/ {print $3}'); do
