@@ -544,10 +544,11 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
         // place. The open does not wait for a reader: a pipe that no process reads would
         // otherwise block the program for ever.
         const bool mustBeNew = !inPlace && !exists && request.existing != Existing::Emptied;
-        int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+        // A file that is continued is read too: its beginning is checked once it is locked.
+        const bool continued = !inPlace && request.growInPlace && request.existing == Existing::Appended;
+        int flags = (continued ? O_RDWR | O_APPEND : O_WRONLY) | O_CREAT | O_NONBLOCK | O_CLOEXEC;
         if (!inPlace) flags |= O_NOFOLLOW;
         if (mustBeNew) flags |= O_EXCL;
-        if (request.growInPlace && request.existing == Existing::Appended) flags |= O_APPEND;
         if (mustBeNew) {
             // Kept to remove the new file again should the save be dropped before a byte.
             parts->folder.Reset(Retried([&] { return ::open(FolderOf(parts->target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
