@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qav1 {
 
@@ -16,6 +18,16 @@ using Clock = std::chrono::steady_clock;
 std::string Counted(std::uint64_t count, const std::string& one, const std::string& many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The file at `path` is the one standard output writes to (/dev/stdout, or the file the
+// shell pointed it at).
+bool IsStandardOutput(const std::string& path)
+{
+    struct stat output {};
+    struct stat named {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path.c_str(), &named) == 0 && output.st_dev == named.st_dev &&
+           output.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -32,6 +44,11 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
     CaptureRecording recording;
     if (options.recordPath) {
         result.recordingPath = options.recordPath;
+        if (!options.exportRequest && IsStandardOutput(*options.recordPath)) {
+            result.started = false;
+            result.recordingFailure = "standard output takes the export; the recording needs a file of its own";
+            return result;
+        }
         result.recordingAppended = options.appendRecording;
         const auto start = options.appendRecording ? CaptureRecording::Start::Continue : CaptureRecording::Start::NewFile;
         if (!recording.Open(*options.recordPath, start)) {

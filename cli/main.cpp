@@ -297,9 +297,7 @@ int FollowOne(const CommandLine& command, const LimitsTable* limits)
 std::string RecordingRefusal(const CommandLine& command, const ConnectResult& result)
 {
     std::string words = "recording not started: " + QuotedName(*result.recordingPath) + ": " + result.recordingFailure;
-    struct stat standing {};
-    if (!command.append && ::stat(result.recordingPath->c_str(), &standing) == 0 && S_ISREG(standing.st_mode) &&
-        standing.st_size > 0) {
+    if (!command.append && result.recordingFailure.find(" already exists ") != std::string::npos) {
         words += "; name a new file, or add --append to continue this recording";
     }
     return words;

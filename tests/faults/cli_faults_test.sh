@@ -620,6 +620,7 @@ append-to-text|text|--append --record rec.kss -o x.csv|recording not started: re
 append-write-protected|protected|--append --record rec.kss -o x.csv|recording not started: rec.kss: rec.kss is write-protected; it is left as it is|stays
 append-same-as-export|capture|--append --record rec.kss -o rec.kss|export not started: rec.kss: the export would replace the capture itself|stays
 new-same-as-export|none|--record rec.kss -o rec.kss|export not started: rec.kss: the export would replace the capture itself|removed
+both-on-standard-output|none|--record /dev/stdout -o -|recording not started: /dev/stdout: standard output takes the export; the recording needs a file of its own|removed
 TABLE
 }
 
