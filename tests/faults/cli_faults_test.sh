@@ -666,6 +666,29 @@ row_second_recorder_is_refused() {
   stop_servers
 }
 
+# A second --follow into an export that another one is writing is refused, and the first
+# goes on: the lines of what the capture grows by afterwards still reach its export.
+row_second_follower_into_one_export_is_refused() {
+  "$make_capture" first.kss 20 7 >/dev/null && "$make_capture" more.kss 10 9 >/dev/null
+  cat first.kss more.kss >whole.kss && "$decode" -q -o first.csv first.kss && "$decode" -q -o whole.csv whole.kss
+  cp first.kss pass.kss
+  "$decode" -f -o out.csv pass.kss >first.out 2>first.err &
+  local first=$!
+  for _ in $(seq 400); do cmp -s out.csv first.csv && break; sleep 0.05; done
+  timeout 60 "$decode" -f --idle-exit 0.2 -o out.csv pass.kss >out 2>err
+  local got=$?
+  [ "$got" -eq 1 ] || fail "the second follower: exit status $got; out: $(cat out)"
+  grep -qxF "pass.kss: 0 frames read, 0 beacon frames decoded, export not written to out.csv: out.csv is being written by another run of the program; it is left as it is" out \
+    || fail "$(cat out)"
+  cat more.kss >>pass.kss
+  for _ in $(seq 400); do cmp -s out.csv whole.csv && break; sleep 0.05; done
+  kill -TERM "$first"
+  wait "$first"
+  got=$?
+  [ "$got" -eq 0 ] || fail "the first follower: exit status $got; err: $(cat first.err)"
+  cmp -s out.csv whole.csv || fail "the first follower's export is not the whole capture's: $(wc -l <out.csv) lines"
+}
+
 # A recording that the disk stops taking (here the file size limit, as a full disk does)
 # ends the link with the system's words, and the summary counts the bytes in the file.
 row_recording_stopped_by_the_file_size_limit() {
