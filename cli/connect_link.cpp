@@ -50,8 +50,8 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
             return result;
         }
         result.recordingAppended = options.appendRecording;
-        const auto start = options.appendRecording ? CaptureRecording::Start::Continue : CaptureRecording::Start::NewFile;
-        if (!recording.Open(*options.recordPath, start)) {
+        using Start = CaptureRecording::Start;
+        if (!recording.Open(*options.recordPath, options.appendRecording ? Start::Continue : Start::NewFile)) {
             result.started = false;
             result.recordingFailure = recording.Failure();
             return result;
@@ -133,7 +133,8 @@ LinkAddress ShownAddress(const LinkAddress& address)
 std::string ConnectSummary(const LinkAddress& address, const ConnectResult& result)
 {
     const LinkTotals& totals = result.totals;
-    std::string line = ShownAddress(address).Text() + ": " + Counted(totals.bytesReceived, "byte", "bytes") + " received, " +
+    std::string line = ShownAddress(address).Text() + ": " + Counted(totals.bytesReceived, "byte", "bytes") +
+                       " received, " +
                        Counted(totals.framesRead, "frame", "frames") + " read, " +
                        Counted(totals.beaconsDecoded, "beacon frame", "beacon frames") + " decoded, " +
                        Counted(totals.Reconnections(), "reconnection", "reconnections") + ", " +

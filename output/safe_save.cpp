@@ -551,7 +551,8 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
         if (mustBeNew) flags |= O_EXCL;
         if (mustBeNew) {
             // Kept to remove the new file again should the save be dropped before a byte.
-            parts->folder.Reset(Retried([&] { return ::open(FolderOf(parts->target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+            const std::string folder = FolderOf(parts->target);
+            parts->folder.Reset(Retried([&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
             if (parts->folder.Get() < 0) return refuse(Failed(SystemWords(errno)));
         }
         parts->fd.Reset(Retried([&] { return ::open(parts->target.c_str(), flags, 0666); }));
