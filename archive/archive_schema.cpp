@@ -84,7 +84,13 @@ SchemaVerdict JudgeSchema(SqliteDb& db)
     SchemaVerdict verdict;
     verdict.version = static_cast<int>(version);
     if (applicationId == 0 && version == 0 && objects == 0) {
-        verdict.kind = SchemaVerdict::Kind::Empty;
+        // Only a file without a page becomes an archive: one that SQLite has written to is
+        // another program's, even while it holds no tables yet.
+        if (db.QueryInt("PRAGMA page_count") == 0) {
+            verdict.kind = SchemaVerdict::Kind::Empty;
+        } else {
+            verdict.reason = "an SQLite database of another program (without tables), not an archive";
+        }
         return verdict;
     }
     if (applicationId != kArchiveApplicationId) {
