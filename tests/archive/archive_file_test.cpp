@@ -10,12 +10,15 @@
 #include "csv_export.h"
 #include "json_lines.h"
 #include "sqlite_db.h"
+#include "sqlite_words.h"
 #include "test_locales.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -405,6 +408,44 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         ExportTarget{"AnEmptyFile", [](const ScratchFolder& f) { f.Write("target", std::string()); }, ""},
         ExportTarget{"NothingThere", [](const ScratchFolder&) {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SQLite's failures in the words of what happened and what to do, the system's first.
+struct Failure {
+    const char* name;
+    int code;         // SQLite's extended result code
+    int systemError;  // sqlite3_system_errno
+    const char* words;
+};
+
+class FailureWordsTest : public testing::TestWithParam<Failure> {};
+
+TEST_P(FailureWordsTest, SayWhatHappenedAndWhatToDo)
+{
+    EXPECT_EQ(FailureWords(GetParam().code, GetParam().systemError, "SQLite's own words"), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureWordsTest,
+    testing::Values(
+        Failure{"FileTooLarge", SQLITE_IOERR_WRITE, EFBIG,
+                "File too large: the archive may not grow past the largest file allowed here (ulimit -f, or the "
+                "file system's own limit)"},
+        Failure{"DiskFullOnAWrite", SQLITE_IOERR_WRITE, ENOSPC,
+                "No space left on device: make room on the archive's disk and import again"},
+        Failure{"DiskFull", SQLITE_FULL, 0, "No space left on device: make room on the archive's disk and import again"},
+        Failure{"OtherInputOutputError", SQLITE_IOERR_FSYNC, EIO, "Input/output error (SQLite's own words)"},
+        Failure{"InputOutputErrorWithoutTheSystemsWords", SQLITE_IOERR_READ, 0, "SQLite's own words"},
+        Failure{"CannotOpen", SQLITE_CANTOPEN, EACCES, "Permission denied (SQLite's own words)"},
+        Failure{"FolderWithoutRoomForTheJournal", SQLITE_READONLY_DIRECTORY, 0,
+                "its folder does not let the journal be created beside it, and an import is all or nothing only "
+                "with one: allow writing to the folder, or move the archive to a folder that does"},
+        Failure{"JournalOnlyAWriterCanRollBack", SQLITE_READONLY_ROLLBACK, 0,
+                "an import into it was interrupted and left a journal that only a user who may write the archive "
+                "can roll back: run qav1-archive info on it once as such a user"},
+        // A busy archive or a damaged one has no system error behind it: SQLite's words stand.
+        Failure{"Busy", SQLITE_BUSY, ENOENT, "SQLite's own words"},
+        Failure{"Damaged", SQLITE_CORRUPT, 0, "SQLite's own words"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
