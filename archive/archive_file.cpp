@@ -186,12 +186,18 @@ void ArchiveFile::RefuseIfDamaged()
     if (checked_) return;
     // A damaged page that the import would not even read is still never written around;
     // the check reads every page once, which is cheap beside the import itself.
-    SqliteStatement check = db_->Prepare("PRAGMA quick_check");
-    while (check.Step()) {
-        const std::string finding = check.Text(0);
-        if (finding == "ok") break;
-        if (finding.starts_with("***")) continue;  // "*** in database main ***"
-        throw ArchiveRefused("damaged: SQLite's check finds \"" + finding + "\"; nothing was written to it");
+    try {
+        SqliteStatement check = db_->Prepare("PRAGMA quick_check");
+        while (check.Step()) {
+            const std::string finding = check.Text(0);
+            if (finding == "ok") break;
+            if (finding.starts_with("***")) continue;  // "*** in database main ***"
+            throw ArchiveRefused("damaged: SQLite's check finds \"" + finding + "\"; nothing was written to it");
+        }
+    } catch (const SqliteError& failure) {
+        // Damage the check cannot even walk past.
+        if ((failure.Code() & 0xFF) != SQLITE_CORRUPT) throw;
+        throw ArchiveRefused(std::string("damaged: ") + failure.what() + "; nothing was written to it");
     }
     checked_ = true;
 }

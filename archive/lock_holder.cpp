@@ -1,6 +1,8 @@
 #include "lock_holder.h"
 
 #include <cinttypes>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -33,27 +35,31 @@ std::string LockHolder(const std::string& path)
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0) return "another program";
     std::ifstream locks("/proc/locks");
-    long reader = 0;
+    // Holders by rank: a writer before a reader, and one on the file's own device before
+    // one on the same inode number only (an overlay file system lists the device below).
+    long holders[4] = {0, 0, 0, 0};
     for (std::string line; std::getline(locks, line);) {
         // "1: POSIX  ADVISORY  WRITE 4711 08:02:1234 1073741824 1073741825"; a waiter's
         // line has "->" after the number and holds nothing.
         std::istringstream fields(line);
         std::string number, kind, advisory, access, device, start, end;
         long pid = 0;
-        if (!(fields >> number >> kind) || kind == "->" || kind != "POSIX") continue;
+        if (!(fields >> number >> kind) || kind != "POSIX") continue;
         if (!(fields >> advisory >> access >> pid >> device >> start >> end)) continue;
         unsigned major = 0;
         unsigned minor = 0;
         std::uintmax_t inode = 0;
         if (std::sscanf(device.c_str(), "%x:%x:%ju", &major, &minor, &inode) != 3) continue;
-        if (makedev(major, minor) != file.st_dev || inode != file.st_ino || pid == ::getpid()) continue;
+        if (inode != file.st_ino || pid == ::getpid()) continue;
         const std::uint64_t first = std::strtoull(start.c_str(), nullptr, 10);
         const std::uint64_t last = end == "EOF" ? UINT64_MAX : std::strtoull(end.c_str(), nullptr, 10);
         if (last < kFirstLockByte || first > kLastLockByte) continue;
-        if (access == "WRITE") return "process " + std::to_string(pid) + " (" + ProcessName(pid) + ")";
-        if (reader == 0) reader = pid;
+        const int rank = (makedev(major, minor) == file.st_dev ? 0 : 2) + (access == "WRITE" ? 0 : 1);
+        if (holders[rank] == 0) holders[rank] = pid;
     }
-    if (reader != 0) return "process " + std::to_string(reader) + " (" + ProcessName(reader) + ")";
+    for (const long pid : holders) {
+        if (pid != 0) return "process " + std::to_string(pid) + " (" + ProcessName(pid) + ")";
+    }
     return "another program";
 }
 

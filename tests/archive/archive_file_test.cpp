@@ -247,7 +247,8 @@ TEST(ArchiveFileTest, DamageWhereTheImportNeverReadsIsFoundBeforeAnythingIsWritt
     auto archive = OpenArchive(path, ArchiveFile::Use::Write);
     const ImportReport report = ImportSource(*archive, folder.Path("new.kss"));
     EXPECT_EQ(report.outcome, ImportReport::Outcome::ArchiveRefused);
-    EXPECT_EQ(report.reason.rfind("damaged: SQLite's check finds \"", 0), 0U) << report.reason;
+    EXPECT_EQ(report.reason.rfind("damaged: ", 0), 0U) << report.reason;
+    EXPECT_TRUE(report.reason.ends_with("; nothing was written to it")) << report.reason;
     archive.reset();
     EXPECT_EQ(folder.Read("passes.sqlite"), bytes);
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));

@@ -324,7 +324,10 @@ TEST_P(RecordNumbersTest, SelectRecordsOfTheArchiveOrder)
     auto archive = OpenArchive(Archive(), ArchiveFile::Use::Read);
     ASSERT_TRUE(archive);
     archive->BeginRead();
-    ArchiveReader reader(archive->Db(), ArchiveRange{.firstRecord = GetParam().first, .lastRecord = GetParam().last});
+    ArchiveRange range;
+    range.firstRecord = GetParam().first;
+    range.lastRecord = GetParam().last;
+    ArchiveReader reader(archive->Db(), range);
     std::vector<int> tags;
     while (reader.Next()) tags.push_back(TagOf(reader.Frame()));
     EXPECT_EQ(tags, GetParam().tags);

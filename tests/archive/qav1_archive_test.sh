@@ -207,15 +207,20 @@ grep -qF "source 'new'\$'\\n''line;'\$'\\033''[31mred.txt': SatNOGS frame export
   || fail "info names a source raw: $(cat -v out)"
 
 # One line of a gibibyte after a frame line is one line not understood, read in bounded
-# memory: the address space allowed is far smaller than the line.
-printf '2023-05-03 07:38:59|%s\n' \
-  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >long.txt
-truncate -s 1G long.txt
-(ulimit -v $((LIMIT_KIB)); "$archive" import passes.sqlite long.txt) >out 2>err
-[ $? -eq 0 ] || fail "a gibibyte line under ulimit -v: $(cat err)"
-grep -qF "long.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already there, 1 new receptions, 1 lines not understood" out \
-  || fail "a gibibyte line: $(cat out)"
-rm -f long.txt
+# memory: the command may use a quarter of the line's size in address space (it needs
+# about 60 MiB). The file is sparse: it takes no room on the disk.
+if ldd "$archive" 2>/dev/null | grep -q libasan; then
+  echo "skipped: the gibibyte line under ulimit -v (AddressSanitizer reserves more address space)"
+else
+  printf '2023-05-03 07:38:59|%s\n' \
+    "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >long.txt
+  truncate -s 1G long.txt
+  (ulimit -v 262144; "$archive" import passes.sqlite long.txt) >out 2>err
+  [ $? -eq 0 ] || fail "a gibibyte line under ulimit -v: $(cat err)"
+  grep -qF "long.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already there, 1 new receptions, 1 lines not understood" out \
+    || fail "a gibibyte line: $(cat out)"
+  rm -f long.txt
+fi
 
 # Three imports into a missing archive at once, and six small ones beside a big one: all land.
 for i in 1 2 3 4 5 6; do "$make_capture" small$i.kss 30 $((40 + i)) >/dev/null || exit 1; done
