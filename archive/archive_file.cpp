@@ -126,7 +126,7 @@ std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(con
         // may hold.
         std::unique_ptr<ArchiveFile> archive(new ArchiveFile(path, std::make_unique<SqliteDb>(path, access)));
         archive->SetLongWaitNote(std::move(longWaitNote), longWaitAfter);
-        if (use == Use::Write) archive->Db().Execute(kImportSettings);
+        if (use == Use::Write) archive->ApplyImportSettingsUnlessLocked();
         return archive;
     } catch (const SqliteError& error) {
         return ArchiveRefusal{std::string("cannot be opened: ") + error.what()};
@@ -159,8 +159,30 @@ void ArchiveFile::SetLongWaitNote(LongWaitNote note, std::chrono::milliseconds a
     longWaitAfter_ = after;
 }
 
+void ArchiveFile::ApplyImportSettingsUnlessLocked()
+{
+    // Not waited for here: the caller may not yet be ready to wait (a window that answers
+    // its events meanwhile sets SetKeepWaiting after opening).
+    db_->SetBusyWait({});
+    try {
+        db_->Execute(kImportSettings);
+        settingsPending_ = false;
+    } catch (const SqliteError& error) {
+        if ((error.Code() & 0xFF) != SQLITE_BUSY) {
+            SetKeepWaiting(keepWaiting_);
+            throw;
+        }
+        settingsPending_ = true;  // applied by the first write, which waits
+    }
+    SetKeepWaiting(keepWaiting_);
+}
+
 void ArchiveFile::BeginWrite()
 {
+    if (settingsPending_) {
+        db_->Execute(kImportSettings);
+        settingsPending_ = false;
+    }
     db_->Execute("BEGIN IMMEDIATE");
     inTransaction_ = true;
     try {

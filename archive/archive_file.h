@@ -76,6 +76,9 @@ private:
     ArchiveFile(std::string path, std::unique_ptr<SqliteDb> db);
     // Throws ArchiveRefused when SQLite's quick check finds the file damaged.
     void RefuseIfDamaged();
+    // The import's settings, now, or at the first write while another program holds the
+    // lock they need.
+    void ApplyImportSettingsUnlessLocked();
 
     std::string path_;
     std::unique_ptr<SqliteDb> db_;
@@ -86,6 +89,7 @@ private:
     bool waitNoted_ = false;
     bool inTransaction_ = false;
     bool checked_ = false;
+    bool settingsPending_ = false;
 };
 
 }  // namespace qav1
