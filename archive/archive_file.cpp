@@ -1,10 +1,15 @@
 #include "archive_file.h"
 
+#include "lock_holder.h"
+#include "quoted_name.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -45,6 +50,27 @@ bool ReadFirstBytes(const std::string& path, std::string& bytes)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where a link at path leads, when that is into a folder that does not exist (SQLite would
+// only say that it cannot open the file); nothing for anything else.
+std::optional<std::string> LinkIntoMissingFolder(const std::string& path)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0) return std::nullopt;
+    const std::string linked(target, static_cast<std::size_t>(length));
+    const std::string full = linked.starts_with('/') ? linked : FolderOf(path) + "/" + linked;
+    struct stat folder {};
+    if (::stat(FolderOf(full).c_str(), &folder) == 0 || errno != ENOENT) return std::nullopt;
+    return linked;
+}
+
 }  // namespace
 
 ArchiveFile::ArchiveFile(std::string path, std::unique_ptr<SqliteDb> db) : path_(std::move(path)), db_(std::move(db))
@@ -52,12 +78,18 @@ ArchiveFile::ArchiveFile(std::string path, std::unique_ptr<SqliteDb> db) : path_
     SetKeepWaiting({});
 }
 
-std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(const std::string& path, Use use)
+std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(const std::string& path, Use use,
+                                                                             LongWaitNote longWaitNote,
+                                                                             std::chrono::milliseconds longWaitAfter)
 {
     struct stat file {};
     bool missing = false;
     if (::stat(path.c_str(), &file) != 0) {
         if (errno != ENOENT || use == Use::Read) return ArchiveRefusal{std::strerror(errno)};
+        if (const std::optional<std::string> nowhere = LinkIntoMissingFolder(path)) {
+            return ArchiveRefusal{"a link to " + QuotedName(*nowhere) +
+                                  ", in a folder that does not exist: make the folder, or name the archive itself"};
+        }
         missing = true;
     } else if (S_ISDIR(file.st_mode)) {
         return ArchiveRefusal{"a folder, not an archive"};
@@ -73,6 +105,12 @@ std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(con
     if (use == Use::Write && !missing && ::access(path.c_str(), W_OK) != 0) {
         return ArchiveRefusal{std::string("cannot be written: ") + std::strerror(errno)};
     }
+    if (use == Use::Write && !missing && ::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) {
+        return ArchiveRefusal{std::string("its folder does not let the journal be created beside it (") +
+                              std::strerror(errno) +
+                              "), and an import is all or nothing only with one: allow writing to the folder, or "
+                              "move the archive to a folder that does"};
+    }
     // Reading opens a file that may be written read-write all the same: after an import was
     // killed, the first connection undoes its half-written pages from the journal, which a
     // read-only connection cannot. A file that may not be written is opened read-only.
@@ -83,9 +121,13 @@ std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(con
         access = SqliteDb::Access::ReadOnly;
     }
     try {
-        auto db = std::make_unique<SqliteDb>(path, access);
-        if (use == Use::Write) db->Execute(kImportSettings);
-        return std::unique_ptr<ArchiveFile>(new ArchiveFile(path, std::move(db)));
+        // The wait for other writers, and the note of a long one, stand before the first
+        // statement: even a setting reads the schema, and so needs the lock another import
+        // may hold.
+        std::unique_ptr<ArchiveFile> archive(new ArchiveFile(path, std::make_unique<SqliteDb>(path, access)));
+        archive->SetLongWaitNote(std::move(longWaitNote), longWaitAfter);
+        if (use == Use::Write) archive->ApplyImportSettingsUnlessLocked();
+        return archive;
     } catch (const SqliteError& error) {
         return ArchiveRefusal{std::string("cannot be opened: ") + error.what()};
     }
@@ -95,6 +137,15 @@ void ArchiveFile::SetKeepWaiting(std::function<bool()> keepWaiting)
 {
     keepWaiting_ = std::move(keepWaiting);
     db_->SetBusyWait([this](int attempts) {
+        const auto now = std::chrono::steady_clock::now();
+        if (attempts == 0) {
+            waitBegan_ = now;
+            waitNoted_ = false;
+        }
+        if (longWaitNote_ && !waitNoted_ && now - waitBegan_ >= longWaitAfter_) {
+            waitNoted_ = true;
+            longWaitNote_(LockHolder(path_));
+        }
         // A few short waits first, for the common short lock; then a tenth of a second.
         const auto pause = std::chrono::milliseconds(std::min(100, 1 + attempts * 5));
         std::this_thread::sleep_for(pause);
@@ -102,22 +153,75 @@ void ArchiveFile::SetKeepWaiting(std::function<bool()> keepWaiting)
     });
 }
 
+void ArchiveFile::SetLongWaitNote(LongWaitNote note, std::chrono::milliseconds after)
+{
+    longWaitNote_ = std::move(note);
+    longWaitAfter_ = after;
+}
+
+void ArchiveFile::ApplyImportSettingsUnlessLocked()
+{
+    // Not waited for here: the caller may not yet be ready to wait (a window that answers
+    // its events meanwhile sets SetKeepWaiting after opening).
+    db_->SetBusyWait({});
+    try {
+        db_->Execute(kImportSettings);
+        settingsPending_ = false;
+    } catch (const SqliteError& error) {
+        if ((error.Code() & 0xFF) != SQLITE_BUSY) {
+            SetKeepWaiting(keepWaiting_);
+            throw;
+        }
+        settingsPending_ = true;  // applied by the first write, which waits
+    }
+    SetKeepWaiting(keepWaiting_);
+}
+
 void ArchiveFile::BeginWrite()
 {
+    if (settingsPending_) {
+        db_->Execute(kImportSettings);
+        settingsPending_ = false;
+    }
     db_->Execute("BEGIN IMMEDIATE");
     inTransaction_ = true;
     try {
         const SchemaVerdict verdict = JudgeSchema(*db_);
         switch (verdict.kind) {
         case SchemaVerdict::Kind::Empty: CreateSchema(*db_); break;
-        case SchemaVerdict::Kind::Older: MigrateSchema(*db_, verdict.version); break;
-        case SchemaVerdict::Kind::Current: break;
+        case SchemaVerdict::Kind::Older:
+            RefuseIfDamaged();
+            MigrateSchema(*db_, verdict.version);
+            break;
+        case SchemaVerdict::Kind::Current: RefuseIfDamaged(); break;
         case SchemaVerdict::Kind::Refused: throw ArchiveRefused(verdict.reason);
         }
     } catch (...) {
         Rollback();
         throw;
     }
+}
+
+void ArchiveFile::RefuseIfDamaged()
+{
+    // Once for each opening: this connection's own writes do not damage the file.
+    if (checked_) return;
+    // A damaged page that the import would not even read is still never written around;
+    // the check reads every page once, which is cheap beside the import itself.
+    try {
+        SqliteStatement check = db_->Prepare("PRAGMA quick_check");
+        while (check.Step()) {
+            const std::string finding = check.Text(0);
+            if (finding == "ok") break;
+            if (finding.starts_with("***")) continue;  // "*** in database main ***"
+            throw ArchiveRefused("damaged: SQLite's check finds \"" + finding + "\"; nothing was written to it");
+        }
+    } catch (const SqliteError& failure) {
+        // Damage the check cannot even walk past.
+        if ((failure.Code() & 0xFF) != SQLITE_CORRUPT) throw;
+        throw ArchiveRefused(std::string("damaged: ") + failure.what() + "; nothing was written to it");
+    }
+    checked_ = true;
 }
 
 void ArchiveFile::BeginRead()

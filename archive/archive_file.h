@@ -3,6 +3,7 @@
 #include "archive_schema.h"
 #include "sqlite_db.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -38,7 +39,13 @@ public:
     // Opens path (the bytes the system is given) for the use, or says why it may not be.
     // Checks what can be seen without SQLite: a regular file, and an SQLite database (or,
     // for Write, absent or empty).
-    static std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> Open(const std::string& path, Use use);
+    // While another program holds the lock the archive needs, the connection waits for it;
+    // a wait longer than longWaitAfter is told to longWaitNote (see SetLongWaitNote).
+    using LongWaitNote = std::function<void(const std::string& holder)>;
+    static constexpr std::chrono::milliseconds kLongWait{60'000};
+    static std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> Open(const std::string& path, Use use,
+                                                                           LongWaitNote longWaitNote = {},
+                                                                           std::chrono::milliseconds longWaitAfter = kLongWait);
 
     SqliteDb& Db() { return *db_; }
     const std::string& Path() const { return path_; }
@@ -47,6 +54,11 @@ public:
     // (sleeping a little at a time) as long as keepWaiting answers true; by default until
     // the lock comes free.
     void SetKeepWaiting(std::function<bool()> keepWaiting);
+
+    // Told once a wait when the lock has been held by another program for longer than
+    // `after`, with who holds it as far as the system tells ("process 4711 (sqlite3)",
+    // else "another program"); the wait goes on.
+    void SetLongWaitNote(LongWaitNote note, std::chrono::milliseconds after = kLongWait);
 
     // Begins a write transaction, waiting for every other writer, then judges the database
     // and creates the schema in an empty one or brings an older one up to date. Throws
@@ -62,11 +74,22 @@ public:
 
 private:
     ArchiveFile(std::string path, std::unique_ptr<SqliteDb> db);
+    // Throws ArchiveRefused when SQLite's quick check finds the file damaged.
+    void RefuseIfDamaged();
+    // The import's settings, now, or at the first write while another program holds the
+    // lock they need.
+    void ApplyImportSettingsUnlessLocked();
 
     std::string path_;
     std::unique_ptr<SqliteDb> db_;
     std::function<bool()> keepWaiting_;
+    LongWaitNote longWaitNote_;
+    std::chrono::milliseconds longWaitAfter_ = kLongWait;
+    std::chrono::steady_clock::time_point waitBegan_;
+    bool waitNoted_ = false;
     bool inTransaction_ = false;
+    bool checked_ = false;
+    bool settingsPending_ = false;
 };
 
 }  // namespace qav1

@@ -5,6 +5,7 @@
 #include "decode_run.h"
 #include "frame_buffer.h"
 #include "frame_layout.h"
+#include "satnogs_lines.h"
 #include "user_message.h"
 
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,7 +40,12 @@ std::string FileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The whole file, or its first `most` bytes.
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
+
+// The file's first `most` bytes (all of a shorter file).
 std::vector<std::uint8_t> ReadBytes(const std::string& path, std::size_t most)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -162,44 +169,47 @@ void ImportCapture(const std::string& path, std::uint64_t size, BeaconStore& sto
 }
 
 // The lines of a frame export, oldest first: the export puts the newest first, and the
-// order of first import breaks ties in the archive order.
-void ImportFrameExport(const std::vector<std::uint8_t>& bytes, BeaconStore& store, ImportReport& report,
-                       const ImportHooks& hooks)
+// order of first import breaks ties in the archive order. The file is read as a stream from
+// its end; a line too long for any frame is a line not understood, never held whole.
+void ImportFrameExport(const std::string& path, BeaconStore& store, ImportReport& report, const ImportHooks& hooks)
 {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    struct Line {
-        std::uint64_t number;
-        std::string_view text;
-    };
-    std::vector<Line> lines;
-    std::uint64_t number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        ++number;
-        // An empty line holds nothing to read or to guess at.
-        if (!line.empty()) lines.push_back({number, line});
-        start = end + 1;
-    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw SourceUnreadable{std::strerror(errno)};
+    const Closer closer{fd};
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) throw SourceUnreadable{std::strerror(errno)};
+    const auto size = static_cast<std::uint64_t>(file.st_size);
+    BackwardLines lines(fd, size);
     RawFrameDecoder decoder;
-    std::uint64_t done = 0;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (hooks.progress) hooks.progress(++done, lines.size());
-        if ((done & 0xFF) == 0 && hooks.keepGoing && !hooks.keepGoing()) return;
-        const std::optional<SatnogsFrame> frame = ReadSatnogsLine(line->text);
-        if (!frame) {
-            ++report.linesNotUnderstood;
-            // Read backwards: the last one seen is the first in the file.
-            report.firstLineNotUnderstood = line->number;
-            continue;
+    BackwardLines::Line line;
+    std::uint64_t fromTheEnd = 0;
+    std::uint64_t firstNotUnderstoodFromTheEnd = 0;
+    try {
+        while (lines.Previous(line)) {
+            ++fromTheEnd;
+            if (hooks.progress) hooks.progress(size - lines.Left(), size);
+            if ((fromTheEnd & 0xFF) == 0 && hooks.keepGoing && !hooks.keepGoing()) return;
+            // An empty line holds nothing to read or to guess at.
+            if (!line.tooLong && line.text.empty()) continue;
+            const std::optional<SatnogsFrame> frame =
+                line.tooLong ? std::nullopt : ReadSatnogsLine(line.text);
+            if (!frame) {
+                ++report.linesNotUnderstood;
+                // Read backwards: the last one seen is the first in the file.
+                firstNotUnderstoodFromTheEnd = fromTheEnd;
+                continue;
+            }
+            ++report.frames;
+            if (const TelemetryRecord* record = decoder.Decode(frame->frame)) {
+                Count(report, store.Add(decoder.Frame(), *record, frame->receivedMs));
+            }
         }
-        ++report.frames;
-        if (const TelemetryRecord* record = decoder.Decode(frame->frame)) {
-            Count(report, store.Add(decoder.Frame(), *record, frame->receivedMs));
-        }
+    } catch (const std::system_error& failure) {
+        throw SourceUnreadable{"reading stopped " + std::to_string(lines.Left()) + " bytes from the start: " +
+                               std::strerror(failure.code().value())};
     }
+    // Counted from the end, the lines are numbered once all have been seen.
+    if (report.linesNotUnderstood > 0) report.firstLineNotUnderstood = fromTheEnd - firstNotUnderstoodFromTheEnd + 1;
 }
 
 void ImportDataFile(const std::string& path, const std::vector<std::uint8_t>& bytes, BeaconStore& store,
@@ -245,7 +255,6 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         bytes = ReadBytes(sourcePath, kRecognitionBytes);
         report.kind = RecogniseSource(bytes, static_cast<std::uint64_t>(source.st_size));
         if (report.kind == SourceKind::SqliteDatabase) throw SourceUnreadable{"an SQLite database, not a source"};
-        if (report.kind != SourceKind::KissCapture) bytes = ReadBytes(sourcePath, static_cast<std::size_t>(-1));
     } catch (const SourceUnreadable& unreadable) {
         report.outcome = ImportReport::Outcome::SourceNotRead;
         report.reason = unreadable.reason;
@@ -268,7 +277,8 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         case SourceKind::KissCapture:
             ImportCapture(sourcePath, static_cast<std::uint64_t>(source.st_size), store, report, hooks);
             break;
-        case SourceKind::SatnogsExport: ImportFrameExport(bytes, store, report, hooks); break;
+        case SourceKind::SatnogsExport: ImportFrameExport(sourcePath, store, report, hooks); break;
+        // A data file is no longer than the bytes its kind was told from.
         case SourceKind::SatnogsDataFile: ImportDataFile(sourcePath, bytes, store, report); break;
         case SourceKind::SqliteDatabase: break;
         }

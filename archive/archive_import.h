@@ -37,8 +37,8 @@ struct ImportReport {
 struct ImportHooks {
     // Asked often; false abandons the import (it is rolled back).
     std::function<bool()> keepGoing;
-    // How far the source has been read: done of total (bytes of a capture, lines of an
-    // export).
+    // How far the source has been read: done of total bytes (a frame export is read from
+    // its end).
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 

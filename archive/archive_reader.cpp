@@ -6,6 +6,7 @@
 #include "utc_time.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qav1 {
 
@@ -57,13 +58,15 @@ void BindRange(SqliteStatement& statement, const ArchiveRange& range, const std:
     if (range.receivedFrom) statement.BindText(kReceivedFrom, received[0]);
     if (range.receivedTo) statement.BindText(kReceivedTo, received[1]);
     if (range.firstRecord || range.lastRecord) {
-        const std::uint64_t first = std::max<std::uint64_t>(range.firstRecord.value_or(1), 1);
+        // No archive holds more records than SQLite counts: numbers beyond are cut to its
+        // largest, never wrapped round to small ones.
+        constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
+        const std::uint64_t first = std::clamp<std::uint64_t>(range.firstRecord.value_or(1), 1, kMost);
+        const std::uint64_t last = std::min(range.lastRecord.value_or(kMost), kMost);
         // LIMIT -1 is no limit; an empty range has none either way.
-        const std::int64_t limit =
-            range.lastRecord ? std::max<std::int64_t>(static_cast<std::int64_t>(*range.lastRecord) -
-                                                          static_cast<std::int64_t>(first) + 1,
-                                                      0)
-                             : -1;
+        const std::int64_t limit = !range.lastRecord ? -1
+                                   : last < first    ? 0
+                                                     : static_cast<std::int64_t>(last - first + 1);
         statement.BindInt(kLimit, limit);
         statement.BindInt(kOffset, static_cast<std::int64_t>(first - 1));
     }

@@ -84,7 +84,14 @@ SchemaVerdict JudgeSchema(SqliteDb& db)
     SchemaVerdict verdict;
     verdict.version = static_cast<int>(version);
     if (applicationId == 0 && version == 0 && objects == 0) {
-        verdict.kind = SchemaVerdict::Kind::Empty;
+        // Only a file that never held anything becomes an archive: one whose schema has
+        // changed (tables made and dropped) or that holds free pages is another program's,
+        // even while it has no tables.
+        if (db.QueryInt("PRAGMA schema_version") == 0 && db.QueryInt("PRAGMA freelist_count") == 0) {
+            verdict.kind = SchemaVerdict::Kind::Empty;
+        } else {
+            verdict.reason = "an SQLite database of another program (without tables), not an archive";
+        }
         return verdict;
     }
     if (applicationId != kArchiveApplicationId) {

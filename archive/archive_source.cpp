@@ -42,6 +42,27 @@ std::optional<std::uint8_t> HexDigit(char c)
     return std::nullopt;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Text throughout (after a UTF-8 byte order mark), or a frame line among the whole lines of
+// the first bytes: a NUL byte or a damaged line does not hide the lines around it. The last
+// line counts only when the file ends there.
+bool LooksLikeFrameExport(std::string_view start, bool wholeFile)
+{
+    if (start.starts_with(kByteOrderMark)) start.remove_prefix(kByteOrderMark.size());
+    if (std::ranges::all_of(start, [](char c) { return IsTextByte(static_cast<std::uint8_t>(c)); })) return true;
+    while (!start.empty()) {
+        const std::size_t end = start.find('\n');
+        if (end == std::string_view::npos && !wholeFile) return false;
+        std::string_view line = start.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (ReadSatnogsLine(line)) return true;
+        if (end == std::string_view::npos) return false;
+        start.remove_prefix(end + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 SourceKind RecogniseSource(std::span<const std::uint8_t> firstBytes, std::uint64_t fileSize)
@@ -49,7 +70,7 @@ SourceKind RecogniseSource(std::span<const std::uint8_t> firstBytes, std::uint64
     const std::string_view start(reinterpret_cast<const char*>(firstBytes.data()), firstBytes.size());
     if (start.starts_with(kSqliteHeader)) return SourceKind::SqliteDatabase;
     if (firstBytes.empty() || firstBytes.front() == kFend) return SourceKind::KissCapture;
-    if (std::ranges::all_of(firstBytes, IsTextByte)) return SourceKind::SatnogsExport;
+    if (LooksLikeFrameExport(start, firstBytes.size() == fileSize)) return SourceKind::SatnogsExport;
     if (fileSize <= kLargestRawFrame && BeginsWithTwoAddresses(firstBytes)) return SourceKind::SatnogsDataFile;
     return SourceKind::KissCapture;
 }

@@ -26,8 +26,9 @@ inline constexpr std::size_t kRecognitionBytes = 4096;
 // The kind of a file from its first bytes (all of them for a shorter file):
 // - an SQLite database begins with "SQLite format 3" and a zero byte;
 // - a KISS capture begins with FEND (C0), and so does anything empty;
-// - a file whose first bytes are all printable ASCII, tabs and line ends is text: a SatNOGS
-//   frame export, whose lines that are not frames are counted, never guessed at;
+// - a file whose first bytes (after a UTF-8 byte order mark) are all printable ASCII, tabs
+//   and line ends, or hold a whole frame line, is a SatNOGS frame export, whose lines that
+//   are not frames (one with a NUL byte among them) are counted, never guessed at;
 // - up to 1024 bytes that begin with two AX.25 address fields (six characters each, upper
 //   case letters, digits or blanks, shifted left by one bit) are one raw frame;
 // - anything else is a KISS capture with bytes before its first FEND, which the reader

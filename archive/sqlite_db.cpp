@@ -1,5 +1,7 @@
 #include "sqlite_db.h"
 
+#include "sqlite_words.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -11,9 +13,21 @@ namespace {
 // Text and blobs stay the caller's: SQLite reads them where they are.
 constexpr sqlite3_destructor_type kCallerKeepsBytes = SQLITE_STATIC;
 
+// The errno behind the connection's last failure: SQLite keeps the process's errno of the
+// moment, which later calls may have cleared, and the database file its own.
+int SystemError(sqlite3* db)
+{
+    if (const int error = sqlite3_system_errno(db); error != 0) return error;
+    int fileError = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &fileError);
+    return fileError;
+}
+
+// The connection's words for its last failure, with the system's where it gave any.
 std::string ConnectionWords(sqlite3* db, int code)
 {
-    return db != nullptr ? std::string(sqlite3_errmsg(db)) : SqliteWords(code);
+    if (db == nullptr) return SqliteWords(code);
+    return FailureWords(sqlite3_extended_errcode(db), SystemError(db), sqlite3_errmsg(db));
 }
 
 }  // namespace
@@ -153,7 +167,8 @@ void SqliteDb::Execute(std::string_view sql)
     char* message = nullptr;
     const int result = sqlite3_exec(db_, statements.c_str(), nullptr, nullptr, &message);
     if (result != SQLITE_OK) {
-        const std::string words = message != nullptr ? message : SqliteWords(result);
+        const std::string words = FailureWords(result, SystemError(db_),
+                                               message != nullptr ? message : SqliteWords(result));
         sqlite3_free(message);
         throw SqliteError(result, words);
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <limits>
 
 namespace qav1 {
 
@@ -46,6 +47,14 @@ std::optional<UsageError> ReadRecords(std::string_view text, ArchiveRange& range
     const UsageError wrong = Usage("option --records needs record numbers from 1, as FIRST..LAST, FIRST.., ..LAST "
                                    "or NUMBER: " + std::string(text));
     if (ends.from.empty() && ends.to.empty()) return wrong;
+    // A number beyond the largest record number SQLite can count to is no record number
+    // (and must not come back round as a small one).
+    for (const std::string_view end : {ends.from, ends.to}) {
+        if (!end.empty() && !WholeNumber<std::int64_t>(end) && WholeNumber<std::uint64_t>(end)) {
+            return Usage("option --records: record numbers go up to " +
+                         std::to_string(std::numeric_limits<std::int64_t>::max()) + ": " + std::string(text));
+        }
+    }
     if (!ends.from.empty()) {
         range.firstRecord = WholeNumber<std::uint64_t>(ends.from);
         if (!range.firstRecord || *range.firstRecord == 0) return wrong;
@@ -70,6 +79,14 @@ std::optional<UsageError> ReadTimes(std::string_view option, std::string_view te
                                    "YYYY-MM-DD, YYYY-MM-DDTHH:MM, YYYY-MM-DDTHH:MM:SS or YYYY-MM-DDTHH:MM:SS.mmm: " +
                                    std::string(text));
     if (ends.from.empty() && ends.to.empty()) return wrong;
+    // A number beyond the largest record number SQLite can count to is no record number
+    // (and must not come back round as a small one).
+    for (const std::string_view end : {ends.from, ends.to}) {
+        if (!end.empty() && !WholeNumber<std::int64_t>(end) && WholeNumber<std::uint64_t>(end)) {
+            return Usage("option --records: record numbers go up to " +
+                         std::to_string(std::numeric_limits<std::int64_t>::max()) + ": " + std::string(text));
+        }
+    }
     if (!ends.from.empty()) {
         const auto span = ReadUserTime(ends.from);
         if (!span) return wrong;

@@ -1,6 +1,7 @@
 #include "archive_info_text.h"
 
 #include "json_lines.h"
+#include "quoted_name.h"
 
 #include <cstdio>
 
@@ -43,7 +44,7 @@ std::string ArchiveInfoText(const std::string& archivePath, const ArchiveSummary
                        Count(summary.receptions, "reception", "receptions") + ", " +
                        Count(summary.sources.size(), "source", "sources") + "\n";
     for (const ArchiveSummary::Source& source : summary.sources) {
-        text += "source " + source.name + ": " + source.kind + ", " + Count(source.beacons, "beacon", "beacons") +
+        text += "source " + QuotedName(source.name) + ": " + source.kind + ", " + Count(source.beacons, "beacon", "beacons") +
                 " in " + Count(source.receptions, "reception", "receptions") + ", first imported " +
                 source.firstImported + "\n";
     }

@@ -3,11 +3,13 @@
 
 #include "archive_command_line.h"
 #include "archive_export.h"
+#include "archive_export_target.h"
 #include "archive_file.h"
 #include "archive_import.h"
 #include "archive_info_text.h"
 #include "archive_summary.h"
 #include "csv_export.h"
+#include "descriptor_device.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
 #include "progress_bar.h"
@@ -19,7 +21,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -90,9 +94,19 @@ void PrintImportNotes(const std::string& name, const ImportReport& report)
     if (report.kind == SourceKind::KissCapture && report.beacons == 0) PrintError(source + ": " + kNoBeaconNote);
 }
 
+// A lock held for long by another program is named; the command goes on waiting for it.
+ArchiveFile::LongWaitNote LongWaitNoteFor(const std::string& path)
+{
+    return [path](const std::string& holder) {
+        PrintError(Shown(path) + ": still waiting for " + holder +
+                   ", which has held the archive's lock for more than a minute; Ctrl+C stops the wait and "
+                   "leaves the archive as it was");
+    };
+}
+
 int ImportAll(const ArchiveCommand& command)
 {
-    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Write);
+    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Write, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
         PrintError(Shown(command.archive) + ": nothing imported: " + refusal->reason);
         return kSomeNotDone;
@@ -144,18 +158,18 @@ std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command)
         return std::make_unique<CsvStreamSink>(std::nullopt, RenderLocale::System(), command.renderThreads, columns);
     }
     // The archive stands where a capture stands for qav1-decode: the export is named after
-    // it and never replaces it.
+    // it and never replaces it, nor any file but an earlier export.
     if (jsonLines) {
-        return std::make_unique<JsonLinesStreamSink>(JsonLinesExportRequest(command.archive, command.output),
-                                                     command.renderThreads);
+        return std::make_unique<JsonLinesStreamSink>(
+            ArchiveExportRequest(command.archive, command.output, ArchiveExportFormat::JsonLines), command.renderThreads);
     }
-    return std::make_unique<CsvStreamSink>(CsvExportRequest(command.archive, command.output), RenderLocale::System(),
-                                           command.renderThreads, columns);
+    return std::make_unique<CsvStreamSink>(ArchiveExportRequest(command.archive, command.output, ArchiveExportFormat::Csv),
+                                           RenderLocale::System(), command.renderThreads, columns);
 }
 
 int ExportOne(const ArchiveCommand& command)
 {
-    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read);
+    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
         PrintError(Shown(command.archive) + ": not exported: " + refusal->reason);
         return kSomeNotDone;
@@ -195,18 +209,59 @@ int PrintText(std::string text)
 
 int Info(const ArchiveCommand& command)
 {
-    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read);
+    auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
         PrintError(Shown(command.archive) + ": " + refusal->reason);
         return kSomeNotDone;
     }
+    ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
     try {
-        return PrintText(
-            ArchiveInfoText(Shown(command.archive), ReadArchiveSummary(*std::get<std::unique_ptr<ArchiveFile>>(opened))));
+        return PrintText(ArchiveInfoText(Shown(command.archive), ReadArchiveSummary(archive)));
     } catch (const std::exception& failure) {
         PrintError(Shown(command.archive) + ": " + failure.what());
         return kSomeNotDone;
     }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The archive or source, if any, that the file on descriptor fd (standard output or error)
+// is: a shell that appends to one (">> passes.sqlite") would have the command write into it.
+std::optional<std::string> OwnFileOn(int fd, const ArchiveCommand& command)
+{
+    struct stat stream {};
+    if (::fstat(fd, &stream) != 0 || !S_ISREG(stream.st_mode)) return std::nullopt;
+    std::vector<std::string> files = command.sources;
+    files.push_back(command.archive);
+    for (const std::string& name : files) {
+        struct stat file {};
+        if (::stat(name.c_str(), &file) == 0 && SameFile(file, stream)) return name;
+    }
+    return std::nullopt;
+}
+
+// Refuses, before anything is read or written, a command whose standard output or standard
+// error is its archive or one of its sources; the refusal goes to the other one, if it may
+// be written.
+bool RefusedForAnOwnFileOnStandardStreams(const ArchiveCommand& command)
+{
+    if (command.action != ArchiveCommand::Action::Import && command.action != ArchiveCommand::Action::Export &&
+        command.action != ArchiveCommand::Action::Info) {
+        return false;
+    }
+    const std::optional<std::string> onOutput = OwnFileOn(STDOUT_FILENO, command);
+    const std::optional<std::string> onError = OwnFileOn(STDERR_FILENO, command);
+    if (!onOutput && !onError) return false;
+    const std::string& name = onOutput ? *onOutput : *onError;
+    const std::string line = std::string(kProgram) + ": " + Shown(name) + ": nothing done: standard " +
+                             (onOutput ? "output" : "error") + " is the " +
+                             (name == command.archive ? "archive" : "source") + " itself, which is never written\n";
+    if (!onError) {
+        WriteFully(STDERR_FILENO, line.data(), line.size());
+    } else if (!onOutput && command.output != "-") {
+        WriteFully(STDOUT_FILENO, line.data(), line.size());
+    }
+    return true;
 }
 
 }  // namespace
@@ -220,6 +275,7 @@ int main(int argc, char* argv[])
         return kWrongUsage;
     }
     const ArchiveCommand& command = std::get<ArchiveCommand>(parsed);
+    if (RefusedForAnOwnFileOnStandardStreams(command)) return kSomeNotDone;
     switch (command.action) {
     case ArchiveCommand::Action::ShowHelp: return PrintText(ArchiveHelpText());
     case ArchiveCommand::Action::ShowVersion: return PrintText(std::string(kProgram) + " " + kVersionText + "\n");

@@ -15,6 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qav1 {
 
 namespace {
@@ -207,14 +211,26 @@ std::variant<LimitsTable, LimitsFileError> ReadLimitsFile(const std::string& pat
     const auto refused = [&path](std::string problem) {
         return LimitsFileError{.fileName = path, .line = 0, .problem = std::move(problem)};
     };
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return refused(std::string("cannot be read: ") + std::strerror(errno));
+    // The open does not wait for a writer: a named pipe that no program writes to would
+    // otherwise hold the program until a signal. Reads wait as usual.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return refused(std::string("cannot be read: ") + std::strerror(errno));
+    struct stat opened {};
+    const bool pipe = ::fstat(fd, &opened) == 0 && S_ISFIFO(opened.st_mode);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int openError = errno;
+        ::close(fd);
+        return refused(std::string("cannot be read: ") + std::strerror(openError));
+    }
     std::string text(kMostBytes + 1, '\0');
     const std::size_t read = std::fread(text.data(), 1, text.size(), file);
     const bool failed = std::ferror(file) != 0;
     const int readError = errno;
     std::fclose(file);
     if (failed) return refused(std::string("cannot be read: ") + std::strerror(readError));
+    if (read == 0 && pipe) return refused("a pipe that no program writes to: not a limits file");
     if (read > kMostBytes) return refused("larger than 1 MiB: not a limits file");
     text.resize(read);
     return ParseLimits(text, path);

@@ -155,6 +155,7 @@ struct PendingSave::Parts {
     // replaced, and at a derived name only while it is still the program's own.
     std::optional<struct stat> replaced;
     bool derivedName = false;
+    bool onlyOwn = false;  // only the program's own earlier output is replaced
     std::vector<std::string> ownFirstLines;
     std::string what;
     std::string note;
@@ -220,7 +221,7 @@ bool PendingSave::StillTheReplacedFile(const std::string& name) const
         !SameFile(now, *parts.replaced)) {
         return false;
     }
-    return !parts.derivedName || IsOurs(parts.folder.Get(), name, now, parts.ownFirstLines);
+    return !parts.onlyOwn || IsOurs(parts.folder.Get(), name, now, parts.ownFirstLines);
 }
 
 // Puts the finished temporary at the target's name without replacing anything but the
@@ -467,12 +468,13 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
     struct stat followed {};
     if (!request.capturePath.empty() && ::stat(request.capturePath.c_str(), &capture) == 0 &&
         ::stat(request.path.c_str(), &followed) == 0 && SameFile(capture, followed)) {
-        return refuse(Refused("the " + request.what + " would replace the capture itself"));
+        return refuse(Refused("the " + request.what + " would replace the " + request.captureWhat + " itself"));
     }
 
     auto parts = std::make_unique<Parts>();
     parts->target = request.path;
     parts->derivedName = request.derivedName;
+    parts->onlyOwn = request.derivedName || request.replaceOnlyOwn;
     parts->ownFirstLines = request.ownFirstLines;
     parts->what = request.what;
     struct stat standing {};
@@ -510,12 +512,14 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
         }
         inPlace = true;
     }
-    if (!inPlace && exists && request.derivedName) {
+    if (!inPlace && exists && parts->onlyOwn) {
         const Descriptor folder(::open(FolderOf(parts->target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!IsOurs(folder.Get(), parts->name, standing, request.ownFirstLines)) {
             return refuse(Refused("a file that is not an earlier " + request.what +
                                   " of this program stands there; it is left as it is"));
         }
+    }
+    if (!inPlace && exists && request.derivedName) {
         // As rm asks before it removes a write-protected file, a derived name does not
         // replace one.
         if ((standing.st_mode & 0222) == 0) return refuse(Refused(shownName + " is write-protected; it is left as it is"));

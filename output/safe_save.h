@@ -27,9 +27,14 @@ struct SaveRequest {
     // Line ends included; none: no existing file counts as ours. An output whose first
     // line has changed lists the earlier ones too.
     std::vector<std::string> ownFirstLines;
+    // A name the user gave that still replaces only what derivedName would: an absent
+    // name, an empty regular file or one that begins with one of ownFirstLines. Links are
+    // followed and devices and pipes written in place as for any name the user gave.
+    bool replaceOnlyOwn = false;
 
     std::string what = "file";  // "export", "report": names the file in refusals
     std::string capturePath;    // never replaced, whatever the name
+    std::string captureWhat = "capture";  // names it in the refusal
     // A run that stopped early writes only where no file with content stands yet.
     bool keepExistingFile = false;
     // The file grows in place as the content comes (a followed export, read by others

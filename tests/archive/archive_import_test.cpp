@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <cmath>
 #include <vector>
 #include <limits>
@@ -241,6 +244,109 @@ TEST_F(ArchiveImportTest, ACaptureReportsItsProgressUpToItsWholeSize)
     EXPECT_EQ(done.back(), capture.size());
     EXPECT_EQ(std::count(totals.begin(), totals.end(), capture.size()), static_cast<std::ptrdiff_t>(totals.size()));
 }
+
+// Frame exports as they come from the network and from hostile hands: each line is read on
+// its own, in bounded memory, whatever stands before, between or in the lines.
+struct ExportLines {
+    const char* name;
+    std::function<std::string()> text;
+    Counts counts;
+    std::uint64_t firstLineNotUnderstood;  // 0: none
+};
+
+class FrameExportLinesTest : public ArchiveImportTest, public testing::WithParamInterface<ExportLines> {};
+
+TEST_P(FrameExportLinesTest, EachLineIsReadOnItsOwn)
+{
+    folder_.Write("frames.txt", GetParam().text());
+    const ImportReport report = Import("frames.txt");
+    EXPECT_EQ(report.kind, SourceKind::SatnogsExport);
+    ExpectCounts(report, GetParam().counts);
+    EXPECT_EQ(report.firstLineNotUnderstood, GetParam().firstLineNotUnderstood);
+}
+
+std::string Line(const char* time, std::uint8_t tag) { return SatnogsLine(time, TaggedBeacon(7, 1000 + tag, tag)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FrameExportLinesTest,
+    testing::Values(
+        ExportLines{"ByteOrderMark",
+                    [] { return "\xEF\xBB\xBF" + Line("2023-05-03 07:38:57", 2) + Line("2023-05-03 07:38:56", 1); },
+                    {.frames = 2, .beacons = 2, .newBeacons = 2, .newReceptions = 2, .linesNotUnderstood = 0}, 0},
+        ExportLines{"NulByteInALine",
+                    [] {
+                        return Line("2023-05-03 07:38:57", 2) + std::string("2023-05-03 07:38:56|A2\0A6\r\n", 27) +
+                               Line("2023-05-03 07:38:55", 1);
+                    },
+                    {.frames = 2, .beacons = 2, .newBeacons = 2, .newReceptions = 2, .linesNotUnderstood = 1}, 2},
+        // A line of a frame of 1025 bytes is longer than any frame line can be.
+        ExportLines{"LineLongerThanAnyFrame",
+                    [] {
+                        return Line("2023-05-03 07:38:57", 2) + "2023-05-03 07:38:56|" + std::string(2050, 'A') +
+                               "\r\n" + Line("2023-05-03 07:38:55", 1);
+                    },
+                    {.frames = 2, .beacons = 2, .newBeacons = 2, .newReceptions = 2, .linesNotUnderstood = 1}, 2},
+        // 300 KiB in one line, across the blocks the file is read in.
+        ExportLines{"LineOfManyBlocks",
+                    [] { return Line("2023-05-03 07:38:57", 2) + std::string(300 * 1024, 'x') + "\n\n" + Line("2023-05-03 07:38:55", 1); },
+                    {.frames = 2, .beacons = 2, .newBeacons = 2, .newReceptions = 2, .linesNotUnderstood = 1}, 2},
+        // 400 lines of about 530 bytes cross several blocks; no line end after the last.
+        ExportLines{"ManyLinesNoEndAfterTheLast",
+                    [] {
+                        std::string text;
+                        for (int second = 0; second < 400; ++second) {
+                            char time[24];
+                            std::snprintf(time, sizeof time, "2023-05-03 07:%02d:%02d", 59 - second / 60, 59 - second % 60);
+                            text += Line(time, 1);
+                        }
+                        text.resize(text.size() - 2);
+                        return text;
+                    },
+                    {.frames = 400, .beacons = 400, .newBeacons = 1, .newReceptions = 400, .linesNotUnderstood = 0}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Record numbers are those of the archive order, from 1: numbers beyond the archive, however
+// large, select nothing and never come round to small ones.
+struct RecordNumbers {
+    const char* name;
+    std::optional<std::uint64_t> first;
+    std::optional<std::uint64_t> last;
+    std::vector<int> tags;
+};
+
+class RecordNumbersTest : public ArchiveImportTest, public testing::WithParamInterface<RecordNumbers> {};
+
+TEST_P(RecordNumbersTest, SelectRecordsOfTheArchiveOrder)
+{
+    folder_.Write("pass.kss", CaptureOf({TaggedBeacon(7, 1000, 1), TaggedBeacon(7, 1030, 2), TaggedBeacon(7, 1060, 3)}));
+    Import("pass.kss");
+    archive_.reset();
+    auto archive = OpenArchive(Archive(), ArchiveFile::Use::Read);
+    ASSERT_TRUE(archive);
+    archive->BeginRead();
+    ArchiveRange range;
+    range.firstRecord = GetParam().first;
+    range.lastRecord = GetParam().last;
+    ArchiveReader reader(archive->Db(), range);
+    std::vector<int> tags;
+    while (reader.Next()) tags.push_back(TagOf(reader.Frame()));
+    EXPECT_EQ(tags, GetParam().tags);
+    archive->Rollback();
+}
+
+constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kLargestSigned = std::numeric_limits<std::int64_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, RecordNumbersTest,
+    testing::Values(RecordNumbers{"WithinTheArchive", 2, 3, {2, 3}},
+                    RecordNumbers{"FirstBeyondTheArchive", 4, std::nullopt, {}},
+                    RecordNumbers{"FirstAtTheLargestNumber", kLargest, kLargest, {}},
+                    RecordNumbers{"FirstAtTheLargestSignedNumber", kLargestSigned, std::nullopt, {}},
+                    RecordNumbers{"FirstJustBeyondTheSignedNumbers", kLargestSigned + 1, std::nullopt, {}},
+                    RecordNumbers{"LastAtTheLargestNumber", 2, kLargest, {2, 3}},
+                    RecordNumbers{"OnlyLastAtTheLargestNumber", std::nullopt, kLargest, {1, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qav1

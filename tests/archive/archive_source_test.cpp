@@ -44,6 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
         Recognition{"FrameLines", BytesOf("2023-05-03 07:38:56|A282AC\r\n"), 28, SourceKind::SatnogsExport},
         // Text that holds no frame line is still read as lines, each counted as not understood.
         Recognition{"OtherText", BytesOf("cmd:KISS ON\n"), 12, SourceKind::SatnogsExport},
+        // A UTF-8 byte order mark, as some editors save text, before the first line.
+        Recognition{"ByteOrderMarkThenFrameLines", BytesOf("\xEF\xBB\xBF" "2023-05-03 07:38:56|A282AC\r\n"), 31,
+                    SourceKind::SatnogsExport},
+        // A damaged line with a NUL byte does not hide the frame line after it.
+        Recognition{"NulByteLineThenFrameLine",
+                    BytesOf(std::string_view("bad\0line\n2023-05-03 07:38:56|A282AC\n", 36)), 36,
+                    SourceKind::SatnogsExport},
+        // A frame line cut off by the end of the bytes looked at is not whole: no evidence.
+        Recognition{"CutFrameLineAfterNul", BytesOf(std::string_view("\0\n2023-05-03 07:38:56|A282AC", 28)), 9000,
+                    SourceKind::KissCapture},
         Recognition{"Sqlite", BytesOf(std::string_view("SQLite format 3\0\x10\x00", 18)), 8192,
                     SourceKind::SqliteDatabase},
         Recognition{"RawBeacon", RawBeacon(), 251, SourceKind::SatnogsDataFile},

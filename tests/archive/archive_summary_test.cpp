@@ -69,6 +69,25 @@ TEST(ArchiveSummaryTest, CountsSourcesTimesAndGapsPerReset)
         << text;
 }
 
+// A source's name can hold anything a file name can: a line end or an escape sequence is
+// quoted, as every name the commands print is, so that it can neither break the line nor
+// drive the terminal.
+TEST(ArchiveSummaryTest, SourceNamesWithControlCharactersAreQuoted)
+{
+    ArchiveSummary summary;
+    summary.beacons = 1;
+    summary.receptions = 1;
+    summary.sources.push_back({.name = "new\nline;\x1b[31mred.txt",
+                               .kind = "SatNOGS frame export",
+                               .firstImported = "2023-05-03T07:38:56.000Z",
+                               .receptions = 1,
+                               .beacons = 1});
+    EXPECT_EQ(ArchiveInfoText("passes.sqlite", summary),
+              "passes.sqlite: 1 beacon, 1 reception, 1 source\n"
+              "source 'new'$'\\n''line;'$'\\033''[31mred.txt': SatNOGS frame export, 1 beacon in 1 reception, "
+              "first imported 2023-05-03T07:38:56.000Z\n");
+}
+
 TEST(ArchiveSummaryTest, DurationsInHoursAndDays)
 {
     EXPECT_EQ(DurationText(0), "0:00:00");

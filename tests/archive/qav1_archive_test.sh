@@ -160,5 +160,95 @@ expect_status 0 "${as_reader[@]}" "$archive" info shelf/passes.sqlite
 expect_status 1 "${as_reader[@]}" "$archive" import shelf/passes.sqlite p25.kss
 grep -qF "shelf/passes.sqlite: nothing imported: cannot be written: " err || fail "read-only import: $(cat err)"
 
+# The export is written only over an earlier export: never over another archive, a capture
+# or a notes file, at the name the user gave as next to the archive.
+for target in other.db p25.kss notes.txt; do
+  cp "$target" target-before
+  expect_status 1 "$archive" export passes.sqlite -o "$target"
+  grep -qF "export of passes.sqlite not written: a file that is not an earlier export of this program stands there" err \
+    || fail "export over $target: $(cat err)"
+  cmp -s "$target" target-before || fail "the export replaced $target"
+done
+expect_status 0 "$archive" export passes.sqlite -o p40-again.csv
+expect_status 0 "$archive" export passes.sqlite -o p40-again.csv
+cmp -s p40-again.csv p40.csv || fail "an earlier export was not replaced by the same export"
+
+# Standard output or error that is the archive itself (a shell's >>) is refused before
+# anything is written, as qav1-decode refuses its capture there.
+cp passes.sqlite before.sqlite
+"$archive" export passes.sqlite -o - >>passes.sqlite 2>err
+status=$?
+[ "$status" -eq 1 ] || fail "export onto the archive itself exited $status"
+grep -qxF "qav1-archive: passes.sqlite: nothing done: standard output is the archive itself, which is never written" err \
+  || fail "export onto the archive: $(cat err)"
+"$archive" import passes.sqlite p25.kss >out 2>>passes.sqlite
+[ $? -eq 1 ] || fail "an import whose standard error is the archive was not refused"
+cmp -s passes.sqlite before.sqlite || fail "the archive was written through a standard stream"
+
+# Record numbers beyond the archive select nothing; beyond the numbers SQLite counts, wrong usage.
+expect_status 0 "$archive" export --records 9223372036854775807 -o - passes.sqlite
+[ "$(wc -l <out)" -eq 1 ] || fail "--records beyond the archive chose records: $(wc -l <out) lines"
+expect_status 2 "$archive" export --records 18446744073709551615 -o - passes.sqlite
+grep -qF "option --records: record numbers go up to 9223372036854775807: 18446744073709551615" err \
+  || fail "--records beyond the type: $(cat err)"
+
+# A frame export with a byte order mark is still a frame export.
+printf '\xEF\xBB\xBF2023-05-03 07:38:58|%s\r\n' \
+  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >bom.txt
+expect_status 0 "$archive" import passes.sqlite bom.txt
+grep -qxF "bom.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already there, 1 new receptions" out \
+  || fail "frame export with a byte order mark: $(cat out)"
+
+# A source named with control characters is quoted in the archive's information too.
+cp bom.txt $'new\nline;\e[31mred.txt'
+expect_status 0 "$archive" import -q passes.sqlite $'new\nline;\e[31mred.txt'
+expect_status 0 "$archive" info passes.sqlite
+grep -qF "source 'new'\$'\\n''line;'\$'\\033''[31mred.txt': SatNOGS frame export, 1 beacon in 1 reception" out \
+  || fail "info names a source raw: $(cat -v out)"
+
+# One line of a gibibyte after a frame line is one line not understood, read in bounded
+# memory: the command may use a quarter of the line's size in address space (it needs
+# about 60 MiB). The file is sparse: it takes no room on the disk.
+if ldd "$archive" 2>/dev/null | grep -q libasan; then
+  echo "skipped: the gibibyte line under ulimit -v (AddressSanitizer reserves more address space)"
+else
+  printf '2023-05-03 07:38:59|%s\n' \
+    "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >long.txt
+  truncate -s 1G long.txt
+  (ulimit -v 262144; "$archive" import passes.sqlite long.txt) >out 2>err
+  [ $? -eq 0 ] || fail "a gibibyte line under ulimit -v: $(cat err)"
+  grep -qF "long.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already there, 1 new receptions, 1 lines not understood" out \
+    || fail "a gibibyte line: $(cat out)"
+  rm -f long.txt
+fi
+
+# Three imports into a missing archive at once, and six small ones beside a big one: all land.
+for i in 1 2 3 4 5 6; do "$make_capture" small$i.kss 30 $((40 + i)) >/dev/null || exit 1; done
+pids=()
+for i in 1 2 3; do "$archive" import -q three.sqlite small$i.kss 2>err-three$i & pids+=($!); done
+for i in 0 1 2; do wait "${pids[$i]}" || fail "import $((i + 1)) of three into a missing archive: $(cat err-three$((i + 1)))"; done
+[ "$(count three.sqlite "SELECT count(*) FROM sources")" -eq 3 ] || fail "three concurrent imports: not all sources landed"
+"$archive" import -q six.sqlite big1.kss 2>err-big & pids=($!)
+for i in 1 2 3 4 5 6; do "$archive" import -q six.sqlite small$i.kss 2>err-six$i & pids+=($!); done
+for i in 0 1 2 3 4 5 6; do wait "${pids[$i]}" || fail "import $i beside a big one failed: $(cat err-big err-six* 2>/dev/null)"; done
+[ "$(count six.sqlite "SELECT count(*) FROM sources")" -eq 7 ] || fail "imports beside a big one: not all sources landed"
+
+# The system's words: a file size limit, a link into a missing folder, a folder that does
+# not allow the journal.
+(ulimit -f 64; "$archive" import fsz.sqlite big1.kss) >out 2>err
+[ $? -eq 1 ] || fail "an import past the file size limit did not fail"
+grep -qF "big1.kss: not imported into fsz.sqlite: File too large: the archive may not grow past the largest file allowed here" err \
+  || fail "file size limit: $(cat err)"
+ln -s nowhere/a.sqlite dangling.sqlite
+expect_status 1 "$archive" import dangling.sqlite p25.kss
+grep -qF "dangling.sqlite: nothing imported: a link to nowhere/a.sqlite, in a folder that does not exist" err \
+  || fail "link into a missing folder: $(cat err)"
+[ -e nowhere ] && fail "a folder was made for the link"
+mkdir fixed && cp before.sqlite fixed/passes.sqlite && chmod 0666 fixed/passes.sqlite && chmod 0555 fixed
+expect_status 1 "${as_reader[@]}" "$archive" import fixed/passes.sqlite p25.kss
+grep -qF "fixed/passes.sqlite: nothing imported: its folder does not let the journal be created beside it" err \
+  || fail "a folder without room for the journal: $(cat err)"
+cmp -s fixed/passes.sqlite before.sqlite || fail "the archive in a fixed folder was changed"
+
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
 echo "all qav1-archive checks passed"

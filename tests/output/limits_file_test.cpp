@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -235,6 +237,17 @@ TEST_F(LimitsFileReadTest, AFolderCannotBeRead)
     const auto result = ReadLimitsFile(folder_.string());
     ASSERT_TRUE(std::holds_alternative<LimitsFileError>(result));
     EXPECT_EQ(std::get<LimitsFileError>(result).Text(), folder_.string() + ": cannot be read: Is a directory");
+}
+
+// A named pipe is read only when a program writes to it: one without a writer is refused
+// at once instead of holding the program until a signal.
+TEST_F(LimitsFileReadTest, APipeThatNoProgramWritesToIsRefusedAtOnce)
+{
+    const std::string path = (folder_ / "limits.fifo").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const auto result = ReadLimitsFile(path);
+    ASSERT_TRUE(std::holds_alternative<LimitsFileError>(result));
+    EXPECT_EQ(std::get<LimitsFileError>(result).Text(), path + ": a pipe that no program writes to: not a limits file");
 }
 
 TEST_F(LimitsFileReadTest, AFileOfMoreThanAMebibyteIsNoLimitsFile)
