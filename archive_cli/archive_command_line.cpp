@@ -111,7 +111,7 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
     if (command.action == ArchiveCommand::Action::ShowHelp || command.action == ArchiveCommand::Action::ShowVersion) {
         return std::nullopt;
     }
-    if (operands.empty()) return Usage("no command given (import, export or info)");
+    if (operands.empty()) return Usage("no command given (import, export, info, pull or share)");
     const std::string name = operands.front();
     if (name == "import") {
         command.action = ArchiveCommand::Action::Import;
@@ -119,8 +119,12 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
         command.action = ArchiveCommand::Action::Export;
     } else if (name == "info") {
         command.action = ArchiveCommand::Action::Info;
+    } else if (name == "pull") {
+        command.action = ArchiveCommand::Action::Pull;
+    } else if (name == "share") {
+        command.action = ArchiveCommand::Action::Share;
     } else {
-        return Usage("unknown command " + name + " (import, export or info)");
+        return Usage("unknown command " + name + " (import, export, info, pull or share)");
     }
     if (operands.size() < 2) return Usage(name + " needs an archive");
     command.archive = operands[1];
@@ -136,6 +140,14 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
     }
     if (command.action != ArchiveCommand::Action::Export && state.exportOptionGiven) {
         return Usage("option " + state.firstExportOption + " is meant for export");
+    }
+    const bool pull = command.action == ArchiveCommand::Action::Pull;
+    const bool share = command.action == ArchiveCommand::Action::Share;
+    if (!pull && !share && !command.network.firstOption.empty()) {
+        return Usage("option " + command.network.firstOption + " is meant for pull or share");
+    }
+    if (pull || share) {
+        if (auto error = CheckNetworkOptions(command.network, share)) return *error;
     }
     if (state.satelliteTimeGiven && !command.range.resetCount) {
         return Usage("option --satellite-time needs --reset: the satellite's clock starts again at every reset");
@@ -182,6 +194,8 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
         } else if (argument == "--reception-time") {
             NoteExportOption(state, argument);
             command.receptionTime = true;
+        } else if (auto network = TakeNetworkOption(arguments, i, command.network)) {
+            if (const auto* error = std::get_if<UsageError>(&*network)) return *error;
         } else if (auto output = take(kOutputOption)) {
             if (const auto* error = std::get_if<UsageError>(&*output)) return *error;
             if (command.output) return Usage("option --output given twice");
@@ -245,6 +259,9 @@ std::string ArchiveHelpText()
     return "Usage: qav1-archive import ARCHIVE SOURCE...\n"
            "       qav1-archive export ARCHIVE [OPTIONS]\n"
            "       qav1-archive info ARCHIVE\n"
+           "       qav1-archive pull ARCHIVE --norad ID [OPTIONS]\n"
+           "       qav1-archive share ARCHIVE --norad ID --callsign CALL --lat DEG --lon DEG\n"
+           "                    [OPTIONS]\n"
            "Keeps every pass of the QAV-1 beacon in one SQLite file, each beacon once, in\n"
            "archive order: by ResetCount, satellite time, earliest reception time (none\n"
            "last) and first import.\n"
@@ -258,8 +275,8 @@ std::string ArchiveHelpText()
            "export  writes the records as qav1-decode writes a capture's: next to the\n"
            "        archive (its name up to the first \".\", then \".csv\"), or to --output.\n"
            "info    prints the beacons, the sources, and per ResetCount the first and\n"
-           "        last times and the gaps of more than ten minutes.\n"
-           "\n"
+           "        last times and the gaps of more than ten minutes.\n" +
+           NetworkHelpText() +
            "Export options:\n"
            "  -o, --output FILE  write the export to FILE; \"-\" writes it to standard output\n"
            "      --format FORMAT  csv (the default) or jsonl\n"
@@ -281,7 +298,8 @@ std::string ArchiveHelpText()
            "  -v, --version      show the version and exit\n"
            "\n"
            "Exit status: 0 when every source was imported (or the export or information\n"
-           "written), 1 when any was not, 2 for wrong usage.\n";
+           "written, every page pulled, every reception shared), 1 when any was not, 2\n"
+           "for wrong usage.\n";
 }
 
 }  // namespace qav1

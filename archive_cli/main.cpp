@@ -10,6 +10,7 @@
 #include "csv_export.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
+#include "network_commands.h"
 #include "progress_bar.h"
 #include "quoted_name.h"
 #include "qav1_version.h"
@@ -226,6 +227,8 @@ int main(int argc, char* argv[])
     case ArchiveCommand::Action::Import: return ImportAll(command);
     case ArchiveCommand::Action::Export: return ExportOne(command);
     case ArchiveCommand::Action::Info: return Info(command);
+    case ArchiveCommand::Action::Pull: return PullFromSatnogsDb(command);
+    case ArchiveCommand::Action::Share: return ShareWithSatnogsDb(command);
     }
     return kWrongUsage;
 }
