@@ -2,6 +2,7 @@
 
 #include "beacon_filter.h"
 #include "beacon_store.h"
+#include "content_digest.h"
 #include "decode_run.h"
 #include "frame_buffer.h"
 #include "frame_layout.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -36,6 +38,15 @@ std::string FileName(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path from the root, as a fact about the source: where it was found, whatever the
+// folder the import ran in.
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
 }
 
 // The whole file, or its first `most` bytes.
@@ -69,6 +80,7 @@ void Count(ImportReport& report, const BeaconAdded& added)
     ++report.beacons;
     if (added.newRecord) ++report.newBeacons;
     if (added.newReception) ++report.newReceptions;
+    if (added.timeNotTaken) ++report.timesNotTaken;
 }
 
 // Decodes frames given from their first address byte on, as the reader leaves a KISS
@@ -233,9 +245,12 @@ void ReportArchiveError(ImportReport& report, const SqliteError& error)
 
 }  // namespace
 
-ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, const ImportHooks& hooks)
+ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, const ImportHooks& hooks,
+                          const std::optional<std::string>& station)
 {
     ImportReport report;
+    SourceIdentity identity{.sha256 = {}, .kind = SourceKind::KissCapture, .name = FileName(sourcePath),
+                            .path = AbsolutePath(sourcePath)};
     std::vector<std::uint8_t> bytes;
     struct stat source {};
     try {
@@ -246,6 +261,10 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         report.kind = RecogniseSource(bytes, static_cast<std::uint64_t>(source.st_size));
         if (report.kind == SourceKind::SqliteDatabase) throw SourceUnreadable{"an SQLite database, not a source"};
         if (report.kind != SourceKind::KissCapture) bytes = ReadBytes(sourcePath, static_cast<std::size_t>(-1));
+        auto sha256 = FileSha256(sourcePath);
+        if (const auto* reason = std::get_if<std::string>(&sha256)) throw SourceUnreadable{*reason};
+        identity.sha256 = std::get<Sha256>(sha256);
+        identity.kind = report.kind;
     } catch (const SourceUnreadable& unreadable) {
         report.outcome = ImportReport::Outcome::SourceNotRead;
         report.reason = unreadable.reason;
@@ -263,7 +282,7 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         return report;
     }
     try {
-        BeaconStore store(archive.Db(), FileName(sourcePath), report.kind, std::nullopt);
+        BeaconStore store(archive.Db(), identity, station);
         switch (report.kind) {
         case SourceKind::KissCapture:
             ImportCapture(sourcePath, static_cast<std::uint64_t>(source.st_size), store, report, hooks);
@@ -272,6 +291,7 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         case SourceKind::SatnogsDataFile: ImportDataFile(sourcePath, bytes, store, report); break;
         case SourceKind::SqliteDatabase: break;
         }
+        if (store.TakeForEarlierImport()) report.newReceptions = 0;
         if (hooks.keepGoing && !hooks.keepGoing()) {
             archive.Rollback();
             report.outcome = ImportReport::Outcome::Interrupted;

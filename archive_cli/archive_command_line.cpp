@@ -18,6 +18,7 @@ constexpr ValuedOption kRecordsOption{"--records", ""};
 constexpr ValuedOption kReceivedOption{"--received", ""};
 constexpr ValuedOption kResetOption{"--reset", ""};
 constexpr ValuedOption kSatelliteTimeOption{"--satellite-time", ""};
+constexpr ValuedOption kStationOption{"--station", ""};
 
 template <typename Number>
 std::optional<Number> WholeNumber(std::string_view text)
@@ -138,6 +139,9 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
     } else if (operands.size() > 2) {
         return Usage(name + " takes one archive, but " + std::to_string(operands.size() - 1) + " names were given");
     }
+    if (command.action != ArchiveCommand::Action::Import && command.station) {
+        return Usage("option --station is meant for import");
+    }
     if (command.action != ArchiveCommand::Action::Export && state.exportOptionGiven) {
         return Usage("option " + state.firstExportOption + " is meant for export");
     }
@@ -230,6 +234,12 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
             command.range.resetCount = WholeNumber<std::int64_t>(std::get<std::string_view>(*reset));
             if (!command.range.resetCount) return Usage("option --reset needs a whole number, the ResetCount");
             NoteExportOption(state, argument);
+        } else if (auto station = take(kStationOption)) {
+            if (const auto* error = std::get_if<UsageError>(&*station)) return *error;
+            if (command.station) return Usage("option --station given twice");
+            const std::string_view name = std::get<std::string_view>(*station);
+            if (name.empty()) return Usage("option --station needs the station's name, such as its callsign");
+            command.station = std::string(name);
         } else if (auto satellite = take(kSatelliteTimeOption)) {
             if (const auto* error = std::get_if<UsageError>(&*satellite)) return *error;
             std::optional<std::int64_t> from;
@@ -256,7 +266,7 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
 
 std::string ArchiveHelpText()
 {
-    return "Usage: qav1-archive import ARCHIVE SOURCE...\n"
+    return "Usage: qav1-archive import [--station CALLSIGN] ARCHIVE SOURCE...\n"
            "       qav1-archive export ARCHIVE [OPTIONS]\n"
            "       qav1-archive info ARCHIVE\n"
            "       qav1-archive pull ARCHIVE --norad ID [OPTIONS]\n"
@@ -270,13 +280,20 @@ std::string ArchiveHelpText()
            "        missing: KISS captures, SatNOGS DB frame exports (lines\n"
            "        \"YYYY-MM-DD HH:MM:SS|HEX\") and SatNOGS network data files\n"
            "        (data_<observation>_<YYYY-MM-DDTHH-MM-SS>), told apart by content.\n"
+           "        A source is known by its content: the same bytes again add\n"
+           "        nothing, other bytes under the same name are another source.\n"
            "        Prints per source its beacons, how many were new and how many\n"
            "        were already there.\n"
            "export  writes the records as qav1-decode writes a capture's: next to the\n"
            "        archive (its name up to the first \".\", then \".csv\"), or to --output.\n"
-           "info    prints the beacons, the sources, and per ResetCount the first and\n"
-           "        last times and the gaps of more than ten minutes.\n" +
+           "info    prints the beacons, the sources, the receptions of each station,\n"
+           "        and per ResetCount the first and last times and the gaps of more\n"
+           "        than ten minutes.\n" +
            NetworkHelpText() +
+           "Import options:\n"
+           "      --station CALLSIGN  the station that received the sources' beacons;\n"
+           "                     without it no station is known\n"
+           "\n"
            "Export options:\n"
            "  -o, --output FILE  write the export to FILE; \"-\" writes it to standard output\n"
            "      --format FORMAT  csv (the default) or jsonl\n"

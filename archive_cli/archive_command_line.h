@@ -20,6 +20,7 @@ struct ArchiveCommand {
     Action action = Action::ShowHelp;
     std::string archive;
     std::vector<std::string> sources;   // import
+    std::optional<std::string> station;  // import: --station, the station that heard the sources
     bool quiet = false;                 // --quiet: no summary lines and no notes, errors only
     std::optional<std::string> output;  // export: --output FILE; "-" is standard output
     Format format = Format::Csv;        // export: --format

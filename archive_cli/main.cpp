@@ -73,6 +73,9 @@ std::string ImportSummary(const std::string& source, const ImportReport& report)
     if (report.linesNotUnderstood > 0) {
         line += ", " + std::to_string(report.linesNotUnderstood) + " lines not understood";
     }
+    if (report.timesNotTaken > 0) {
+        line += ", " + std::to_string(report.timesNotTaken) + " reception times after 9999 not taken";
+    }
     return line;
 }
 
@@ -109,7 +112,7 @@ int ImportAll(const ArchiveCommand& command)
         const std::string& source = command.sources[i];
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(source);
         const ImportHooks hooks{.keepGoing = {}, .progress = ProgressHook(progress.get(), "importing")};
-        const ImportReport report = ImportSource(archive, source, hooks);
+        const ImportReport report = ImportSource(archive, source, hooks, command.station);
         if (progress) progress->Clear();
         switch (report.outcome) {
         case ImportReport::Outcome::Imported:

@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         Foreign{"NewerSchema",
                 [](const ScratchFolder& f, const std::string& path) {
                     MakeArchive(f, "target");
-                    MakeDatabase(path, "PRAGMA user_version = 2;");
+                    MakeDatabase(path, "PRAGMA user_version = 3;");
                 },
-                "an archive of schema 2, newer than this program knows (1)"},
+                "an archive of schema 3, newer than this program knows (2)"},
         Foreign{"ColumnMissing",
                 [](const ScratchFolder& f, const std::string& path) {
                     MakeArchive(f, "target");
@@ -120,7 +120,7 @@ TEST(ArchiveFileTest, DamagedArchiveIsRefusedWhereTheDamageIsFoundAndNeverChange
     MakeArchive(folder, "passes.sqlite");
     const std::string path = folder.Path("passes.sqlite");
     // The page of the frames' index, where every import looks first, overwritten.
-    const std::int64_t page = QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_records_1'");
+    const std::int64_t page = QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = 'frames_by_digest'");
     std::string bytes = folder.Read("passes.sqlite");
     const std::size_t pageBytes = 4096;
     ASSERT_GE(bytes.size(), static_cast<std::size_t>(page) * pageBytes);

@@ -73,13 +73,13 @@ expect_status 0 "$archive" export --received 2000-01-01.. -o - passes.sqlite
 
 # The network's frames: a line of another form is counted and named.
 printf '2023-05-03 07:38:56|%s\r\nno frame here\r\n' \
-  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >frames.txt
+  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM frames ORDER BY id LIMIT 1")" >frames.txt
 expect_status 0 "$archive" import passes.sqlite frames.txt
 grep -qxF "frames.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already there, 1 new receptions, 1 lines not understood" out \
   || fail "frame export summary: $(cat out)"
 grep -qF "frames.txt: 1 lines are not frame lines \"YYYY-MM-DD HH:MM:SS|HEX\" and were skipped; the first is line 2" err \
   || fail "note on the line: $(cat err)"
-[ "$(count passes.sqlite "SELECT first_received FROM records ORDER BY id LIMIT 1")" = "2023-05-03T07:38:56.000Z" ] \
+[ "$(count passes.sqlite "SELECT first_received_utc FROM records_utc ORDER BY id LIMIT 1")" = "2023-05-03T07:38:56.000Z" ] \
   || fail "the reception time was not kept"
 expect_status 0 "$archive" info passes.sqlite
 grep -qxF "passes.sqlite: 40 beacons, 66 receptions, 3 sources" out || fail "info: $(head -1 out)"
