@@ -6,6 +6,7 @@
 #include "decode_run.h"
 #include "frame_buffer.h"
 #include "frame_layout.h"
+#include "raw_frame_decoder.h"
 #include "user_message.h"
 
 #include <sqlite3.h>
@@ -24,10 +25,6 @@
 namespace qav1 {
 
 namespace {
-
-constexpr std::uint8_t kFend = 0xC0;
-// The KISS type byte a frame from SatNOGS is given: a data frame of port 0.
-constexpr std::uint8_t kDataFrameType = 0x00;
 
 // Thrown from inside a read to end the import unfinished.
 struct SourceUnreadable {
@@ -82,34 +79,6 @@ void Count(ImportReport& report, const BeaconAdded& added)
     if (added.newReception) ++report.newReceptions;
     if (added.timeNotTaken) ++report.timesNotTaken;
 }
-
-// Decodes frames given from their first address byte on, as the reader leaves a KISS
-// frame in the buffer: the type byte 00 in slot 1, the frame from slot 2, the closing FEND
-// after it. Only what the filter accepts is a beacon.
-class RawFrameDecoder {
-public:
-    RawFrameDecoder() : filter_(buffer_) {}
-
-    // The decoded record when the frame is a beacon frame, else nullptr.
-    const TelemetryRecord* Decode(std::span<const std::uint8_t> frame)
-    {
-        buffer_.Store(FrameBuffer::kFirstSlot, kDataFrameType);
-        long long slot = FrameBuffer::kFirstSlot + 1;
-        for (const std::uint8_t byte : frame) buffer_.Store(slot++, byte);
-        buffer_.Store(slot, kFend);
-        const auto count = static_cast<std::int64_t>(frame.size()) + 2;
-        if (!filter_.Accepts(count, true)) return nullptr;
-        DecodeFrame(buffer_, record_);
-        return &record_;
-    }
-
-    BeaconFrame Frame() const { return BeaconFrame(buffer_.Slots() + FrameBuffer::kFirstSlot, kBeaconFrameBytes); }
-
-private:
-    FrameBuffer buffer_;
-    BeaconFilter filter_;
-    TelemetryRecord record_;
-};
 
 // The sink of a decode run over a KISS capture: every beacon the run decodes goes to the
 // store with the frame as the reader left it in the buffer; how far the run has read goes
@@ -289,7 +258,8 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
             break;
         case SourceKind::SatnogsExport: ImportFrameExport(bytes, store, report, hooks); break;
         case SourceKind::SatnogsDataFile: ImportDataFile(sourcePath, bytes, store, report); break;
-        case SourceKind::SqliteDatabase: break;
+        case SourceKind::SqliteDatabase:
+        case SourceKind::SatnogsDbPage: break;
         }
         if (store.TakeForEarlierImport()) report.newReceptions = 0;
         if (hooks.keepGoing && !hooks.keepGoing()) {

@@ -94,8 +94,8 @@ std::string CreateTables(const SqlDialect& d)
         "  station_id " + integer + ",\n"
         "  observation_id " + integer + "\n"
         ");\n"
-        // A pull goes on from the latest reception of the pages pulled from the same
-        // database for the same satellite.
+        // A pull goes on from the latest reception of the pages of whole pulls from the
+        // same database for the same satellite: the pages are noted when a pull ends.
         "CREATE TABLE pulled_pages (\n"
         "  source " + integer + " PRIMARY KEY REFERENCES sources(id),\n"
         "  db_url TEXT NOT NULL,\n"

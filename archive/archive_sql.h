@@ -23,7 +23,8 @@
 //   receptions      one row per distinct (record, source, station, received): the station
 //                   as the source or the user names it, NULL where it is not known.
 //   satnogs_receptions  what SatNOGS DB says of a reception pulled from it.
-//   pulled_pages    each page pulled from SatNOGS DB: a source of its own.
+//   pulled_pages    each page of a whole pull from SatNOGS DB (a source of its own),
+//                   noted when the pull ends.
 //   shares          each reception a SiDS endpoint accepted, and when.
 //   records_utc, receptions_utc, sources_utc  views with the times as ISO 8601 text.
 //
@@ -130,6 +131,36 @@ inline constexpr const char* kGaps =
     " WHERE fcpu_rtc_time - previous > ?1 ORDER BY resetcount, fcpu_rtc_time";
 inline constexpr const char* kCountRecords = "SELECT count(*) FROM records";
 inline constexpr const char* kCountReceptions = "SELECT count(*) FROM receptions";
+
+// The network's: what SatNOGS DB says of a pulled reception (?1, the station's and the
+// observation's ids); a page of a whole pull (?1 its source, ?2 the database, ?3 the
+// satellite, ?4 the page's address, ?5 when); where the next pull from ?1 for ?2 goes on.
+inline constexpr const char* kNoteSatnogsReception =
+    "INSERT INTO satnogs_receptions(reception, station_id, observation_id) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING";
+inline constexpr const char* kNotePulledPage =
+    "INSERT INTO pulled_pages(source, db_url, norad_id, page_url, pulled) VALUES (?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT DO NOTHING";
+inline constexpr const char* kLatestPulledReception =
+    "SELECT max(receptions.received) FROM receptions JOIN pulled_pages ON pulled_pages.source = receptions.source"
+    " WHERE pulled_pages.db_url = ?1 AND pulled_pages.norad_id = ?2";
+// Whether record ?1 was heard by station ?2 at ?3 on a page of any pull (sources of kind
+// ?4): the network lists a reception once, however many pages of pulls carried it.
+inline constexpr const char* kPulledBefore =
+    "SELECT 1 FROM receptions JOIN sources ON sources.id = receptions.source WHERE receptions.record = ?1"
+    " AND coalesce(receptions.station, '') = coalesce(?2, '') AND coalesce(receptions.received, -1) = coalesce(?3, -1)"
+    " AND sources.kind = ?4 LIMIT 1";
+// The receptions of station ?1 that endpoint ?2 has not accepted, of every source but
+// those of kind ?3 (the pages pulled from the network), oldest first (none first): the
+// reception, its frame, its time.
+inline constexpr const char* kUnsharedReceptions =
+    "SELECT receptions.id, frames.frame, receptions.received FROM receptions"
+    " JOIN frames ON frames.id = receptions.record JOIN sources ON sources.id = receptions.source"
+    " WHERE receptions.station = ?1 AND sources.kind <> ?3 AND NOT EXISTS"
+    " (SELECT 1 FROM shares WHERE shares.reception = receptions.id AND shares.endpoint = ?2)"
+    " ORDER BY receptions.received, receptions.id";
+// Endpoint ?2 accepted reception ?1 at ?3.
+inline constexpr const char* kNoteShared =
+    "INSERT INTO shares(reception, endpoint, accepted) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING";
 
 }  // namespace sql
 

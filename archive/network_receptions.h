@@ -77,12 +77,14 @@ struct UnsharedReception {
 // The station's own receptions that the endpoint has not accepted, in reception order, and
 // how many have no reception time (they cannot be shared). Only receptions the station
 // itself made count: those of sources the user imported or recorded under the station's
-// name, never pages pulled from the network.
+// name, never pages pulled from the network. Read in a write transaction (which brings an
+// older archive up to date) when the archive was opened for writing.
 struct UnsharedReceptions {
     std::vector<UnsharedReception> timed;
     std::uint64_t withoutTime = 0;
 };
-UnsharedReceptions FindUnsharedReceptions(ArchiveFile& archive, const std::string& station, const std::string& endpoint);
+UnsharedReceptions FindUnsharedReceptions(ArchiveFile& archive, ArchiveFile::Use use, const std::string& station,
+                                          const std::string& endpoint);
 
 // Notes in the ledger, in a transaction of its own, that the endpoint accepted the
 // reception now.

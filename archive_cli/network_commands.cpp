@@ -170,12 +170,13 @@ int ShareWithSatnogsDb(const ArchiveCommand& command)
                                                        .latitude = *options.latitude,
                                                        .longitude = *options.longitude}};
     const std::string endpoint = request.sidsUrl.toString(QUrl::RemoveUserInfo).toStdString();
-    auto opened = ArchiveFile::Open(command.archive, options.dryRun ? ArchiveFile::Use::Read : ArchiveFile::Use::Write);
+    const ArchiveFile::Use use = options.dryRun ? ArchiveFile::Use::Read : ArchiveFile::Use::Write;
+    auto opened = ArchiveFile::Open(command.archive, use);
     ArchiveFile* archive = Opened(opened, command.archive, "nothing shared");
     if (archive == nullptr) return kSomeNotDone;
     UnsharedReceptions unshared;
     try {
-        unshared = FindUnsharedReceptions(*archive, *options.callsign, endpoint);
+        unshared = FindUnsharedReceptions(*archive, use, *options.callsign, endpoint);
     } catch (const std::exception& failure) {
         PrintError(QuotedName(command.archive) + ": nothing shared: " + failure.what());
         return kSomeNotDone;

@@ -131,7 +131,8 @@ start_server cut --hold-page 2 --held-file held
 SATNOGS_DB_TOKEN=standin-token "$archive" pull cut.sqlite --norad 99999 --db-url "$url" >out 2>err &
 pulling=$!
 wait_for held
-kill -INT $pulling
+# SIGTERM: a command started in the background of a script ignores SIGINT.
+kill -TERM $pulling
 wait $pulling
 status=$?
 [ $status -eq 1 ] || fail "interrupted pull exited $status: $(cat err)"
@@ -187,7 +188,8 @@ expect_status 0 share
   || fail "second share: $(cat out)"
 stop_server
 
-start_server restarted
+port=$(cat shares.port)
+start_server restarted --port "$port"
 expect_status 0 "$archive" import --station MYCALL share.sqlite own2.txt
 expect_status 0 share
 [ "$(cat out)" = "share.sqlite: 1 receptions of MYCALL sent to $url/api/telemetry/, 4 left out: no reception time" ] \
@@ -205,7 +207,7 @@ print(sorted((frame == '${beacon[2]}' and 'b2' or frame == '${beacon[0]}' and 'b
   || fail "not each reception once: $(cat shares.log restarted.log)"
 
 # A server that never accepts: the share ends with the reason and notes nothing.
-start_server down --fail-posts 1000
+start_server down --fail-posts 1000 --port "$port"
 printf '2024-03-02 08:09:00|%s\n' "${beacon[3]}" >own3.txt
 expect_status 0 "$archive" import --station MYCALL share.sqlite own3.txt
 expect_status 1 share

@@ -153,9 +153,10 @@ def main():
     parser.add_argument("--hold-page", type=int, default=0)
     parser.add_argument("--held-file", default="")
     parser.add_argument("--fail-posts", type=int, default=0)
+    parser.add_argument("--port", type=int, default=0, help="the port to listen on (a restart takes the same)")
     args = parser.parse_args()
     Handler.state = State(args)
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     # The port is told once the server listens: a test waits for this file.
     with open(args.port_file + ".tmp", "w") as f:

@@ -1,0 +1,206 @@
+#include "network_receptions.h"
+
+#include "archive_sql.h"
+#include "beacon_store.h"
+#include "content_digest.h"
+#include "raw_frame_decoder.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <type_traits>
+
+namespace qav1 {
+
+namespace {
+
+std::int64_t NowMs() { return static_cast<std::int64_t>(std::time(nullptr)) * 1000; }
+
+// Runs work inside a write transaction, committed when it returns and rolled back when it
+// throws.
+template <typename Work>
+auto InWriteTransaction(ArchiveFile& archive, Work work)
+{
+    archive.BeginWrite();
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            archive.Commit();
+        } else {
+            auto result = work();
+            archive.Commit();
+            return result;
+        }
+    } catch (...) {
+        archive.Rollback();
+        throw;
+    }
+}
+
+void BindOptionalInt(SqliteStatement& statement, int parameter, std::optional<std::int64_t> value)
+{
+    if (value) {
+        statement.BindInt(parameter, *value);
+    } else {
+        statement.BindNull(parameter);
+    }
+}
+
+// The record of the frame, if the archive has it.
+std::optional<std::int64_t> RecordOf(SqliteStatement& findFrame, BeaconFrame frame)
+{
+    findFrame.BindInt(1, FrameDigest(frame));
+    std::optional<std::int64_t> found;
+    while (!found && findFrame.Step()) {
+        if (std::ranges::equal(findFrame.Blob(1), frame)) found = findFrame.Int(0);
+    }
+    findFrame.Reset();
+    return found;
+}
+
+// Whether a page pulled before carried this reception already.
+bool PulledBefore(SqliteStatement& pulledBefore, std::int64_t record, const HeardFrame& heard)
+{
+    pulledBefore.BindInt(1, record);
+    pulledBefore.BindOptionalText(2, heard.station);
+    BindOptionalInt(pulledBefore, 3, StoredTime(heard.receivedMs));
+    pulledBefore.BindText(4, SourceKindName(SourceKind::SatnogsDbPage));
+    const bool found = pulledBefore.Step();
+    pulledBefore.Reset();
+    return found;
+}
+
+}  // namespace
+
+PulledPages::PulledPages(ArchiveFile& archive, std::string dbUrl, std::int64_t noradId)
+    : archive_(archive), dbUrl_(std::move(dbUrl)), noradId_(noradId)
+{
+}
+
+PulledPages::~PulledPages() = default;
+
+PageCounts PulledPages::Store(const PulledPage& page)
+{
+    return InWriteTransaction(archive_, [&] {
+        PageCounts counts;
+        SqliteDb& db = archive_.Db();
+        const SourceIdentity source{.sha256 = BytesSha256(page.body),
+                                    .kind = SourceKind::SatnogsDbPage,
+                                    .name = "SatNOGS DB page",
+                                    .path = page.pageUrl};
+        // One store for each station the page names: the store holds its station.
+        std::map<std::optional<std::string>, std::unique_ptr<BeaconStore>> stores;
+        SqliteStatement noteIds = db.Prepare(sql::kNoteSatnogsReception);
+        SqliteStatement findFrame = db.Prepare(sql::kFindFrame);
+        SqliteStatement pulledBefore = db.Prepare(sql::kPulledBefore);
+        RawFrameDecoder decoder;
+        std::optional<std::int64_t> sourceId;
+        for (const HeardFrame& heard : page.frames) {
+            const TelemetryRecord* record = decoder.Decode(heard.frame);
+            if (record == nullptr) continue;
+            // Another page's reception, which a page of this pull carries again (the pages
+            // of two pulls overlap, and a page's content is its own): not a new one.
+            if (const auto known = RecordOf(findFrame, decoder.Frame()); known && PulledBefore(pulledBefore, *known, heard)) {
+                ++counts.beacons;
+                continue;
+            }
+            std::unique_ptr<BeaconStore>& store = stores[heard.station];
+            if (!store) store = std::make_unique<BeaconStore>(db, source, heard.station);
+            sourceId = store->SourceId();
+            const BeaconAdded added = store->Add(decoder.Frame(), *record, heard.receivedMs);
+            ++counts.beacons;
+            if (added.newRecord) ++counts.newBeacons;
+            if (!added.newReception) continue;
+            ++counts.newReceptions;
+            if (heard.stationId || heard.observationId) {
+                // The reception just inserted is the last row the connection inserted.
+                noteIds.BindInt(1, db.LastInsertedRow());
+                BindOptionalInt(noteIds, 2, heard.stationId);
+                BindOptionalInt(noteIds, 3, heard.observationId);
+                noteIds.Run();
+            }
+        }
+        // A page without a beacon is a source all the same: the pull read it.
+        if (!sourceId) sourceId = BeaconStore(db, source, std::nullopt).SourceId();
+        sources_.push_back(*sourceId);
+        pageUrls_.push_back(page.pageUrl);
+        return counts;
+    });
+}
+
+void PulledPages::Finish()
+{
+    InWriteTransaction(archive_, [&] {
+        SqliteStatement note = archive_.Db().Prepare(sql::kNotePulledPage);
+        const std::int64_t now = NowMs();
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            note.BindInt(1, sources_[i]);
+            note.BindText(2, dbUrl_);
+            note.BindInt(3, noradId_);
+            note.BindText(4, pageUrls_[i]);
+            note.BindInt(5, now);
+            note.Run();
+        }
+    });
+}
+
+std::optional<std::uint64_t> PullResumePoint(ArchiveFile& archive, const std::string& dbUrl, std::int64_t noradId)
+{
+    // A write transaction: an archive of an older schema is brought up to date first.
+    return InWriteTransaction(archive, [&]() -> std::optional<std::uint64_t> {
+        SqliteStatement latest = archive.Db().Prepare(sql::kLatestPulledReception);
+        latest.BindText(1, dbUrl);
+        latest.BindInt(2, noradId);
+        if (!latest.Step() || latest.IsNull(0)) return std::nullopt;
+        return static_cast<std::uint64_t>(latest.Int(0));
+    });
+}
+
+UnsharedReceptions FindUnsharedReceptions(ArchiveFile& archive, ArchiveFile::Use use, const std::string& station,
+                                          const std::string& endpoint)
+{
+    const auto find = [&] {
+        UnsharedReceptions found;
+        SqliteStatement unshared = archive.Db().Prepare(sql::kUnsharedReceptions);
+        unshared.BindText(1, station);
+        unshared.BindText(2, endpoint);
+        unshared.BindText(3, SourceKindName(SourceKind::SatnogsDbPage));
+        while (unshared.Step()) {
+            if (unshared.IsNull(2)) {
+                ++found.withoutTime;
+                continue;
+            }
+            const std::span<const std::uint8_t> frame = unshared.Blob(1);
+            found.timed.push_back(UnsharedReception{
+                .reception = unshared.Int(0),
+                // Without the KISS type byte: the frame from its first address byte on.
+                .frame = std::vector<std::uint8_t>(frame.begin() + (frame.empty() ? 0 : 1), frame.end()),
+                .receivedMs = static_cast<std::uint64_t>(unshared.Int(2))});
+        }
+        return found;
+    };
+    if (use == ArchiveFile::Use::Write) return InWriteTransaction(archive, find);
+    archive.BeginRead();
+    try {
+        UnsharedReceptions found = find();
+        archive.Rollback();
+        return found;
+    } catch (...) {
+        archive.Rollback();
+        throw;
+    }
+}
+
+void NoteShared(ArchiveFile& archive, std::int64_t reception, const std::string& endpoint)
+{
+    InWriteTransaction(archive, [&] {
+        SqliteStatement note = archive.Db().Prepare(sql::kNoteShared);
+        note.BindInt(1, reception);
+        note.BindText(2, endpoint);
+        note.BindInt(3, NowMs());
+        note.Run();
+    });
+}
+
+}  // namespace qav1
