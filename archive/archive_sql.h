@@ -143,12 +143,18 @@ inline constexpr const char* kNotePulledPage =
 inline constexpr const char* kLatestPulledReception =
     "SELECT max(receptions.received) FROM receptions JOIN pulled_pages ON pulled_pages.source = receptions.source"
     " WHERE pulled_pages.db_url = ?1 AND pulled_pages.norad_id = ?2";
-// Whether record ?1 was heard by station ?2 at ?3 on a page of any pull (sources of kind
-// ?4): the network lists a reception once, however many pages of pulls carried it.
+// The page of a pull (a source of kind ?4) that carried record ?1 heard by station ?2 at ?3,
+// if any: the network lists a reception once, however many pages of pulls carry it.
 inline constexpr const char* kPulledBefore =
-    "SELECT 1 FROM receptions JOIN sources ON sources.id = receptions.source WHERE receptions.record = ?1"
-    " AND coalesce(receptions.station, '') = coalesce(?2, '') AND coalesce(receptions.received, -1) = coalesce(?3, -1)"
-    " AND sources.kind = ?4 LIMIT 1";
+    "SELECT receptions.source FROM receptions JOIN sources ON sources.id = receptions.source"
+    " WHERE receptions.record = ?1 AND coalesce(receptions.station, '') = coalesce(?2, '')"
+    " AND coalesce(receptions.received, -1) = coalesce(?3, -1) AND sources.kind = ?4 LIMIT 1";
+// A page of an earlier pull (?1, as its source's path names it) that carried receptions
+// this whole pull listed again: it is a page of a whole pull from now on.
+inline constexpr const char* kNoteCarryingPage =
+    "INSERT INTO pulled_pages(source, db_url, norad_id, page_url, pulled) SELECT ?1, ?2, ?3,"
+    " coalesce((SELECT path FROM source_names WHERE source = ?1 ORDER BY first_seen LIMIT 1), ''), ?4"
+    " WHERE true ON CONFLICT DO NOTHING";
 // The receptions of station ?1 that endpoint ?2 has not accepted, of every source but
 // those of kind ?3 (the pages pulled from the network), oldest first (none first): the
 // reception, its frame, its time.

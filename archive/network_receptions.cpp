@@ -59,16 +59,17 @@ std::optional<std::int64_t> RecordOf(SqliteStatement& findFrame, BeaconFrame fra
     return found;
 }
 
-// Whether a page pulled before carried this reception already.
-bool PulledBefore(SqliteStatement& pulledBefore, std::int64_t record, const HeardFrame& heard)
+// The page pulled before that carried this reception already, if one did.
+std::optional<std::int64_t> PulledBefore(SqliteStatement& pulledBefore, std::int64_t record, const HeardFrame& heard)
 {
     pulledBefore.BindInt(1, record);
     pulledBefore.BindOptionalText(2, heard.station);
     BindOptionalInt(pulledBefore, 3, StoredTime(heard.receivedMs));
     pulledBefore.BindText(4, SourceKindName(SourceKind::SatnogsDbPage));
-    const bool found = pulledBefore.Step();
+    std::optional<std::int64_t> page;
+    if (pulledBefore.Step()) page = pulledBefore.Int(0);
     pulledBefore.Reset();
-    return found;
+    return page;
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ PageCounts PulledPages::Store(const PulledPage& page)
         SqliteDb& db = archive_.Db();
         const SourceIdentity source{.sha256 = BytesSha256(page.body),
                                     .kind = SourceKind::SatnogsDbPage,
-                                    .name = "SatNOGS DB page",
+                                    .name = page.pageUrl,
                                     .path = page.pageUrl};
         // One store for each station the page names: the store holds its station.
         std::map<std::optional<std::string>, std::unique_ptr<BeaconStore>> stores;
@@ -101,9 +102,12 @@ PageCounts PulledPages::Store(const PulledPage& page)
             if (record == nullptr) continue;
             // Another page's reception, which a page of this pull carries again (the pages
             // of two pulls overlap, and a page's content is its own): not a new one.
-            if (const auto known = RecordOf(findFrame, decoder.Frame()); known && PulledBefore(pulledBefore, *known, heard)) {
-                ++counts.beacons;
-                continue;
+            if (const auto known = RecordOf(findFrame, decoder.Frame())) {
+                if (const auto page = PulledBefore(pulledBefore, *known, heard)) {
+                    carryingPages_.insert(*page);
+                    ++counts.beacons;
+                    continue;
+                }
             }
             std::unique_ptr<BeaconStore>& store = stores[heard.station];
             if (!store) store = std::make_unique<BeaconStore>(db, source, heard.station);
@@ -141,6 +145,16 @@ void PulledPages::Finish()
             note.BindText(4, pageUrls_[i]);
             note.BindInt(5, now);
             note.Run();
+        }
+        // The pages of earlier pulls (a cut-off one's, say) that carried what this one
+        // listed: they are within a whole pull now, and say where the next one goes on.
+        SqliteStatement carrying = archive_.Db().Prepare(sql::kNoteCarryingPage);
+        for (const std::int64_t page : carryingPages_) {
+            carrying.BindInt(1, page);
+            carrying.BindText(2, dbUrl_);
+            carrying.BindInt(3, noradId_);
+            carrying.BindInt(4, now);
+            carrying.Run();
         }
     });
 }

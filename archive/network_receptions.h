@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ private:
     std::int64_t noradId_;
     std::vector<std::int64_t> sources_;
     std::vector<std::string> pageUrls_;
+    std::set<std::int64_t> carryingPages_;  // earlier pages that carried receptions of this pull
 };
 
 // Where the next pull from the database for the satellite goes on: the latest reception

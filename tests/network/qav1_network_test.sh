@@ -56,11 +56,11 @@ stop_server() { kill "$server"; wait "$server" 2>/dev/null; }
 # log_query LOG PYTHON-EXPRESSION: evaluates the expression over the log's entries (r).
 log_query() { "$python" -c "import json,sys; r=[json.loads(l) for l in open(sys.argv[1])]; print($2)" "$1"; }
 
-# Four beacon frames, from the first address byte on.
-"$make_capture" beacons.kss 4 11 >/dev/null || { echo "cannot make a capture" >&2; exit 1; }
+# Five beacon frames, from the first address byte on.
+"$make_capture" beacons.kss 5 11 >/dev/null || { echo "cannot make a capture" >&2; exit 1; }
 "$archive" import scratch.sqlite beacons.kss >/dev/null || exit 1
 mapfile -t beacon < <(sqlite3 scratch.sqlite "SELECT substr(hex(frame), 3) FROM frames ORDER BY id")
-[ "${#beacon[@]}" -eq 4 ] || { echo "expected 4 beacons, got ${#beacon[@]}" >&2; exit 1; }
+[ "${#beacon[@]}" -eq 5 ] || { echo "expected 5 beacons, got ${#beacon[@]}" >&2; exit 1; }
 
 # What the stand-in holds: the four beacons of satellite 99999, the first heard twice (the
 # second time by a station that calls itself MYCALL, as this station will), one frame
@@ -126,7 +126,8 @@ expect_status 1 "$archive" pull refused.sqlite --norad 99999 --db-url "$url" --t
 grep -qF "pull ended: cannot reach SatNOGS DB: Connection refused" err || fail "no server: $(cat err)"
 
 # --- An interrupted pull keeps its whole pages; the next one pulls the rest, each beacon
-# once; a pull after a whole one goes on from its newest frame, unless --since says.
+# once, and a frame uploaded late (received before the newest) on the way; a pull after a
+# whole one goes on from its newest frame, unless --since says.
 start_server cut --hold-page 2 --held-file held
 SATNOGS_DB_TOKEN=standin-token "$archive" pull cut.sqlite --norad 99999 --db-url "$url" >out 2>err &
 pulling=$!
@@ -139,11 +140,16 @@ status=$?
 grep -qxF "qav1-archive: cut.sqlite: pull interrupted; the 1 pages pulled before are kept" err || fail "interrupt: $(cat err)"
 [ "$(cat out)" = "cut.sqlite: 1 pages, 2 frames, 2 beacons, 2 new beacons, 2 new receptions" ] || fail "cut summary: $(cat out)"
 [ "$(receptions cut.sqlite)" = "$(tail -n 2 <<<"$expected_receptions")" ] || fail "cut pull kept: $(receptions cut.sqlite)"
+"$python" -c "
+import json; f = json.load(open('frames.json'))
+f.append({'norad_cat_id': 99999, 'frame': '${beacon[4]}', 'timestamp': '2024-03-01T10:02:30Z', 'observer': 'OBS-C'})
+json.dump(f, open('frames.json', 'w'))"
 SATNOGS_DB_TOKEN=standin-token expect_status 0 "$archive" pull cut.sqlite --norad 99999 --db-url "$url"
-[ "$(cat out)" = "cut.sqlite: 3 pages, 6 frames, 5 beacons, 2 new beacons, 3 new receptions" ] || fail "resumed: $(cat out)"
-[ "$(receptions cut.sqlite)" = "$expected_receptions" ] || fail "resumed receptions: $(receptions cut.sqlite)"
-[ "$(sqlite3 cut.sqlite "SELECT count(*) FROM frames")" = 4 ] || fail "resumed: not four beacons"
-[ "$(log_query cut.log "r[-3]['query'].get('start')")" = None ] || fail "the pull after a cut one started late"
+[ "$(cat out)" = "cut.sqlite: 4 pages, 7 frames, 6 beacons, 3 new beacons, 4 new receptions" ] || fail "resumed: $(cat out)"
+[ "$(receptions cut.sqlite)" = "$(sed '4a OBS-C|2024-03-01T10:02:30.000Z' <<<"$expected_receptions")" ] \
+  || fail "resumed receptions: $(receptions cut.sqlite)"
+[ "$(sqlite3 cut.sqlite "SELECT count(*) FROM frames")" = 5 ] || fail "resumed: not five beacons"
+[ "$(log_query cut.log "r[-4]['query'].get('start')")" = None ] || fail "the pull after a cut one started late"
 SATNOGS_DB_TOKEN=standin-token expect_status 0 "$archive" pull cut.sqlite --norad 99999 --db-url "$url"
 [ "$(log_query cut.log "r[-1]['query'].get('start')")" = 2024-03-01T10:03:00.750Z ] \
   || fail "the next pull does not go on from the newest frame: $(tail -n 1 cut.log)"
@@ -152,7 +158,7 @@ SATNOGS_DB_TOKEN=standin-token expect_status 0 "$archive" pull cut.sqlite --nora
   --since 2024-03-01T10:02 --until 2024-03-01T10:02:59
 [ "$(log_query cut.log "(r[-1]['query']['start'], r[-1]['query']['end'])")" = \
   "('2024-03-01T10:02:00.000Z', '2024-03-01T10:02:59.999Z')" ] || fail "--since, --until: $(tail -n 1 cut.log)"
-[ "$(cat out)" = "cut.sqlite: 1 pages, 1 frames, 1 beacons, 0 new beacons, 0 new receptions" ] || fail "since: $(cat out)"
+[ "$(cat out)" = "cut.sqlite: 1 pages, 2 frames, 2 beacons, 0 new beacons, 0 new receptions" ] || fail "since: $(cat out)"
 stop_server
 
 # --- Sharing: this station's own receptions with a time, never another station's, never
@@ -172,11 +178,11 @@ expect_status 0 share --dry-run
 form() { echo "noradID=99999&source=MYCALL&timestamp=2024-03-02T08%3A0$1%3A00.000Z&frame=$2&locator=longLat&longitude=13.4050W&latitude=52.5200N"; }
 [ "$(cat out)" = "POST $url/api/telemetry/ $(form 0 "${beacon[0]}")
 POST $url/api/telemetry/ $(form 1 "${beacon[1]}")
-share.sqlite: 2 receptions of MYCALL would be sent, none sent, 4 left out: no reception time" ] \
+share.sqlite: 2 receptions of MYCALL would be sent, none sent, 5 left out: no reception time" ] \
   || fail "dry run: $(cat out)"
 [ -e shares.log ] && fail "the dry run sent: $(cat shares.log)"
 expect_status 0 share
-[ "$(cat out)" = "share.sqlite: 2 receptions of MYCALL sent to $url/api/telemetry/, 4 left out: no reception time" ] \
+[ "$(cat out)" = "share.sqlite: 2 receptions of MYCALL sent to $url/api/telemetry/, 5 left out: no reception time" ] \
   || fail "share summary: $(cat out)"
 grep -qF "not accepted (the server answered HTTP 503 Service Unavailable): trying again in" err || fail "no retry note: $(cat err)"
 [ "$(log_query shares.log "[e['status'] for e in r]")" = "[503, 503, 201, 201]" ] || fail "posts: $(cat shares.log)"
@@ -184,7 +190,7 @@ grep -qF "not accepted (the server answered HTTP 503 Service Unavailable): tryin
 [ "$(log_query shares.log "sorted(r[2]['form'])")" = \
   "['frame', 'latitude', 'locator', 'longitude', 'noradID', 'source', 'timestamp']" ] || fail "form fields: $(sed -n 3p shares.log)"
 expect_status 0 share
-[ "$(cat out)" = "share.sqlite: 0 receptions of MYCALL sent to $url/api/telemetry/, 4 left out: no reception time" ] \
+[ "$(cat out)" = "share.sqlite: 0 receptions of MYCALL sent to $url/api/telemetry/, 5 left out: no reception time" ] \
   || fail "second share: $(cat out)"
 stop_server
 
@@ -192,7 +198,7 @@ port=$(cat shares.port)
 start_server restarted --port "$port"
 expect_status 0 "$archive" import --station MYCALL share.sqlite own2.txt
 expect_status 0 share
-[ "$(cat out)" = "share.sqlite: 1 receptions of MYCALL sent to $url/api/telemetry/, 4 left out: no reception time" ] \
+[ "$(cat out)" = "share.sqlite: 1 receptions of MYCALL sent to $url/api/telemetry/, 5 left out: no reception time" ] \
   || fail "share after the restart: $(cat out)"
 stop_server
 # Each accepted once, across both servers, with its own time.

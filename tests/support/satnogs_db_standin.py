@@ -9,6 +9,7 @@ GET  /api/telemetry/?satellite=ID[&start=T][&end=T]&format=json[&page=N]
 POST /api/telemetry/  a SiDS form; answers 201 once the first --fail-posts posts have
      been answered 503 (the first with Retry-After: 0, the others without).
 
+The frames are read from --frames at every request, so that a test can add to them.
 Every request is appended to --log as one JSON line: method, path, query, whether the
 token was right, the form (POST) and the status answered.
 
@@ -43,10 +44,14 @@ class State:
         self.throttled = False
         self.held = False
         self.posts = 0
-        with open(args.frames) as f:
-            self.frames = json.load(f)
-        # Newest first, as the real service lists them.
-        self.frames.sort(key=lambda entry: parse_time(entry["timestamp"]), reverse=True)
+
+    def frames(self):
+        """The frames file as it is now (a test may add to it), newest first, as the real
+        service lists them."""
+        with open(self.args.frames) as f:
+            frames = json.load(f)
+        frames.sort(key=lambda entry: parse_time(entry["timestamp"]), reverse=True)
+        return frames
 
     def log(self, entry):
         with self.lock, open(self.args.log, "a") as f:
@@ -103,7 +108,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         else:
             status = 200
-            chosen = [f for f in state.frames if str(f.get("norad_cat_id", "")) == query.get("satellite")]
+            chosen = [f for f in state.frames() if str(f.get("norad_cat_id", "")) == query.get("satellite")]
             if "start" in query:
                 chosen = [f for f in chosen if parse_time(f["timestamp"]) >= parse_time(query["start"])]
             if "end" in query:
