@@ -221,6 +221,13 @@ grep -qxF "qav1-archive: share.sqlite: share ended: the server answered HTTP 503
   || fail "down: $(cat err)"
 [ "$(log_query down.log "len(r)")" = 5 ] || fail "not five tries: $(cat down.log)"
 stop_server
+start_server up --port "$port"
+expect_status 0 share
+[ "$(cat out)" = "share.sqlite: 1 receptions of MYCALL sent to $url/api/telemetry/, 5 left out: no reception time" ] \
+  || fail "the reception the server never took was not sent again: $(cat out)"
+[ "$(log_query up.log "[(e['form']['timestamp'], e['status']) for e in r]")" = "[('2024-03-02T08:09:00.000Z', 201)]" ] \
+  || fail "share after the server came back: $(cat up.log)"
+stop_server
 
 [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "all passed"
