@@ -12,8 +12,8 @@ namespace qav1 {
 
 namespace {
 
-// The waits while the server throttles and names no time: 5 s, doubling up to 5 min.
-constexpr std::chrono::milliseconds kFirstThrottleWait{std::chrono::seconds(5)};
+// The waits while the server throttles and names no time: 1 s, doubling up to 5 min.
+constexpr std::chrono::milliseconds kFirstThrottleWait{std::chrono::seconds(1)};
 constexpr std::chrono::milliseconds kLongestThrottleWait{std::chrono::minutes(5)};
 
 bool SameServer(const QUrl& a, const QUrl& b)
