@@ -109,7 +109,7 @@ expect_status 1 "$archive" info missing.sqlite
 expect_status 0 "$archive" --version
 grep -qF "1.0.1 BETA" out || fail "version: $(cat out)"
 expect_status 0 "$archive" --help
-grep -qF "Usage: qav1-archive import ARCHIVE SOURCE..." out || fail "help: $(cat out)"
+grep -qF "Usage: qav1-archive import [--station CALLSIGN] ARCHIVE SOURCE..." out || fail "help: $(cat out)"
 expect_status 2 "$archive"
 expect_status 2 "$archive" merge passes.sqlite
 expect_status 2 "$archive" import passes.sqlite
