@@ -230,7 +230,13 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         report.kind = RecogniseSource(bytes, static_cast<std::uint64_t>(source.st_size));
         if (report.kind == SourceKind::SqliteDatabase) throw SourceUnreadable{"an SQLite database, not a source"};
         if (report.kind != SourceKind::KissCapture) bytes = ReadBytes(sourcePath, static_cast<std::size_t>(-1));
-        auto sha256 = FileSha256(sourcePath);
+        // Read once more to know it by its content; a window answers meanwhile.
+        auto sha256 = FileSha256(sourcePath, hooks.keepGoing);
+        if (hooks.keepGoing && !hooks.keepGoing()) {
+            report.outcome = ImportReport::Outcome::Interrupted;
+            report.reason = "interrupted";
+            return report;
+        }
         if (const auto* reason = std::get_if<std::string>(&sha256)) throw SourceUnreadable{*reason};
         identity.sha256 = std::get<Sha256>(sha256);
         identity.kind = report.kind;

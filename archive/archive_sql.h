@@ -101,6 +101,33 @@ inline constexpr const char* kMoveSourceNames = "UPDATE source_names SET source 
 inline constexpr const char* kDropSource = "DELETE FROM sources WHERE id = ?1";
 inline constexpr const char* kSetSourceContent = "UPDATE sources SET sha256 = ?2 WHERE id = ?1";
 
+// SatNOGS DB: what it says of a reception pulled from it, and the pages pulled.
+inline constexpr const char* kNoteSatnogsReception =
+    "INSERT INTO satnogs_receptions(reception, station_id, observation_id) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING";
+inline constexpr const char* kNotePulledPage =
+    "INSERT INTO pulled_pages(source, db_url, norad_id, page_url, pulled) VALUES (?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT DO NOTHING";
+// Where a pull from database ?1 for satellite ?2 goes on: its latest reception stored.
+inline constexpr const char* kLatestPulledReception =
+    "SELECT max(receptions.received) FROM receptions JOIN pulled_pages ON pulled_pages.source = receptions.source"
+    " WHERE pulled_pages.db_url = ?1 AND pulled_pages.norad_id = ?2";
+
+// Sharing: the receptions of station ?1, never pulled ones, that endpoint ?2 has not
+// accepted, oldest first; those with a time (id, frame, received) and how many have none.
+inline constexpr const char* kUnsharedReceptions =
+    "SELECT receptions.id, frames.frame, receptions.received FROM receptions"
+    " JOIN frames ON frames.id = receptions.record"
+    " WHERE receptions.station = ?1 AND receptions.received IS NOT NULL"
+    " AND NOT EXISTS (SELECT 1 FROM pulled_pages WHERE pulled_pages.source = receptions.source)"
+    " AND NOT EXISTS (SELECT 1 FROM shares WHERE shares.reception = receptions.id AND shares.endpoint = ?2)"
+    " ORDER BY receptions.received, receptions.id";
+inline constexpr const char* kUnsharedWithoutTime =
+    "SELECT count(*) FROM receptions WHERE station = ?1 AND received IS NULL"
+    " AND NOT EXISTS (SELECT 1 FROM pulled_pages WHERE pulled_pages.source = receptions.source)";
+// Reception ?1 accepted by endpoint ?2 at ?3.
+inline constexpr const char* kNoteShare =
+    "INSERT INTO shares(reception, endpoint, accepted) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING";
+
 // The records of the archive in archive order, with their frames: the query's FROM and
 // WHERE are added by the reader.
 inline constexpr const char* kRecordColumns =

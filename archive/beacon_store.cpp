@@ -106,6 +106,21 @@ std::int64_t BeaconStore::InsertRecord(BeaconFrame frame, std::int64_t digest, c
     return id;
 }
 
+BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::uint64_t> receivedMs,
+                             const std::optional<std::string>& station)
+{
+    insertReception_.BindOptionalText(3, station);
+    BeaconAdded added;
+    try {
+        added = Add(frame, record, receivedMs);
+    } catch (...) {
+        insertReception_.BindOptionalText(3, station_);
+        throw;
+    }
+    insertReception_.BindOptionalText(3, station_);
+    return added;
+}
+
 BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::uint64_t> receivedMs)
 {
     BeaconAdded added;
@@ -126,6 +141,8 @@ BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, s
     }
     insertReception_.Run();
     added.newReception = db_.Changes() > 0;
+    added.record = *id;
+    if (added.newReception) added.reception = db_.LastInsertedRow();
     // Only a reception that is new can be earlier than the record's first one.
     if (found && added.newReception && received) {
         setFirstReceived_.BindInt(1, *id);

@@ -22,6 +22,8 @@ struct BeaconAdded {
     bool newRecord = false;     // the beacon was not in the archive
     bool newReception = false;  // nor was this reception of it
     bool timeNotTaken = false;  // its time lies outside 1970..9999: received at no known time
+    std::int64_t record = 0;    // the archive's id of the beacon
+    std::optional<std::int64_t> reception;  // the id of the reception, when it is new
 };
 
 // A source as the archive knows it: by the SHA-256 of its bytes, with the name and path
@@ -49,6 +51,10 @@ public:
     // frame decoded, as every reader of the archive's columns sees it. A time after
     // 9999-12-31 is no reception time.
     BeaconAdded Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::uint64_t> receivedMs);
+    // The same, heard by a station of its own rather than the source's: a source of many
+    // stations' frames, such as a page pulled from SatNOGS DB, names each frame's.
+    BeaconAdded Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::uint64_t> receivedMs,
+                    const std::optional<std::string>& station);
 
     // The archive's id of the source.
     std::int64_t SourceId() const { return sourceId_; }

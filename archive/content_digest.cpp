@@ -28,7 +28,7 @@ QByteArrayView View(std::span<const std::uint8_t> bytes)
 
 }  // namespace
 
-std::variant<Sha256, std::string> FileSha256(const std::string& path)
+std::variant<Sha256, std::string> FileSha256(const std::string& path, const std::function<bool()>& keepGoing)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::string(std::strerror(errno));
@@ -44,6 +44,10 @@ std::variant<Sha256, std::string> FileSha256(const std::string& path)
         }
         if (n == 0) break;
         hash.addData(View(std::span(piece.data(), static_cast<std::size_t>(n))));
+        if (keepGoing && !keepGoing()) {
+            ::close(fd);
+            return std::string("interrupted");
+        }
     }
     ::close(fd);
     return ResultOf(hash);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <variant>
@@ -13,9 +14,10 @@ namespace qav1 {
 
 using Sha256 = std::array<std::uint8_t, 32>;
 
-// The SHA-256 of a file's bytes, read a piece at a time; or the system's words for why it
-// cannot be read.
-std::variant<Sha256, std::string> FileSha256(const std::string& path);
+// The SHA-256 of a file's bytes, read a piece at a time, asking keepGoing (if given)
+// after each piece; or the system's words for why it cannot be read, or "interrupted"
+// when keepGoing answered false.
+std::variant<Sha256, std::string> FileSha256(const std::string& path, const std::function<bool()>& keepGoing = {});
 
 // The SHA-256 of bytes.
 Sha256 BytesSha256(std::span<const std::uint8_t> bytes);

@@ -74,7 +74,8 @@ std::string ImportSummary(const std::string& source, const ImportReport& report)
         line += ", " + std::to_string(report.linesNotUnderstood) + " lines not understood";
     }
     if (report.timesNotTaken > 0) {
-        line += ", " + std::to_string(report.timesNotTaken) + " reception times after 9999 not taken";
+        line += ", " + std::to_string(report.timesNotTaken) +
+                (report.timesNotTaken == 1 ? " reception time" : " reception times") + " after 9999 not taken";
     }
     return line;
 }

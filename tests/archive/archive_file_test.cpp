@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         Foreign{"ColumnMissing",
                 [](const ScratchFolder& f, const std::string& path) {
                     MakeArchive(f, "target");
-                    MakeDatabase(path, "DROP INDEX receptions_once; ALTER TABLE receptions DROP COLUMN received;");
+                    MakeDatabase(path, "DROP VIEW receptions_utc; DROP INDEX receptions_once; "
+                                       "ALTER TABLE receptions DROP COLUMN received;");
                 },
                 "damaged or altered: table receptions has no column received"},
         Foreign{"TableMissing",
@@ -155,7 +156,7 @@ TEST(ArchiveFileTest, EmptyOrMissingFileBecomesAnArchiveOnlyForWriting)
         ASSERT_TRUE(archive);
         EXPECT_EQ(ImportSource(*archive, folder.Path("one.kss")).outcome, ImportReport::Outcome::Imported) << name;
         EXPECT_EQ(QueryInt(folder.Path(name), "PRAGMA application_id"), 0x51415631) << name;
-        EXPECT_EQ(QueryInt(folder.Path(name), "PRAGMA user_version"), 1) << name;
+        EXPECT_EQ(QueryInt(folder.Path(name), "PRAGMA user_version"), kArchiveSchemaVersion) << name;
     }
 }
 

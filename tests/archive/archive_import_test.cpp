@@ -206,8 +206,9 @@ TEST_F(ArchiveImportTest, EntryColumnsHoldTheDecodedValuesAndNullForNoValue)
               1);
     EXPECT_EQ(Query("SELECT count(*) FROM records WHERE uhf_rssi IS NULL AND temperature_x_56 IS NULL"), 1);
     EXPECT_EQ(Query("SELECT count(*) FROM records WHERE typeof(pim) = 'integer' AND pim = 1 AND pr = 0"), 1);
-    // The clocks, the reset count and the 23 flags are INTEGER columns, the id too.
-    EXPECT_EQ(Query("SELECT count(*) FROM pragma_table_info('records') WHERE type = 'INTEGER'"), 1 + 3 + 23);
+    // The clocks, the reset count and the 23 flags are INTEGER columns, the id and the
+    // first reception's milliseconds too.
+    EXPECT_EQ(Query("SELECT count(*) FROM pragma_table_info('records') WHERE type = 'INTEGER'"), 2 + 3 + 23);
 }
 
 TEST_F(ArchiveImportTest, SourcesThatCannotBeReadChangeNothing)

@@ -93,6 +93,29 @@ TEST_F(ArchiveUpgradeTest, AnImportUpgradesAndAddsToWhatWasThere)
     EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE station = 'DL1ABC'"), 1);
 }
 
+TEST_F(ArchiveUpgradeTest, ASourceImportedBeforeIsKnownByItsReceptions)
+{
+    const std::string sources = std::string(QAV1_TEST_DATA_DIR) + "/schema1-sources/";
+    auto archive = OpenArchive(Archive(), ArchiveFile::Use::Write);
+    // The same bytes again: the old source is this one, and now known by its content.
+    ImportReport report = ImportSource(*archive, sources + "pass-a.kss");
+    EXPECT_EQ(report.outcome, ImportReport::Outcome::Imported) << report.reason;
+    EXPECT_EQ(report.newReceptions, 0U);
+    EXPECT_EQ(Query("SELECT count(*) FROM sources"), 4);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions"), 17);
+    EXPECT_EQ(Query("SELECT count(*) FROM sources JOIN source_names ON source = id WHERE sha256 IS NOT NULL "
+                    "AND name = 'pass-a.kss' AND path LIKE '%/schema1-sources/pass-a.kss'"),
+              1);
+    ImportReport again = ImportSource(*archive, sources + "pass-a.kss");
+    EXPECT_EQ(again.newReceptions, 0U);
+    // The same bytes heard by a named station are not the old source's receptions, which
+    // knew no station.
+    report = ImportSource(*archive, sources + "pass-b.kss", {}, "DL1ABC");
+    EXPECT_EQ(report.newReceptions, 6U);
+    EXPECT_EQ(Query("SELECT count(*) FROM sources"), 5);
+    EXPECT_EQ(Query("SELECT count(*) FROM sources WHERE sha256 IS NULL"), 3);
+}
+
 TEST_F(ArchiveUpgradeTest, ATimeThatIsNoTimeStaysAReceptionWithoutOne)
 {
     // Beacon 8: pass-b.kss (no time) and frames.txt, whose time an older import took from

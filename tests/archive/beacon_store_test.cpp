@@ -97,7 +97,7 @@ TEST_F(BeaconStoreTest, ReceptionsCarryTheStationAsGivenAndNullWhereNoneIsKnown)
 
     EXPECT_EQ(Query("SELECT count(*) FROM sources"), 2);
     EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE station = 'DL1ABC'"), 2);
-    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE station = 'x'''); DROP TABLE records; --'"), 2);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE station = 'x''); DROP TABLE records; --'"), 2);
     EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE station IS NULL"), 1);
     EXPECT_EQ(Query("SELECT count(*) FROM records"), 2);
 
@@ -149,7 +149,10 @@ TEST_P(ReceptionTimeTest, TimesOrderAsTimesAndThoseAfter9999AreNotTaken)
     EXPECT_EQ(all.FirstReceivedMs(), GetParam().firstReceived);
     const auto march = ReadUserTime("2025-03-01");
     ASSERT_TRUE(march);
-    ArchiveReader inMarch(archive->Db(), ArchiveRange{.receivedFrom = march->first, .receivedTo = march->last});
+    ArchiveRange range;
+    range.receivedFrom = march->first;
+    range.receivedTo = march->last;
+    ArchiveReader inMarch(archive->Db(), range);
     EXPECT_EQ(inMarch.Count(), GetParam().inMarch2025);
     archive->Rollback();
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs qav1-archive end to end: imports and their summaries, exports against qav1-decode's,
 # ranges, refusals, concurrent imports, an interrupted import, a read-only archive.
-#   qav1_archive_test.sh QAV1_ARCHIVE QAV1_DECODE QAV1_MAKE_CAPTURE
+#   qav1_archive_test.sh QAV1_ARCHIVE QAV1_DECODE QAV1_MAKE_CAPTURE TEST_DATA_DIR
 set -uo pipefail
 archive=$1
 decode=$2
 make_capture=$3
+data=$4
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 cd "$work"
@@ -109,7 +110,7 @@ expect_status 1 "$archive" info missing.sqlite
 expect_status 0 "$archive" --version
 grep -qF "1.0.1 BETA" out || fail "version: $(cat out)"
 expect_status 0 "$archive" --help
-grep -qF "Usage: qav1-archive import ARCHIVE SOURCE..." out || fail "help: $(cat out)"
+grep -qF "Usage: qav1-archive import [--station CALLSIGN] ARCHIVE SOURCE..." out || fail "help: $(cat out)"
 expect_status 2 "$archive"
 expect_status 2 "$archive" merge passes.sqlite
 expect_status 2 "$archive" import passes.sqlite
@@ -159,6 +160,27 @@ cmp -s out p40.csv || fail "the read-only archive's export differs: $(cat err)"
 expect_status 0 "${as_reader[@]}" "$archive" info shelf/passes.sqlite
 expect_status 1 "${as_reader[@]}" "$archive" import shelf/passes.sqlite p25.kss
 grep -qF "shelf/passes.sqlite: nothing imported: cannot be written: " err || fail "read-only import: $(cat err)"
+
+# A station's name is kept as it is written, however much it looks like SQL.
+expect_status 0 "$archive" import --station "x'); DROP TABLE records; --" stations.sqlite p25.kss
+expect_status 0 "$archive" info stations.sqlite
+grep -qxF "station x'); DROP TABLE records; --: 25 receptions of 25 beacons" out || fail "station: $(cat out)"
+[ "$(count stations.sqlite "SELECT count(*) FROM records")" = 25 ] || fail "the records of the station's import"
+
+# A timestamp of the year 10000 (253402300800000 ms) before the first beacon: the beacon is
+# kept, received at no known time, and the summary says so.
+{ printf '\xc0\x09\x00\x00\xe6\x77\xd2\x1f\xdc\x00\xc0'; cat p25.kss; } >far.kss
+expect_status 0 "$archive" import far.sqlite far.kss
+grep -qF "25 new receptions, 1 reception time after 9999 not taken" out || fail "far-off time: $(cat out)"
+[ "$(count far.sqlite "SELECT count(*) FROM receptions WHERE received IS NULL")" = 25 ] \
+  || fail "the far-off time was taken"
+
+# An archive of the first schema is brought up to date by its first export, which is the
+# export of the program of that schema, byte for byte.
+cp "$data/schema1-archive.sqlite" old.sqlite
+expect_status 0 "$archive" export --format jsonl -o - old.sqlite
+cmp -s out "$data/schema1-export.jsonl" || fail "the upgraded archive's export differs"
+[ "$(count old.sqlite "PRAGMA user_version")" = 2 ] || fail "the archive was not upgraded"
 
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
 echo "all qav1-archive checks passed"
