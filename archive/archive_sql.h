@@ -107,23 +107,28 @@ inline constexpr const char* kNoteSatnogsReception =
 inline constexpr const char* kNotePulledPage =
     "INSERT INTO pulled_pages(source, db_url, norad_id, page_url, pulled) VALUES (?1, ?2, ?3, ?4, ?5)"
     " ON CONFLICT DO NOTHING";
-// Where a pull from database ?1 for satellite ?2 goes on: its latest reception stored.
+// Where a pull from database ?1 for satellite ?2 goes on: the latest reception stored by
+// the pages of whole pulls.
 inline constexpr const char* kLatestPulledReception =
     "SELECT max(receptions.received) FROM receptions JOIN pulled_pages ON pulled_pages.source = receptions.source"
     " WHERE pulled_pages.db_url = ?1 AND pulled_pages.norad_id = ?2";
 
 // Sharing: the receptions of station ?1, never pulled ones, that endpoint ?2 has not
 // accepted, oldest first; those with a time (id, frame, received) and how many have none.
+// Pulled are the pages of whole pulls and every source of the kind "SatNOGS DB page"
+// (SourceKindName), which a pull that was cut off leaves outside pulled_pages.
 inline constexpr const char* kUnsharedReceptions =
     "SELECT receptions.id, frames.frame, receptions.received FROM receptions"
     " JOIN frames ON frames.id = receptions.record"
     " WHERE receptions.station = ?1 AND receptions.received IS NOT NULL"
     " AND NOT EXISTS (SELECT 1 FROM pulled_pages WHERE pulled_pages.source = receptions.source)"
+    " AND NOT EXISTS (SELECT 1 FROM sources WHERE sources.id = receptions.source AND sources.kind = 'SatNOGS DB page')"
     " AND NOT EXISTS (SELECT 1 FROM shares WHERE shares.reception = receptions.id AND shares.endpoint = ?2)"
     " ORDER BY receptions.received, receptions.id";
 inline constexpr const char* kUnsharedWithoutTime =
     "SELECT count(*) FROM receptions WHERE station = ?1 AND received IS NULL"
-    " AND NOT EXISTS (SELECT 1 FROM pulled_pages WHERE pulled_pages.source = receptions.source)";
+    " AND NOT EXISTS (SELECT 1 FROM pulled_pages WHERE pulled_pages.source = receptions.source)"
+    " AND NOT EXISTS (SELECT 1 FROM sources WHERE sources.id = receptions.source AND sources.kind = 'SatNOGS DB page')";
 // Reception ?1 accepted by endpoint ?2 at ?3.
 inline constexpr const char* kNoteShare =
     "INSERT INTO shares(reception, endpoint, accepted) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING";
@@ -159,17 +164,6 @@ inline constexpr const char* kGaps =
 inline constexpr const char* kCountRecords = "SELECT count(*) FROM records";
 inline constexpr const char* kCountReceptions = "SELECT count(*) FROM receptions";
 
-// The network's: what SatNOGS DB says of a pulled reception (?1, the station's and the
-// observation's ids); a page of a whole pull (?1 its source, ?2 the database, ?3 the
-// satellite, ?4 the page's address, ?5 when); where the next pull from ?1 for ?2 goes on.
-inline constexpr const char* kNoteSatnogsReception =
-    "INSERT INTO satnogs_receptions(reception, station_id, observation_id) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING";
-inline constexpr const char* kNotePulledPage =
-    "INSERT INTO pulled_pages(source, db_url, norad_id, page_url, pulled) VALUES (?1, ?2, ?3, ?4, ?5)"
-    " ON CONFLICT DO NOTHING";
-inline constexpr const char* kLatestPulledReception =
-    "SELECT max(receptions.received) FROM receptions JOIN pulled_pages ON pulled_pages.source = receptions.source"
-    " WHERE pulled_pages.db_url = ?1 AND pulled_pages.norad_id = ?2";
 // The page of a pull (a source of kind ?4) that carried record ?1 heard by station ?2 at ?3,
 // if any: the network lists a reception once, however many pages of pulls carry it.
 inline constexpr const char* kPulledBefore =
@@ -182,18 +176,6 @@ inline constexpr const char* kNoteCarryingPage =
     "INSERT INTO pulled_pages(source, db_url, norad_id, page_url, pulled) SELECT ?1, ?2, ?3,"
     " coalesce((SELECT path FROM source_names WHERE source = ?1 ORDER BY first_seen LIMIT 1), ''), ?4"
     " WHERE true ON CONFLICT DO NOTHING";
-// The receptions of station ?1 that endpoint ?2 has not accepted, of every source but
-// those of kind ?3 (the pages pulled from the network), oldest first (none first): the
-// reception, its frame, its time.
-inline constexpr const char* kUnsharedReceptions =
-    "SELECT receptions.id, frames.frame, receptions.received FROM receptions"
-    " JOIN frames ON frames.id = receptions.record JOIN sources ON sources.id = receptions.source"
-    " WHERE receptions.station = ?1 AND sources.kind <> ?3 AND NOT EXISTS"
-    " (SELECT 1 FROM shares WHERE shares.reception = receptions.id AND shares.endpoint = ?2)"
-    " ORDER BY receptions.received, receptions.id";
-// Endpoint ?2 accepted reception ?1 at ?3.
-inline constexpr const char* kNoteShared =
-    "INSERT INTO shares(reception, endpoint, accepted) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING";
 
 }  // namespace sql
 

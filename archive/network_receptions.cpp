@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <type_traits>
 
@@ -90,13 +89,12 @@ PageCounts PulledPages::Store(const PulledPage& page)
                                     .kind = SourceKind::SatnogsDbPage,
                                     .name = page.pageUrl,
                                     .path = page.pageUrl};
-        // One store for each station the page names: the store holds its station.
-        std::map<std::optional<std::string>, std::unique_ptr<BeaconStore>> stores;
+        // One store for the page; each frame names its own station.
+        BeaconStore store(db, source, std::nullopt);
         SqliteStatement noteIds = db.Prepare(sql::kNoteSatnogsReception);
         SqliteStatement findFrame = db.Prepare(sql::kFindFrame);
         SqliteStatement pulledBefore = db.Prepare(sql::kPulledBefore);
         RawFrameDecoder decoder;
-        std::optional<std::int64_t> sourceId;
         for (const HeardFrame& heard : page.frames) {
             const TelemetryRecord* record = decoder.Decode(heard.frame);
             if (record == nullptr) continue;
@@ -109,25 +107,19 @@ PageCounts PulledPages::Store(const PulledPage& page)
                     continue;
                 }
             }
-            std::unique_ptr<BeaconStore>& store = stores[heard.station];
-            if (!store) store = std::make_unique<BeaconStore>(db, source, heard.station);
-            sourceId = store->SourceId();
-            const BeaconAdded added = store->Add(decoder.Frame(), *record, heard.receivedMs);
+            const BeaconAdded added = store.Add(decoder.Frame(), *record, heard.receivedMs, heard.station);
             ++counts.beacons;
             if (added.newRecord) ++counts.newBeacons;
-            if (!added.newReception) continue;
+            if (!added.reception) continue;
             ++counts.newReceptions;
             if (heard.stationId || heard.observationId) {
-                // The reception just inserted is the last row the connection inserted.
-                noteIds.BindInt(1, db.LastInsertedRow());
+                noteIds.BindInt(1, *added.reception);
                 BindOptionalInt(noteIds, 2, heard.stationId);
                 BindOptionalInt(noteIds, 3, heard.observationId);
                 noteIds.Run();
             }
         }
-        // A page without a beacon is a source all the same: the pull read it.
-        if (!sourceId) sourceId = BeaconStore(db, source, std::nullopt).SourceId();
-        sources_.push_back(*sourceId);
+        sources_.push_back(store.SourceId());
         pageUrls_.push_back(page.pageUrl);
         return counts;
     });
@@ -179,12 +171,7 @@ UnsharedReceptions FindUnsharedReceptions(ArchiveFile& archive, ArchiveFile::Use
         SqliteStatement unshared = archive.Db().Prepare(sql::kUnsharedReceptions);
         unshared.BindText(1, station);
         unshared.BindText(2, endpoint);
-        unshared.BindText(3, SourceKindName(SourceKind::SatnogsDbPage));
         while (unshared.Step()) {
-            if (unshared.IsNull(2)) {
-                ++found.withoutTime;
-                continue;
-            }
             const std::span<const std::uint8_t> frame = unshared.Blob(1);
             found.timed.push_back(UnsharedReception{
                 .reception = unshared.Int(0),
@@ -192,6 +179,9 @@ UnsharedReceptions FindUnsharedReceptions(ArchiveFile& archive, ArchiveFile::Use
                 .frame = std::vector<std::uint8_t>(frame.begin() + (frame.empty() ? 0 : 1), frame.end()),
                 .receivedMs = static_cast<std::uint64_t>(unshared.Int(2))});
         }
+        SqliteStatement withoutTime = archive.Db().Prepare(sql::kUnsharedWithoutTime);
+        withoutTime.BindText(1, station);
+        if (withoutTime.Step()) found.withoutTime = static_cast<std::uint64_t>(withoutTime.Int(0));
         return found;
     };
     if (use == ArchiveFile::Use::Write) return InWriteTransaction(archive, find);
@@ -209,7 +199,7 @@ UnsharedReceptions FindUnsharedReceptions(ArchiveFile& archive, ArchiveFile::Use
 void NoteShared(ArchiveFile& archive, std::int64_t reception, const std::string& endpoint)
 {
     InWriteTransaction(archive, [&] {
-        SqliteStatement note = archive.Db().Prepare(sql::kNoteShared);
+        SqliteStatement note = archive.Db().Prepare(sql::kNoteShare);
         note.BindInt(1, reception);
         note.BindText(2, endpoint);
         note.BindInt(3, NowMs());
