@@ -232,16 +232,26 @@ void ArchiveFile::BeginRead()
         const SchemaVerdict verdict = JudgeSchema(*db_);
         switch (verdict.kind) {
         case SchemaVerdict::Kind::Empty: throw ArchiveRefused("an SQLite database without tables, not an archive");
-        case SchemaVerdict::Kind::Older:
-            throw ArchiveRefused("an archive of the older schema " + std::to_string(verdict.version) +
-                                 ": import into it once to bring it up to date");
-        case SchemaVerdict::Kind::Current: break;
+        case SchemaVerdict::Kind::Older: break;
+        case SchemaVerdict::Kind::Current: return;
         case SchemaVerdict::Kind::Refused: throw ArchiveRefused(verdict.reason);
         }
     } catch (...) {
         Rollback();
         throw;
     }
+    // An archive of an older schema is brought up to date on its first use, in a write
+    // transaction of its own, then read.
+    Rollback();
+    try {
+        BeginWrite();
+        Commit();
+    } catch (const SqliteError& error) {
+        Rollback();
+        throw ArchiveRefused("an archive of an older schema, which could not be brought up to date: " +
+                             std::string(error.what()));
+    }
+    BeginRead();
 }
 
 void ArchiveFile::Commit()

@@ -65,8 +65,9 @@ public:
     // ArchiveRefused (the transaction rolled back) for a file that is not ours.
     void BeginWrite();
     // Begins a read transaction, a snapshot that other imports do not change, and judges
-    // the database; throws ArchiveRefused for a file that is not ours, or of an older
-    // schema, which must be imported into once first.
+    // the database; throws ArchiveRefused for a file that is not ours. An archive of an
+    // older schema is first brought up to date in a write transaction of its own (refused,
+    // unchanged, where that cannot be done, as on a file that may not be written).
     void BeginRead();
     void Commit();
     // Rolls back the transaction in progress, if any; never throws.

@@ -2,10 +2,12 @@
 
 #include "beacon_filter.h"
 #include "beacon_store.h"
+#include "content_digest.h"
 #include "decode_run.h"
 #include "frame_buffer.h"
 #include "frame_layout.h"
 #include "satnogs_lines.h"
+#include "raw_frame_decoder.h"
 #include "user_message.h"
 
 #include <sqlite3.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -25,10 +28,6 @@ namespace qav1 {
 
 namespace {
 
-constexpr std::uint8_t kFend = 0xC0;
-// The KISS type byte a frame from SatNOGS is given: a data frame of port 0.
-constexpr std::uint8_t kDataFrameType = 0x00;
-
 // Thrown from inside a read to end the import unfinished.
 struct SourceUnreadable {
     std::string reason;
@@ -38,6 +37,15 @@ std::string FileName(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path from the root, as a fact about the source: where it was found, whatever the
+// folder the import ran in.
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
 }
 
 struct Closer {
@@ -76,35 +84,8 @@ void Count(ImportReport& report, const BeaconAdded& added)
     ++report.beacons;
     if (added.newRecord) ++report.newBeacons;
     if (added.newReception) ++report.newReceptions;
+    if (added.timeNotTaken) ++report.timesNotTaken;
 }
-
-// Decodes frames given from their first address byte on, as the reader leaves a KISS
-// frame in the buffer: the type byte 00 in slot 1, the frame from slot 2, the closing FEND
-// after it. Only what the filter accepts is a beacon.
-class RawFrameDecoder {
-public:
-    RawFrameDecoder() : filter_(buffer_) {}
-
-    // The decoded record when the frame is a beacon frame, else nullptr.
-    const TelemetryRecord* Decode(std::span<const std::uint8_t> frame)
-    {
-        buffer_.Store(FrameBuffer::kFirstSlot, kDataFrameType);
-        long long slot = FrameBuffer::kFirstSlot + 1;
-        for (const std::uint8_t byte : frame) buffer_.Store(slot++, byte);
-        buffer_.Store(slot, kFend);
-        const auto count = static_cast<std::int64_t>(frame.size()) + 2;
-        if (!filter_.Accepts(count, true)) return nullptr;
-        DecodeFrame(buffer_, record_);
-        return &record_;
-    }
-
-    BeaconFrame Frame() const { return BeaconFrame(buffer_.Slots() + FrameBuffer::kFirstSlot, kBeaconFrameBytes); }
-
-private:
-    FrameBuffer buffer_;
-    BeaconFilter filter_;
-    TelemetryRecord record_;
-};
 
 // The sink of a decode run over a KISS capture: every beacon the run decodes goes to the
 // store with the frame as the reader left it in the buffer; how far the run has read goes
@@ -243,9 +224,12 @@ void ReportArchiveError(ImportReport& report, const SqliteError& error)
 
 }  // namespace
 
-ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, const ImportHooks& hooks)
+ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, const ImportHooks& hooks,
+                          const std::optional<std::string>& station)
 {
     ImportReport report;
+    SourceIdentity identity{.sha256 = {}, .kind = SourceKind::KissCapture, .name = FileName(sourcePath),
+                            .path = AbsolutePath(sourcePath)};
     std::vector<std::uint8_t> bytes;
     struct stat source {};
     try {
@@ -255,6 +239,16 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         bytes = ReadBytes(sourcePath, kRecognitionBytes);
         report.kind = RecogniseSource(bytes, static_cast<std::uint64_t>(source.st_size));
         if (report.kind == SourceKind::SqliteDatabase) throw SourceUnreadable{"an SQLite database, not a source"};
+        // Read once more to know it by its content; a window answers meanwhile.
+        auto sha256 = FileSha256(sourcePath, hooks.keepGoing);
+        if (hooks.keepGoing && !hooks.keepGoing()) {
+            report.outcome = ImportReport::Outcome::Interrupted;
+            report.reason = "interrupted";
+            return report;
+        }
+        if (const auto* reason = std::get_if<std::string>(&sha256)) throw SourceUnreadable{*reason};
+        identity.sha256 = std::get<Sha256>(sha256);
+        identity.kind = report.kind;
     } catch (const SourceUnreadable& unreadable) {
         report.outcome = ImportReport::Outcome::SourceNotRead;
         report.reason = unreadable.reason;
@@ -272,7 +266,7 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         return report;
     }
     try {
-        BeaconStore store(archive.Db(), FileName(sourcePath), report.kind, std::nullopt);
+        BeaconStore store(archive.Db(), identity, station);
         switch (report.kind) {
         case SourceKind::KissCapture:
             ImportCapture(sourcePath, static_cast<std::uint64_t>(source.st_size), store, report, hooks);
@@ -280,8 +274,10 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         case SourceKind::SatnogsExport: ImportFrameExport(sourcePath, store, report, hooks); break;
         // A data file is no longer than the bytes its kind was told from.
         case SourceKind::SatnogsDataFile: ImportDataFile(sourcePath, bytes, store, report); break;
-        case SourceKind::SqliteDatabase: break;
+        case SourceKind::SqliteDatabase:
+        case SourceKind::SatnogsDbPage: break;
         }
+        if (store.TakeForEarlierImport()) report.newReceptions = 0;
         if (hooks.keepGoing && !hooks.keepGoing()) {
             archive.Rollback();
             report.outcome = ImportReport::Outcome::Interrupted;

@@ -29,6 +29,7 @@ struct ImportReport {
     std::uint64_t linesNotUnderstood = 0;  // lines of a frame export that are no frame line
     std::uint64_t firstLineNotUnderstood = 0;  // its line number, from 1
     bool timeFromName = true;  // a data file: false when its name gives no time
+    std::uint64_t timesNotTaken = 0;  // reception times after 9999, kept as receptions without a time
 
     std::uint64_t AlreadyThere() const { return beacons - newBeacons; }
 };
@@ -43,11 +44,16 @@ struct ImportHooks {
 };
 
 // Imports one source file into the archive as one transaction: every beacon it holds once,
-// with a reception per (beacon, source, reception time), or nothing at all. The source's
+// with a reception per (beacon, source, station, reception time), or nothing at all. A
+// source is known by the SHA-256 of its bytes: the same bytes again add nothing but their
+// name, other bytes under the same name are another source. The receptions are the
+// station's, when one is given; else no station is known (the SatNOGS files name none).
+// The source's
 // kind is recognised from its content (RecogniseSource). A KISS capture is read by the same
 // reader and filter as every decode; frames of the SatNOGS sources are placed in a frame
 // buffer as the reader leaves a frame (type byte 00, the frame, the closing FEND) and judged
 // and decoded the same way.
-ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, const ImportHooks& hooks = {});
+ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, const ImportHooks& hooks = {},
+                          const std::optional<std::string>& station = std::nullopt);
 
 }  // namespace qav1

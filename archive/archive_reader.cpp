@@ -1,9 +1,8 @@
 #include "archive_reader.h"
 
 #include "archive_schema.h"
+#include "archive_sql.h"
 #include "frame_layout.h"
-#include "reception_time_text.h"
-#include "utc_time.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,8 +20,8 @@ std::string FromClause(const ArchiveRange& range)
 {
     std::string from = " FROM records";
     if (range.firstRecord || range.lastRecord) {
-        from = std::string(" FROM (SELECT id, frame, first_received, resetcount, fcpu_rtc_time FROM records ORDER BY ") +
-               kArchiveOrder + " LIMIT ?6 OFFSET ?7)";
+        from = std::string(" FROM (SELECT id, first_received, resetcount, fcpu_rtc_time FROM records ORDER BY ") +
+               kArchiveOrder + " LIMIT ?6 OFFSET ?7) AS records";
     }
     std::vector<std::string> conditions;
     if (range.resetCount) conditions.emplace_back("resetcount = ?1");
@@ -39,24 +38,20 @@ std::string FromClause(const ArchiveRange& range)
 ArchiveReader::ArchiveReader(SqliteDb& db, const ArchiveRange& range)
     : db_(db),
       from_(FromClause(range)),
-      records_(db.Prepare("SELECT id, frame, first_received" + from_ + " ORDER BY " + kArchiveOrder)),
+      records_(db.Prepare(sql::kRecordColumns + from_ + " ORDER BY " + kArchiveOrder)),
       range_(range)
 {
-    // A reception range's ends as text, which sorts as the times do. No reception is before
-    // 1970: an end before it is the empty text, which every time follows.
-    if (range.receivedFrom) received_[0] = *range.receivedFrom < 0 ? "" : ReceptionTimeText(static_cast<std::uint64_t>(*range.receivedFrom));
-    if (range.receivedTo) received_[1] = *range.receivedTo < 0 ? "" : ReceptionTimeText(static_cast<std::uint64_t>(*range.receivedTo));
 }
 
 namespace {
 
-void BindRange(SqliteStatement& statement, const ArchiveRange& range, const std::string (&received)[2])
+void BindRange(SqliteStatement& statement, const ArchiveRange& range)
 {
     if (range.resetCount) statement.BindInt(kReset, *range.resetCount);
     if (range.satelliteFrom) statement.BindInt(kSatelliteFrom, *range.satelliteFrom);
     if (range.satelliteTo) statement.BindInt(kSatelliteTo, *range.satelliteTo);
-    if (range.receivedFrom) statement.BindText(kReceivedFrom, received[0]);
-    if (range.receivedTo) statement.BindText(kReceivedTo, received[1]);
+    if (range.receivedFrom) statement.BindInt(kReceivedFrom, *range.receivedFrom);
+    if (range.receivedTo) statement.BindInt(kReceivedTo, *range.receivedTo);
     if (range.firstRecord || range.lastRecord) {
         // No archive holds more records than SQLite counts: numbers beyond are cut to its
         // largest, never wrapped round to small ones.
@@ -77,14 +72,14 @@ void BindRange(SqliteStatement& statement, const ArchiveRange& range, const std:
 std::uint64_t ArchiveReader::Count()
 {
     SqliteStatement count = db_.Prepare("SELECT count(*)" + from_);
-    BindRange(count, range_, received_);
+    BindRange(count, range_);
     return count.Step() ? static_cast<std::uint64_t>(count.Int(0)) : 0;
 }
 
 bool ArchiveReader::Next()
 {
     if (!started_) {
-        BindRange(records_, range_, received_);
+        BindRange(records_, range_);
         started_ = true;
     }
     if (!records_.Step()) return false;
@@ -100,12 +95,10 @@ BeaconFrame ArchiveReader::Frame() const { return BeaconFrame(records_.Blob(1).d
 
 std::optional<std::uint64_t> ArchiveReader::FirstReceivedMs() const
 {
-    if (records_.IsNull(2)) return std::nullopt;
-    std::string text = records_.Text(2);
-    if (text.ends_with('Z')) text.pop_back();
-    const auto ms = ReadUtcTime(text, "YYYY-MM-DDThh:mm:ss.fff");
-    if (!ms || *ms < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(*ms);
+    // Only times from 1970 on are stored; anything else is an altered archive's, and no
+    // time this program would show.
+    if (records_.IsNull(2) || records_.Int(2) < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(records_.Int(2));
 }
 
 void PlaceStoredFrame(BeaconFrame frame, FrameBuffer& buffer)

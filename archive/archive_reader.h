@@ -42,14 +42,12 @@ public:
     // The record at hand, valid until the next step.
     std::int64_t Id() const { return records_.Int(0); }
     BeaconFrame Frame() const;
-    std::optional<std::string> FirstReceived() const { return records_.OptionalText(2); }
-    // The same in milliseconds since 1970; nothing for a text that is no such time.
+    // The beacon's first reception in milliseconds since 1970, if it has one.
     std::optional<std::uint64_t> FirstReceivedMs() const;
 
 private:
     SqliteDb& db_;
     std::string from_;   // the query's FROM and WHERE
-    std::string received_[2];  // bound texts of the reception range
     SqliteStatement records_;
     const ArchiveRange range_;
     bool started_ = false;

@@ -1,5 +1,7 @@
 #include "archive_schema.h"
 
+#include "archive_sql.h"
+#include "archive_upgrade.h"
 #include "entry_catalogue.h"
 #include "entry_keys.h"
 #include "record_model.h"
@@ -39,32 +41,23 @@ struct TableShape {
 
 std::vector<TableShape> RequiredTables()
 {
-    std::vector<std::string> recordColumns{"id", "frame", "first_received"};
+    std::vector<std::string> recordColumns{"id", "first_received"};
     for (const EntryColumn& column : EntryColumns()) recordColumns.push_back(column.name);
     return {
+        {"frames", {"id", "digest", "frame"}},
         {"records", recordColumns},
-        {"sources", {"name", "kind", "first_imported"}},
-        {"receptions", {"record", "source", "station", "received"}},
+        {"sources", {"id", "sha256", "kind", "first_imported"}},
+        {"source_names", {"source", "name", "path", "first_seen"}},
+        {"receptions", {"id", "record", "source", "station", "received"}},
+        {"satnogs_receptions", {"reception", "station_id", "observation_id"}},
+        {"pulled_pages", {"source", "db_url", "norad_id", "page_url", "pulled"}},
+        {"shares", {"reception", "endpoint", "accepted"}},
     };
 }
 
-std::string CreateRecordsSql()
-{
-    std::string sql =
-        "CREATE TABLE records (\n"
-        "  id INTEGER PRIMARY KEY,\n"
-        "  frame BLOB NOT NULL UNIQUE,\n"
-        "  first_received TEXT";
-    for (const EntryColumn& column : EntryColumns()) {
-        sql += ",\n  " + SqlName(column.name) + (column.type == ColumnType::Integer ? " INTEGER" : " REAL");
-        if (IsIntegerEntry(column.entry)) sql += " NOT NULL";
-    }
-    return sql + "\n);\n";
-}
-
 // Each step turns an archive of schema v into one of schema v + 1; steps[v - 1] starts at
-// v. There is no older schema than the first yet.
-const std::array<std::function<void(SqliteDb&)>, kArchiveSchemaVersion - 1> kMigrationSteps{};
+// v.
+const std::array<std::function<void(SqliteDb&)>, kArchiveSchemaVersion - 1> kMigrationSteps{UpgradeSchema1To2};
 
 }  // namespace
 
@@ -140,28 +133,8 @@ SchemaVerdict JudgeSchema(SqliteDb& db)
 
 void CreateSchema(SqliteDb& db)
 {
-    db.Execute(CreateRecordsSql());
-    // The order's index also holds each frame, so that reading the archive in order reads
-    // the index alone, not the records' rows of every entry's column.
-    db.Execute(std::string("CREATE INDEX records_in_archive_order ON records(") + kArchiveOrder + ", frame);\n" +
-               "CREATE TABLE sources (\n"
-               "  name TEXT PRIMARY KEY,\n"
-               "  kind TEXT NOT NULL,\n"
-               "  first_imported TEXT NOT NULL\n"
-               ");\n"
-               "CREATE TABLE receptions (\n"
-               "  record INTEGER NOT NULL REFERENCES records(id),\n"
-               "  source TEXT NOT NULL REFERENCES sources(name),\n"
-               "  station TEXT,\n"
-               "  received TEXT\n"
-               ");\n"
-               // NULLs differ from each other in a UNIQUE constraint; a reception without
-               // time or station is one all the same.
-               "CREATE UNIQUE INDEX receptions_once ON receptions(record, source, ifnull(station, ''), "
-               "ifnull(received, ''));\n"
-               "PRAGMA application_id = " +
-               std::to_string(kArchiveApplicationId) + ";\n" + "PRAGMA user_version = " +
-               std::to_string(kArchiveSchemaVersion) + ";\n");
+    db.Execute(sql::CreateTables(SqliteDialect()) + "PRAGMA application_id = " + std::to_string(kArchiveApplicationId) +
+               ";\n" + "PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion) + ";\n");
 }
 
 void MigrateSchema(SqliteDb& db, int fromVersion)

@@ -1,17 +1,7 @@
 #pragma once
 
-// The archive's tables, as anyone with sqlite3, Python or a dashboard sees them:
-//
-//   records     one row per distinct beacon: id (the order of first import), frame (the
-//               252 frame bytes from the type byte on), first_received (the earliest
-//               reception time, or NULL), then one column per entry named by its JSON Lines
-//               key: INTEGER for the clocks, the reset count and the flags, REAL for every
-//               other value, NULL where the entry holds no number.
-//   sources     one row per source file name: its kind and when it was first imported.
-//   receptions  one row per distinct (record, source, station, received).
-//
-// Times of reception are text, "YYYY-MM-DDTHH:MM:SS.mmmZ" (UTC), which sorts in time order;
-// fcpu_rtc_time is the satellite's clock in seconds since 1970-01-01 00:00:00.
+// The archive's marks, the columns of its entries, its order, and the judgement of a
+// database before it is written. The tables themselves are in archive_sql.h.
 
 #include "sqlite_db.h"
 
@@ -28,7 +18,7 @@ inline constexpr std::int32_t kArchiveApplicationId = 0x51415631;
 
 // PRAGMA user_version: the schema this program writes. An archive of an older schema is
 // brought up to this one by the steps in archive_schema.cpp when it is next written.
-inline constexpr int kArchiveSchemaVersion = 1;
+inline constexpr int kArchiveSchemaVersion = 2;
 
 enum class ColumnType { Integer, Real };
 
@@ -47,7 +37,10 @@ std::string SqlName(const std::string& name);
 
 // The archive order: by reset count, satellite time, earliest reception (none last), and
 // first import. Every query that shows records sorts by it; an index serves it.
-inline constexpr const char* kArchiveOrder = "resetcount, fcpu_rtc_time, first_received IS NULL, first_received, id";
+// The keys of the order's index: the id, which ends every index of a table with rowids,
+// is its last.
+inline constexpr const char* kArchiveOrderKeys = "resetcount, fcpu_rtc_time, (first_received IS NULL), first_received";
+inline constexpr const char* kArchiveOrder = "resetcount, fcpu_rtc_time, (first_received IS NULL), first_received, id";
 
 // What an existing database is, judged by reading it only.
 struct SchemaVerdict {

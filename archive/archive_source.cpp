@@ -82,6 +82,7 @@ std::string_view SourceKindName(SourceKind kind)
     case SourceKind::SatnogsExport: return "SatNOGS frame export";
     case SourceKind::SatnogsDataFile: return "SatNOGS data file";
     case SourceKind::SqliteDatabase: return "SQLite database";
+    case SourceKind::SatnogsDbPage: return "SatNOGS DB page";
     }
     return "";
 }

@@ -18,6 +18,7 @@ enum class SourceKind {
     SatnogsExport,    // SatNOGS DB frame export: lines "YYYY-MM-DD HH:MM:SS|HEX"
     SatnogsDataFile,  // SatNOGS network data file: one raw frame from its first address byte
     SqliteDatabase,   // an SQLite database, such as an archive: not a source
+    SatnogsDbPage,    // a page of SatNOGS DB's telemetry list, pulled from it: never a file
 };
 
 // How many of a file's first bytes RecogniseSource looks at.

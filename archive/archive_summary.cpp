@@ -1,10 +1,22 @@
 #include "archive_summary.h"
 
+#include "archive_sql.h"
+#include "reception_time_text.h"
+
+#include <algorithm>
 #include <map>
 
 namespace qav1 {
 
 namespace {
+
+std::string TimeText(std::int64_t ms) { return ReceptionTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(ms, 0))); }
+
+std::optional<std::string> OptionalTimeText(const SqliteStatement& statement, int column)
+{
+    if (statement.IsNull(column)) return std::nullopt;
+    return TimeText(statement.Int(column));
+}
 
 void ReadSources(SqliteDb& db, ArchiveSummary& summary)
 {
@@ -13,45 +25,56 @@ void ReadSources(SqliteDb& db, ArchiveSummary& summary)
         std::uint64_t receptions = 0;
         std::uint64_t beacons = 0;
     };
-    std::map<std::string, Counts> counts;
-    SqliteStatement perSource =
-        db.Prepare("SELECT source, count(*), count(DISTINCT record) FROM receptions GROUP BY source");
+    std::map<std::int64_t, Counts> counts;
+    SqliteStatement perSource = db.Prepare(sql::kReceptionsPerSource);
     while (perSource.Step()) {
-        counts[perSource.Text(0)] = {static_cast<std::uint64_t>(perSource.Int(1)),
-                                     static_cast<std::uint64_t>(perSource.Int(2))};
+        counts[perSource.Int(0)] = {static_cast<std::uint64_t>(perSource.Int(1)),
+                                    static_cast<std::uint64_t>(perSource.Int(2))};
     }
-    SqliteStatement sources = db.Prepare("SELECT name, kind, first_imported FROM sources ORDER BY first_imported, rowid");
+    std::map<std::int64_t, std::size_t> index;
+    SqliteStatement sources = db.Prepare(sql::kSourcesInOrder);
     while (sources.Step()) {
-        ArchiveSummary::Source source{.name = sources.Text(0), .kind = sources.Text(1), .firstImported = sources.Text(2)};
-        const auto found = counts.find(source.name);
+        const std::int64_t id = sources.Int(0);
+        const auto known = index.find(id);
+        if (known != index.end()) {
+            summary.sources[known->second].otherNames.push_back(sources.Text(3));
+            continue;
+        }
+        ArchiveSummary::Source source{.name = sources.Text(3), .otherNames = {}, .kind = sources.Text(1),
+                                      .firstImported = TimeText(sources.Int(2))};
+        const auto found = counts.find(id);
         if (found != counts.end()) {
             source.receptions = found->second.receptions;
             source.beacons = found->second.beacons;
         }
+        index.emplace(id, summary.sources.size());
         summary.sources.push_back(std::move(source));
+    }
+}
+
+void ReadStations(SqliteDb& db, ArchiveSummary& summary)
+{
+    SqliteStatement stations = db.Prepare(sql::kReceptionsPerStation);
+    while (stations.Step()) {
+        summary.stations.push_back(ArchiveSummary::Station{.name = stations.OptionalText(0),
+                                                           .receptions = static_cast<std::uint64_t>(stations.Int(1)),
+                                                           .beacons = static_cast<std::uint64_t>(stations.Int(2))});
     }
 }
 
 void ReadResets(SqliteDb& db, ArchiveSummary& summary)
 {
-    SqliteStatement resets = db.Prepare(
-        "SELECT resetcount, count(*), min(fcpu_rtc_time), max(fcpu_rtc_time), min(first_received), "
-        "max(first_received) FROM records GROUP BY resetcount ORDER BY resetcount");
+    SqliteStatement resets = db.Prepare(sql::kResets);
     while (resets.Step()) {
         summary.resets.push_back(ArchiveSummary::Reset{.resetCount = resets.Int(0),
                                                        .beacons = static_cast<std::uint64_t>(resets.Int(1)),
                                                        .firstSatelliteTime = resets.Int(2),
                                                        .lastSatelliteTime = resets.Int(3),
-                                                       .firstReceived = resets.OptionalText(4),
-                                                       .lastReceived = resets.OptionalText(5),
+                                                       .firstReceived = OptionalTimeText(resets, 4),
+                                                       .lastReceived = OptionalTimeText(resets, 5),
                                                        .gaps = {}});
     }
-    SqliteStatement gaps = db.Prepare(
-        "SELECT resetcount, previous, fcpu_rtc_time FROM ("
-        "  SELECT resetcount, fcpu_rtc_time,"
-        "         lag(fcpu_rtc_time) OVER (PARTITION BY resetcount ORDER BY fcpu_rtc_time) AS previous"
-        "  FROM records)"
-        " WHERE fcpu_rtc_time - previous > ?1 ORDER BY resetcount, fcpu_rtc_time");
+    SqliteStatement gaps = db.Prepare(sql::kGaps);
     gaps.BindInt(1, kGapSeconds);
     auto reset = summary.resets.begin();
     while (gaps.Step()) {
@@ -69,9 +92,10 @@ ArchiveSummary ReadArchiveSummary(ArchiveFile& archive)
     archive.BeginRead();
     try {
         SqliteDb& db = archive.Db();
-        summary.beacons = static_cast<std::uint64_t>(db.QueryInt("SELECT count(*) FROM records"));
-        summary.receptions = static_cast<std::uint64_t>(db.QueryInt("SELECT count(*) FROM receptions"));
+        summary.beacons = static_cast<std::uint64_t>(db.QueryInt(sql::kCountRecords));
+        summary.receptions = static_cast<std::uint64_t>(db.QueryInt(sql::kCountReceptions));
         ReadSources(db, summary);
+        ReadStations(db, summary);
         ReadResets(db, summary);
     } catch (...) {
         archive.Rollback();

@@ -16,11 +16,17 @@ inline constexpr std::int64_t kGapSeconds = 600;
 // What an archive holds, for `qav1-archive info` and the window.
 struct ArchiveSummary {
     struct Source {
-        std::string name;
+        std::string name;                     // the name it was first imported under
+        std::vector<std::string> otherNames;  // names of the same bytes since, in that order
         std::string kind;
         std::string firstImported;
         std::uint64_t receptions = 0;
         std::uint64_t beacons = 0;  // distinct beacons it holds
+    };
+    struct Station {
+        std::optional<std::string> name;  // nothing: receptions of no known station
+        std::uint64_t receptions = 0;
+        std::uint64_t beacons = 0;  // distinct beacons it heard
     };
     struct Gap {
         std::int64_t from = 0;  // satellite time of the beacon before the gap, in seconds
@@ -38,6 +44,7 @@ struct ArchiveSummary {
     std::uint64_t beacons = 0;
     std::uint64_t receptions = 0;
     std::vector<Source> sources;  // in the order they were first imported
+    std::vector<Station> stations;  // by name, the unknown station last
     std::vector<Reset> resets;    // by reset count
 };
 

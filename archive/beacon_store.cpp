@@ -1,68 +1,96 @@
 #include "beacon_store.h"
 
 #include "archive_schema.h"
-#include "reception_time_text.h"
+#include "archive_sql.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <ctime>
 
 namespace qav1 {
 
 namespace {
 
-// The first parameter of the entries in the insert statement: 1 is the frame, 2 the
-// first reception time.
-constexpr int kFirstEntryParameter = 3;
-
-std::string InsertRecordSql()
+std::int64_t NowMs()
 {
-    std::string columns = "frame, first_received";
-    std::string values = "?1, ?2";
-    int parameter = kFirstEntryParameter;
-    for (const EntryColumn& column : EntryColumns()) {
-        columns += ", " + SqlName(column.name);
-        values += ", ?" + std::to_string(parameter++);
-    }
-    return "INSERT INTO records(" + columns + ") VALUES (" + values + ")";
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
-std::string NowText()
+// The source's id: the one of the same content if there is one, else a new one.
+std::int64_t NoteSource(SqliteDb& db, const SourceIdentity& source, std::int64_t now, bool& isNew)
 {
-    return ReceptionTimeText(static_cast<std::uint64_t>(std::time(nullptr)) * 1000);
+    SqliteStatement find = db.Prepare(sql::kFindSource);
+    find.BindBlob(1, source.sha256);
+    isNew = false;
+    if (find.Step()) return find.Int(0);
+    isNew = true;
+    SqliteStatement insert = db.Prepare(sql::kInsertSource);
+    insert.BindBlob(1, source.sha256);
+    insert.BindText(2, SourceKindName(source.kind));
+    insert.BindInt(3, now);
+    insert.Step();
+    return insert.Int(0);
 }
 
 }  // namespace
 
-BeaconStore::BeaconStore(SqliteDb& db, std::string sourceName, SourceKind kind, std::optional<std::string> station)
-    : db_(db),
-      sourceName_(std::move(sourceName)),
-      station_(std::move(station)),
-      // The frame's index alone answers: the row itself is read only when it changes.
-      findRecord_(db.Prepare("SELECT id FROM records WHERE frame = ?1")),
-      insertRecord_(db.Prepare(InsertRecordSql())),
-      insertReception_(
-          db.Prepare("INSERT OR IGNORE INTO receptions(record, source, station, received) VALUES (?1, ?2, ?3, ?4)")),
-      // The reception times are text that sorts in time order.
-      setFirstReceived_(db.Prepare(
-          "UPDATE records SET first_received = ?2 WHERE id = ?1 AND (first_received IS NULL OR first_received > ?2)"))
+std::optional<std::int64_t> StoredTime(std::uint64_t msSince1970)
 {
-    SqliteStatement noteSource =
-        db.Prepare("INSERT OR IGNORE INTO sources(name, kind, first_imported) VALUES (?1, ?2, ?3)");
-    const std::string now = NowText();
-    noteSource.BindText(1, sourceName_);
-    noteSource.BindText(2, SourceKindName(kind));
-    noteSource.BindText(3, now);
-    noteSource.Run();
-    insertReception_.BindText(2, sourceName_);
+    if (msSince1970 > static_cast<std::uint64_t>(kLatestStoredTimeMs)) return std::nullopt;
+    return static_cast<std::int64_t>(msSince1970);
+}
+
+BeaconStore::BeaconStore(SqliteDb& db, const SourceIdentity& source, std::optional<std::string> station)
+    : db_(db),
+      station_(std::move(station)),
+      source_(source),
+      findFrame_(db.Prepare(sql::kFindFrame)),
+      insertFrame_(db.Prepare(sql::kInsertFrame)),
+      insertRecord_(db.Prepare(sql::InsertRecord())),
+      insertReception_(db.Prepare(sql::kInsertReception)),
+      setFirstReceived_(db.Prepare(sql::kSetFirstReceived))
+{
+    const std::int64_t now = NowMs();
+    sourceId_ = NoteSource(db, source, now, newSource_);
+    SqliteStatement noteName = db.Prepare(sql::kNoteSourceName);
+    noteName.BindInt(1, sourceId_);
+    noteName.BindText(2, source.name);
+    noteName.BindText(3, source.path);
+    noteName.BindInt(4, now);
+    noteName.Run();
+    insertReception_.BindInt(2, sourceId_);
     insertReception_.BindOptionalText(3, station_);
 }
 
-std::int64_t BeaconStore::InsertRecord(BeaconFrame frame, const TelemetryRecord& record,
-                                       const std::optional<std::string>& received)
+std::optional<std::int64_t> BeaconStore::FindRecord(BeaconFrame frame, std::int64_t digest)
 {
-    insertRecord_.BindBlob(1, frame);
-    insertRecord_.BindOptionalText(2, received);
-    int parameter = kFirstEntryParameter;
+    // The digest's index answers; a frame's row is read only to tell apart frames that
+    // share a digest, which all of the rows found are compared with.
+    findFrame_.BindInt(1, digest);
+    std::optional<std::int64_t> found;
+    while (!found && findFrame_.Step()) {
+        if (std::ranges::equal(findFrame_.Blob(1), frame)) found = findFrame_.Int(0);
+    }
+    findFrame_.Reset();
+    return found;
+}
+
+std::int64_t BeaconStore::InsertRecord(BeaconFrame frame, std::int64_t digest, const TelemetryRecord& record,
+                                       std::optional<std::int64_t> received)
+{
+    insertFrame_.BindInt(1, digest);
+    insertFrame_.BindBlob(2, frame);
+    insertFrame_.Step();
+    const std::int64_t id = insertFrame_.Int(0);
+    insertFrame_.Reset();
+    insertRecord_.BindInt(1, id);
+    if (received) {
+        insertRecord_.BindInt(2, *received);
+    } else {
+        insertRecord_.BindNull(2);
+    }
+    int parameter = sql::kFirstEntryParameter;
     for (const EntryColumn& column : EntryColumns()) {
         const double value = EntryValue(record, column.entry);
         if (!std::isfinite(value)) {
@@ -75,34 +103,84 @@ std::int64_t BeaconStore::InsertRecord(BeaconFrame frame, const TelemetryRecord&
         ++parameter;
     }
     insertRecord_.Run();
-    return db_.LastInsertedRow();
+    return id;
+}
+
+BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::uint64_t> receivedMs,
+                             const std::optional<std::string>& station)
+{
+    insertReception_.BindOptionalText(3, station);
+    BeaconAdded added;
+    try {
+        added = Add(frame, record, receivedMs);
+    } catch (...) {
+        insertReception_.BindOptionalText(3, station_);
+        throw;
+    }
+    insertReception_.BindOptionalText(3, station_);
+    return added;
 }
 
 BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, std::optional<std::uint64_t> receivedMs)
 {
-    const std::optional<std::string> received =
-        receivedMs ? std::optional<std::string>(ReceptionTimeText(*receivedMs)) : std::nullopt;
     BeaconAdded added;
-    std::int64_t id = 0;
-    findRecord_.BindBlob(1, frame);
-    const bool found = findRecord_.Step();
-    if (found) id = findRecord_.Int(0);
-    findRecord_.Reset();
+    const std::optional<std::int64_t> received = receivedMs ? StoredTime(*receivedMs) : std::nullopt;
+    added.timeNotTaken = receivedMs && !received;
+    const std::int64_t digest = FrameDigest(frame);
+    std::optional<std::int64_t> id = FindRecord(frame, digest);
+    const bool found = id.has_value();
     if (!found) {
-        id = InsertRecord(frame, record, received);
+        id = InsertRecord(frame, digest, record, received);
         added.newRecord = true;
     }
-    insertReception_.BindInt(1, id);
-    insertReception_.BindOptionalText(4, received);
+    insertReception_.BindInt(1, *id);
+    if (received) {
+        insertReception_.BindInt(4, *received);
+    } else {
+        insertReception_.BindNull(4);
+    }
     insertReception_.Run();
     added.newReception = db_.Changes() > 0;
+    added.record = *id;
+    if (added.newReception) added.reception = db_.LastInsertedRow();
     // Only a reception that is new can be earlier than the record's first one.
     if (found && added.newReception && received) {
-        setFirstReceived_.BindInt(1, id);
-        setFirstReceived_.BindText(2, *received);
+        setFirstReceived_.BindInt(1, *id);
+        setFirstReceived_.BindInt(2, *received);
         setFirstReceived_.Run();
     }
     return added;
+}
+
+bool BeaconStore::TakeForEarlierImport()
+{
+    if (!newSource_) return false;
+    SqliteStatement candidates = db_.Prepare(sql::kEarlierImportsOfName);
+    candidates.BindText(1, source_.name);
+    candidates.BindText(2, SourceKindName(source_.kind));
+    std::optional<std::int64_t> earlier;
+    while (!earlier && candidates.Step()) {
+        SqliteStatement compare = db_.Prepare(sql::kCompareReceptions);
+        compare.BindInt(1, sourceId_);
+        compare.BindInt(2, candidates.Int(0));
+        if (compare.Step() && compare.Int(0) == compare.Int(1) && compare.Int(0) == compare.Int(2)) {
+            earlier = candidates.Int(0);
+        }
+    }
+    if (!earlier) return false;
+    for (const char* statement : {sql::kDropReceptionsOfSource, sql::kMoveSourceNames, sql::kDropSource}) {
+        SqliteStatement step = db_.Prepare(statement);
+        step.BindInt(1, sourceId_);
+        if (statement == sql::kMoveSourceNames) step.BindInt(2, *earlier);
+        step.Run();
+    }
+    SqliteStatement setContent = db_.Prepare(sql::kSetSourceContent);
+    setContent.BindInt(1, *earlier);
+    setContent.BindBlob(2, source_.sha256);
+    setContent.Run();
+    sourceId_ = *earlier;
+    newSource_ = false;
+    return true;
 }
 
 }  // namespace qav1

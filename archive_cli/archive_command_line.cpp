@@ -19,6 +19,7 @@ constexpr ValuedOption kRecordsOption{"--records", ""};
 constexpr ValuedOption kReceivedOption{"--received", ""};
 constexpr ValuedOption kResetOption{"--reset", ""};
 constexpr ValuedOption kSatelliteTimeOption{"--satellite-time", ""};
+constexpr ValuedOption kStationOption{"--station", ""};
 
 template <typename Number>
 std::optional<Number> WholeNumber(std::string_view text)
@@ -128,7 +129,7 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
     if (command.action == ArchiveCommand::Action::ShowHelp || command.action == ArchiveCommand::Action::ShowVersion) {
         return std::nullopt;
     }
-    if (operands.empty()) return Usage("no command given (import, export or info)");
+    if (operands.empty()) return Usage("no command given (import, export, info, pull or share)");
     const std::string name = operands.front();
     if (name == "import") {
         command.action = ArchiveCommand::Action::Import;
@@ -136,8 +137,12 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
         command.action = ArchiveCommand::Action::Export;
     } else if (name == "info") {
         command.action = ArchiveCommand::Action::Info;
+    } else if (name == "pull") {
+        command.action = ArchiveCommand::Action::Pull;
+    } else if (name == "share") {
+        command.action = ArchiveCommand::Action::Share;
     } else {
-        return Usage("unknown command " + name + " (import, export or info)");
+        return Usage("unknown command " + name + " (import, export, info, pull or share)");
     }
     if (operands.size() < 2) return Usage(name + " needs an archive");
     command.archive = operands[1];
@@ -151,8 +156,19 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
     } else if (operands.size() > 2) {
         return Usage(name + " takes one archive, but " + std::to_string(operands.size() - 1) + " names were given");
     }
+    if (command.action != ArchiveCommand::Action::Import && command.station) {
+        return Usage("option --station is meant for import");
+    }
     if (command.action != ArchiveCommand::Action::Export && state.exportOptionGiven) {
         return Usage("option " + state.firstExportOption + " is meant for export");
+    }
+    const bool pull = command.action == ArchiveCommand::Action::Pull;
+    const bool share = command.action == ArchiveCommand::Action::Share;
+    if (!pull && !share && !command.network.firstOption.empty()) {
+        return Usage("option " + command.network.firstOption + " is meant for pull or share");
+    }
+    if (pull || share) {
+        if (auto error = CheckNetworkOptions(command.network, share)) return *error;
     }
     if (state.satelliteTimeGiven && !command.range.resetCount) {
         return Usage("option --satellite-time needs --reset: the satellite's clock starts again at every reset");
@@ -199,6 +215,8 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
         } else if (argument == "--reception-time") {
             NoteExportOption(state, argument);
             command.receptionTime = true;
+        } else if (auto network = TakeNetworkOption(arguments, i, command.network)) {
+            if (const auto* error = std::get_if<UsageError>(&*network)) return *error;
         } else if (auto output = take(kOutputOption)) {
             if (const auto* error = std::get_if<UsageError>(&*output)) return *error;
             if (command.output) return Usage("option --output given twice");
@@ -233,6 +251,12 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
             command.range.resetCount = WholeNumber<std::int64_t>(std::get<std::string_view>(*reset));
             if (!command.range.resetCount) return Usage("option --reset needs a whole number, the ResetCount");
             NoteExportOption(state, argument);
+        } else if (auto station = take(kStationOption)) {
+            if (const auto* error = std::get_if<UsageError>(&*station)) return *error;
+            if (command.station) return Usage("option --station given twice");
+            const std::string_view name = std::get<std::string_view>(*station);
+            if (name.empty()) return Usage("option --station needs the station's name, such as its callsign");
+            command.station = std::string(name);
         } else if (auto satellite = take(kSatelliteTimeOption)) {
             if (const auto* error = std::get_if<UsageError>(&*satellite)) return *error;
             std::optional<std::int64_t> from;
@@ -259,9 +283,12 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
 
 std::string ArchiveHelpText()
 {
-    return "Usage: qav1-archive import ARCHIVE SOURCE...\n"
+    return "Usage: qav1-archive import [--station CALLSIGN] ARCHIVE SOURCE...\n"
            "       qav1-archive export ARCHIVE [OPTIONS]\n"
            "       qav1-archive info ARCHIVE\n"
+           "       qav1-archive pull ARCHIVE --norad ID [OPTIONS]\n"
+           "       qav1-archive share ARCHIVE --norad ID --callsign CALL --lat DEG --lon DEG\n"
+           "                    [OPTIONS]\n"
            "Keeps every pass of the QAV-1 beacon in one SQLite file, each beacon once, in\n"
            "archive order: by ResetCount, satellite time, earliest reception time (none\n"
            "last) and first import.\n"
@@ -270,12 +297,19 @@ std::string ArchiveHelpText()
            "        missing: KISS captures, SatNOGS DB frame exports (lines\n"
            "        \"YYYY-MM-DD HH:MM:SS|HEX\") and SatNOGS network data files\n"
            "        (data_<observation>_<YYYY-MM-DDTHH-MM-SS>), told apart by content.\n"
+           "        A source is known by its content: the same bytes again add\n"
+           "        nothing, other bytes under the same name are another source.\n"
            "        Prints per source its beacons, how many were new and how many\n"
            "        were already there.\n"
            "export  writes the records as qav1-decode writes a capture's: next to the\n"
            "        archive (its name up to the first \".\", then \".csv\"), or to --output.\n"
-           "info    prints the beacons, the sources, and per ResetCount the first and\n"
-           "        last times and the gaps of more than ten minutes.\n"
+           "info    prints the beacons, the sources, the receptions of each station,\n"
+           "        and per ResetCount the first and last times and the gaps of more\n"
+           "        than ten minutes.\n" +
+           NetworkHelpText() +
+           "Import options:\n"
+           "      --station CALLSIGN  the station that received the sources' beacons;\n"
+           "                     without it no station is known\n"
            "\n"
            "Export options:\n"
            "  -o, --output FILE  write the export to FILE; \"-\" writes it to standard output\n"
@@ -298,7 +332,8 @@ std::string ArchiveHelpText()
            "  -v, --version      show the version and exit\n"
            "\n"
            "Exit status: 0 when every source was imported (or the export or information\n"
-           "written), 1 when any was not, 2 for wrong usage.\n";
+           "written, every page pulled, every reception shared), 1 when any was not, 2\n"
+           "for wrong usage.\n";
 }
 
 }  // namespace qav1

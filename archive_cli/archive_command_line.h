@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive_reader.h"
+#include "network_options.h"
 #include "option_values.h"
 
 #include <optional>
@@ -14,20 +15,23 @@ namespace qav1 {
 
 // What qav1-archive was asked to do.
 struct ArchiveCommand {
-    enum class Action { Import, Export, Info, ShowHelp, ShowVersion };
+    enum class Action { Import, Export, Info, Pull, Share, ShowHelp, ShowVersion };
     enum class Format { Csv, JsonLines };
     Action action = Action::ShowHelp;
     std::string archive;
     std::vector<std::string> sources;   // import
+    std::optional<std::string> station;  // import: --station, the station that heard the sources
     bool quiet = false;                 // --quiet: no summary lines and no notes, errors only
     std::optional<std::string> output;  // export: --output FILE; "-" is standard output
     Format format = Format::Csv;        // export: --format
     bool receptionTime = false;         // export: --reception-time
     int renderThreads = 0;              // export: --threads; 0 lets the machine decide
     ArchiveRange range;                 // export: --records, --received, --reset, --satellite-time
+    NetworkOptions network;             // pull and share
 };
 
-// Reads the arguments after the program name: the command (import, export, info), the
+// Reads the arguments after the program name: the command (import, export, info, pull,
+// share), the
 // archive and the rest, with options anywhere as getopt_long would take them.
 std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std::string_view> arguments);
 

@@ -47,6 +47,12 @@ std::string ArchiveInfoText(const std::string& archivePath, const ArchiveSummary
         text += "source " + QuotedName(source.name) + ": " + source.kind + ", " + Count(source.beacons, "beacon", "beacons") +
                 " in " + Count(source.receptions, "reception", "receptions") + ", first imported " +
                 source.firstImported + "\n";
+        for (const std::string& name : source.otherNames) text += "  also imported as " + name + "\n";
+    }
+    for (const ArchiveSummary::Station& station : summary.stations) {
+        text += (station.name ? "station " + *station.name : std::string("no known station")) + ": " +
+                Count(station.receptions, "reception", "receptions") + " of " +
+                Count(station.beacons, "beacon", "beacons") + "\n";
     }
     for (const ArchiveSummary::Reset& reset : summary.resets) {
         text += "ResetCount " + std::to_string(reset.resetCount) + ": " + Count(reset.beacons, "beacon", "beacons") +

@@ -12,6 +12,7 @@
 #include "descriptor_device.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
+#include "network_commands.h"
 #include "progress_bar.h"
 #include "quoted_name.h"
 #include "qav1_version.h"
@@ -76,6 +77,10 @@ std::string ImportSummary(const std::string& source, const ImportReport& report)
     if (report.linesNotUnderstood > 0) {
         line += ", " + std::to_string(report.linesNotUnderstood) + " lines not understood";
     }
+    if (report.timesNotTaken > 0) {
+        line += ", " + std::to_string(report.timesNotTaken) +
+                (report.timesNotTaken == 1 ? " reception time" : " reception times") + " after 9999 not taken";
+    }
     return line;
 }
 
@@ -122,7 +127,7 @@ int ImportAll(const ArchiveCommand& command)
         const std::string& source = command.sources[i];
         const std::unique_ptr<ProgressBar> progress = ProgressBarFor(source);
         const ImportHooks hooks{.keepGoing = {}, .progress = ProgressHook(progress.get(), "importing")};
-        const ImportReport report = ImportSource(archive, source, hooks);
+        const ImportReport report = ImportSource(archive, source, hooks, command.station);
         if (progress) progress->Clear();
         switch (report.outcome) {
         case ImportReport::Outcome::Imported:
@@ -282,6 +287,8 @@ int main(int argc, char* argv[])
     case ArchiveCommand::Action::Import: return ImportAll(command);
     case ArchiveCommand::Action::Export: return ExportOne(command);
     case ArchiveCommand::Action::Info: return Info(command);
+    case ArchiveCommand::Action::Pull: return PullFromSatnogsDb(command);
+    case ArchiveCommand::Action::Share: return ShareWithSatnogsDb(command);
     }
     return kWrongUsage;
 }

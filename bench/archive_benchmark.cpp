@@ -62,23 +62,23 @@ struct Fixture {
         if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
     }
 
-    // The records' CSV as sqlite3 -csv writes it (every column but the id, the frame as
-    // hex, NULL as an empty field) and the statement that makes a table of these columns.
+    // The records' CSV as sqlite3 -csv writes it (the frame as hex, then every column of
+    // the records but the id, NULL as an empty field) and the statement that makes a table
+    // of these columns.
     void WriteBaseline() const
     {
         SqliteDb db(archive, SqliteDb::Access::ReadOnly);
-        std::string names;
-        std::string definitions;
+        std::string names = "hex(frame)";
+        std::string definitions = "frame BLOB";
         SqliteStatement info = db.Prepare("SELECT name, type FROM pragma_table_info('records') WHERE name <> 'id'");
         while (info.Step()) {
             const std::string name = '"' + info.Text(0) + '"';
-            if (!definitions.empty()) definitions += ", ";
-            definitions += name + " " + info.Text(1);
-            names += names.empty() ? std::string("hex(frame)") : ", " + name;
+            definitions += ", " + name + " " + info.Text(1);
+            names += ", " + name;
         }
         std::ofstream(tableSql) << "CREATE TABLE records(" << definitions << ");\n";
         std::ofstream csv(recordsCsv);
-        SqliteStatement rows = db.Prepare("SELECT " + names + " FROM records");
+        SqliteStatement rows = db.Prepare("SELECT " + names + " FROM records JOIN frames USING (id)");
         const int columns = static_cast<int>(std::count(names.begin(), names.end(), ',')) + 1;
         std::string line;
         while (rows.Step()) {

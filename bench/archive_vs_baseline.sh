@@ -2,8 +2,8 @@
 # Measures qav1-archive end to end on 100,000 beacons, side by side in one run:
 #   import    the capture into a new archive
 #   again     the same capture once more (nothing new)
-#   sqlite3   sqlite3's own .import of the same records' CSV (every column of the records
-#             table but the id, the frame as hex) into a new table of the same columns:
+#   sqlite3   sqlite3's own .import of the same records' CSV (the frame as hex, then every
+#             column of the records table but the id) into a new table of these columns:
 #             the floor for getting these rows into SQLite
 #   export    the archive's CSV export
 #   decode    qav1-decode's CSV export of the capture
@@ -48,10 +48,10 @@ cat "$capture" >/dev/null
 rm -f "$work/made.sqlite"
 "$archive" import -q "$work/made.sqlite" "$capture"
 columns=$(sqlite3 "$work/made.sqlite" \
-  "SELECT group_concat('\"' || name || '\"', ', ') FROM pragma_table_info('records') WHERE name NOT IN ('id', 'frame')")
-definitions=$(sqlite3 "$work/made.sqlite" \
+  "SELECT group_concat('\"' || name || '\"', ', ') FROM pragma_table_info('records') WHERE name <> 'id'")
+definitions="frame BLOB, "$(sqlite3 "$work/made.sqlite" \
   "SELECT group_concat('\"' || name || '\" ' || type, ', ') FROM pragma_table_info('records') WHERE name <> 'id'")
-sqlite3 -csv "$work/made.sqlite" "SELECT hex(frame), $columns FROM records" >"$work/records.csv"
+sqlite3 -csv "$work/made.sqlite" "SELECT hex(frame), $columns FROM records JOIN frames USING (id)" >"$work/records.csv"
 rm -f "$work/runs".*
 
 for _ in $(seq "$rounds"); do

@@ -112,13 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
         Foreign{"NewerSchema",
                 [](const ScratchFolder& f, const std::string& path) {
                     MakeArchive(f, "target");
-                    MakeDatabase(path, "PRAGMA user_version = 2;");
+                    MakeDatabase(path, "PRAGMA user_version = 3;");
                 },
-                "an archive of schema 2, newer than this program knows (1)"},
+                "an archive of schema 3, newer than this program knows (2)"},
         Foreign{"ColumnMissing",
                 [](const ScratchFolder& f, const std::string& path) {
                     MakeArchive(f, "target");
-                    MakeDatabase(path, "DROP INDEX receptions_once; ALTER TABLE receptions DROP COLUMN received;");
+                    MakeDatabase(path, "DROP VIEW receptions_utc; DROP INDEX receptions_once; "
+                                       "ALTER TABLE receptions DROP COLUMN received;");
                 },
                 "damaged or altered: table receptions has no column received"},
         Foreign{"TableMissing",
@@ -138,7 +139,7 @@ TEST(ArchiveFileTest, DamagedArchiveIsRefusedWhereTheDamageIsFoundAndNeverChange
     MakeArchive(folder, "passes.sqlite");
     const std::string path = folder.Path("passes.sqlite");
     // The page of the frames' index, where every import looks first, overwritten.
-    const std::int64_t page = QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_records_1'");
+    const std::int64_t page = QueryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = 'frames_by_digest'");
     std::string bytes = folder.Read("passes.sqlite");
     const std::size_t pageBytes = 4096;
     ASSERT_GE(bytes.size(), static_cast<std::size_t>(page) * pageBytes);
@@ -173,7 +174,7 @@ TEST(ArchiveFileTest, EmptyOrMissingFileBecomesAnArchiveOnlyForWriting)
         ASSERT_TRUE(archive);
         EXPECT_EQ(ImportSource(*archive, folder.Path("one.kss")).outcome, ImportReport::Outcome::Imported) << name;
         EXPECT_EQ(QueryInt(folder.Path(name), "PRAGMA application_id"), 0x51415631) << name;
-        EXPECT_EQ(QueryInt(folder.Path(name), "PRAGMA user_version"), 1) << name;
+        EXPECT_EQ(QueryInt(folder.Path(name), "PRAGMA user_version"), kArchiveSchemaVersion) << name;
     }
 }
 

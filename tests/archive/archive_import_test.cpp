@@ -162,9 +162,10 @@ TEST_F(ArchiveImportTest, ReceptionsKeepEachTimeAndSource)
     // Another source at a time a already has: a reception of its own.
     ExpectCounts(Import("b.txt"), {.frames = 1, .beacons = 1, .newBeacons = 0, .newReceptions = 1,
                                    .linesNotUnderstood = 0});
-    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = '2023-05-03T07:38:56.000Z'"), 2);
-    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received = '2023-05-03T07:38:56.000Z'"), 1);
-    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE source = 'a.txt' AND station IS NULL"), 2);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions_utc WHERE received_utc = '2023-05-03T07:38:56.000Z'"), 2);
+    EXPECT_EQ(Query("SELECT count(*) FROM records_utc WHERE first_received_utc = '2023-05-03T07:38:56.000Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions JOIN source_names USING (source) WHERE name = 'a.txt' AND "
+                    "station IS NULL"), 2);
 }
 
 TEST_F(ArchiveImportTest, CapturedBeaconsAreReceivedAtTheTimestampFrameBeforeThem)
@@ -182,11 +183,11 @@ TEST_F(ArchiveImportTest, CapturedBeaconsAreReceivedAtTheTimestampFrameBeforeThe
                                   TimestampFrame(escaped), a.Kiss()}));
     ExpectCounts(Import("gr.kss"), {.frames = 7, .beacons = 4, .newBeacons = 3, .newReceptions = 4,
                                     .linesNotUnderstood = 0});
-    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = '2023-05-03T07:38:56.077Z'"), 1);
-    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = '2023-05-03T07:38:57.077Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = 1683099536077"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received = 1683099537077"), 1);
     EXPECT_EQ(Query("SELECT count(*) FROM receptions WHERE received IS NULL"), 1);
     // a was heard at .077 and, earlier, at .064: its first reception is the earlier one.
-    EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received = '2023-05-03T07:38:56.064Z'"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM records_utc WHERE first_received_utc = '2023-05-03T07:38:56.064Z'"), 1);
     EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received IS NULL"), 1);
 }
 
@@ -208,8 +209,9 @@ TEST_F(ArchiveImportTest, EntryColumnsHoldTheDecodedValuesAndNullForNoValue)
               1);
     EXPECT_EQ(Query("SELECT count(*) FROM records WHERE uhf_rssi IS NULL AND temperature_x_56 IS NULL"), 1);
     EXPECT_EQ(Query("SELECT count(*) FROM records WHERE typeof(pim) = 'integer' AND pim = 1 AND pr = 0"), 1);
-    // The clocks, the reset count and the 23 flags are INTEGER columns, the id too.
-    EXPECT_EQ(Query("SELECT count(*) FROM pragma_table_info('records') WHERE type = 'INTEGER'"), 1 + 3 + 23);
+    // The clocks, the reset count and the 23 flags are INTEGER columns, the id and the
+    // first reception's milliseconds too.
+    EXPECT_EQ(Query("SELECT count(*) FROM pragma_table_info('records') WHERE type = 'INTEGER'"), 2 + 3 + 23);
 }
 
 TEST_F(ArchiveImportTest, SourcesThatCannotBeReadChangeNothing)

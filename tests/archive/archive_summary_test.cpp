@@ -88,6 +88,30 @@ TEST(ArchiveSummaryTest, SourceNamesWithControlCharactersAreQuoted)
               "first imported 2023-05-03T07:38:56.000Z\n");
 }
 
+TEST(ArchiveSummaryTest, NamesOfOneSourceAndReceptionsPerStation)
+{
+    ScratchFolder folder;
+    const auto one = TaggedBeacon(3, 1'000'000, 1);
+    folder.Write("pass.kss", CaptureOf({one}));
+    folder.Write("copy.kss", CaptureOf({one}));
+    folder.Write("frames.txt", SatnogsLine("2023-05-03 07:38:56", one));
+    auto archive = OpenArchive(folder.Path("passes.sqlite"), ArchiveFile::Use::Write);
+    ASSERT_TRUE(archive);
+    ImportSource(*archive, folder.Path("pass.kss"), {}, "DL1ABC");
+    ImportSource(*archive, folder.Path("copy.kss"), {}, "DL1ABC");
+    ImportSource(*archive, folder.Path("frames.txt"));
+
+    const std::string text = ArchiveInfoText("passes.sqlite", ReadArchiveSummary(*archive));
+    EXPECT_NE(text.find("passes.sqlite: 1 beacon, 2 receptions, 2 sources\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  also imported as copy.kss\nsource frames.txt: SatNOGS frame export, 1 beacon in 1 "
+                        "reception, first imported "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nstation DL1ABC: 1 reception of 1 beacon\nno known station: 1 reception of 1 beacon\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(ArchiveSummaryTest, DurationsInHoursAndDays)
 {
     EXPECT_EQ(DurationText(0), "0:00:00");

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs qav1-archive end to end: imports and their summaries, exports against qav1-decode's,
 # ranges, refusals, concurrent imports, an interrupted import, a read-only archive.
-#   qav1_archive_test.sh QAV1_ARCHIVE QAV1_DECODE QAV1_MAKE_CAPTURE
+#   qav1_archive_test.sh QAV1_ARCHIVE QAV1_DECODE QAV1_MAKE_CAPTURE TEST_DATA_DIR
 set -uo pipefail
 archive=$1
 decode=$2
 make_capture=$3
+data=$4
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 cd "$work"
@@ -73,13 +74,13 @@ expect_status 0 "$archive" export --received 2000-01-01.. -o - passes.sqlite
 
 # The network's frames: a line of another form is counted and named.
 printf '2023-05-03 07:38:56|%s\r\nno frame here\r\n' \
-  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >frames.txt
+  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM frames ORDER BY id LIMIT 1")" >frames.txt
 expect_status 0 "$archive" import passes.sqlite frames.txt
 grep -qxF "frames.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already there, 1 new receptions, 1 lines not understood" out \
   || fail "frame export summary: $(cat out)"
 grep -qF "frames.txt: 1 lines are not frame lines \"YYYY-MM-DD HH:MM:SS|HEX\" and were skipped; the first is line 2" err \
   || fail "note on the line: $(cat err)"
-[ "$(count passes.sqlite "SELECT first_received FROM records ORDER BY id LIMIT 1")" = "2023-05-03T07:38:56.000Z" ] \
+[ "$(count passes.sqlite "SELECT first_received_utc FROM records_utc ORDER BY id LIMIT 1")" = "2023-05-03T07:38:56.000Z" ] \
   || fail "the reception time was not kept"
 expect_status 0 "$archive" info passes.sqlite
 grep -qxF "passes.sqlite: 40 beacons, 66 receptions, 3 sources" out || fail "info: $(head -1 out)"
@@ -109,7 +110,7 @@ expect_status 1 "$archive" info missing.sqlite
 expect_status 0 "$archive" --version
 grep -qF "1.0.1 BETA" out || fail "version: $(cat out)"
 expect_status 0 "$archive" --help
-grep -qF "Usage: qav1-archive import ARCHIVE SOURCE..." out || fail "help: $(cat out)"
+grep -qF "Usage: qav1-archive import [--station CALLSIGN] ARCHIVE SOURCE..." out || fail "help: $(cat out)"
 expect_status 2 "$archive"
 expect_status 2 "$archive" merge passes.sqlite
 expect_status 2 "$archive" import passes.sqlite
@@ -194,7 +195,7 @@ grep -qF "option --records: record numbers go up to 9223372036854775807: 1844674
 
 # A frame export with a byte order mark is still a frame export.
 printf '\xEF\xBB\xBF2023-05-03 07:38:58|%s\r\n' \
-  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >bom.txt
+  "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM frames ORDER BY id LIMIT 1")" >bom.txt
 expect_status 0 "$archive" import passes.sqlite bom.txt
 grep -qxF "bom.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already there, 1 new receptions" out \
   || fail "frame export with a byte order mark: $(cat out)"
@@ -213,7 +214,7 @@ if ldd "$archive" 2>/dev/null | grep -q libasan; then
   echo "skipped: the gibibyte line under ulimit -v (AddressSanitizer reserves more address space)"
 else
   printf '2023-05-03 07:38:59|%s\n' \
-    "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM records ORDER BY id LIMIT 1")" >long.txt
+    "$(sqlite3 passes.sqlite "SELECT substr(hex(frame), 3) FROM frames ORDER BY id LIMIT 1")" >long.txt
   truncate -s 1G long.txt
   (ulimit -v 262144; "$archive" import passes.sqlite long.txt) >out 2>err
   [ $? -eq 0 ] || fail "a gibibyte line under ulimit -v: $(cat err)"
@@ -249,6 +250,27 @@ expect_status 1 "${as_reader[@]}" "$archive" import fixed/passes.sqlite p25.kss
 grep -qF "fixed/passes.sqlite: nothing imported: its folder does not let the journal be created beside it" err \
   || fail "a folder without room for the journal: $(cat err)"
 cmp -s fixed/passes.sqlite before.sqlite || fail "the archive in a fixed folder was changed"
+
+# A station's name is kept as it is written, however much it looks like SQL.
+expect_status 0 "$archive" import --station "x'); DROP TABLE records; --" stations.sqlite p25.kss
+expect_status 0 "$archive" info stations.sqlite
+grep -qxF "station x'); DROP TABLE records; --: 25 receptions of 25 beacons" out || fail "station: $(cat out)"
+[ "$(count stations.sqlite "SELECT count(*) FROM records")" = 25 ] || fail "the records of the station's import"
+
+# A timestamp of the year 10000 (253402300800000 ms) before the first beacon: the beacon is
+# kept, received at no known time, and the summary says so.
+{ printf '\xc0\x09\x00\x00\xe6\x77\xd2\x1f\xdc\x00\xc0'; cat p25.kss; } >far.kss
+expect_status 0 "$archive" import far.sqlite far.kss
+grep -qF "25 new receptions, 1 reception time after 9999 not taken" out || fail "far-off time: $(cat out)"
+[ "$(count far.sqlite "SELECT count(*) FROM receptions WHERE received IS NULL")" = 25 ] \
+  || fail "the far-off time was taken"
+
+# An archive of the first schema is brought up to date by its first export, which is the
+# export of the program of that schema, byte for byte.
+cp "$data/schema1-archive.sqlite" old.sqlite
+expect_status 0 "$archive" export --format jsonl -o - old.sqlite
+cmp -s out "$data/schema1-export.jsonl" || fail "the upgraded archive's export differs"
+[ "$(count old.sqlite "PRAGMA user_version")" = 2 ] || fail "the archive was not upgraded"
 
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
 echo "all qav1-archive checks passed"
