@@ -47,10 +47,10 @@ std::string ArchiveInfoText(const std::string& archivePath, const ArchiveSummary
         text += "source " + QuotedName(source.name) + ": " + source.kind + ", " + Count(source.beacons, "beacon", "beacons") +
                 " in " + Count(source.receptions, "reception", "receptions") + ", first imported " +
                 source.firstImported + "\n";
-        for (const std::string& name : source.otherNames) text += "  also imported as " + name + "\n";
+        for (const std::string& name : source.otherNames) text += "  also imported as " + QuotedName(name) + "\n";
     }
     for (const ArchiveSummary::Station& station : summary.stations) {
-        text += (station.name ? "station " + *station.name : std::string("no known station")) + ": " +
+        text += (station.name ? "station " + QuotedName(*station.name) : std::string("no known station")) + ": " +
                 Count(station.receptions, "reception", "receptions") + " of " +
                 Count(station.beacons, "beacon", "beacons") + "\n";
     }

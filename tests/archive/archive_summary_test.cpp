@@ -78,6 +78,7 @@ TEST(ArchiveSummaryTest, SourceNamesWithControlCharactersAreQuoted)
     summary.beacons = 1;
     summary.receptions = 1;
     summary.sources.push_back({.name = "new\nline;\x1b[31mred.txt",
+                               .otherNames = {},
                                .kind = "SatNOGS frame export",
                                .firstImported = "2023-05-03T07:38:56.000Z",
                                .receptions = 1,
