@@ -36,6 +36,10 @@ void CopyFrames(SqliteDb& db)
 
 void UpgradeSchema1To2(SqliteDb& db)
 {
+    // Every page of the archive is written once more: with the pages of the indexes being
+    // filled at hand, as for an import, rather than spilled and read again.
+    const std::int64_t cacheSize = db.QueryInt("PRAGMA cache_size");
+    db.Execute("PRAGMA cache_size = -65536");
     // The old tables step aside under other names, their indexes dropped (the new ones
     // take the names), and go once everything is copied.
     db.Execute("DROP INDEX records_in_archive_order;\n"
@@ -67,6 +71,7 @@ void UpgradeSchema1To2(SqliteDb& db)
                "DROP TABLE old_receptions;\n"
                "DROP TABLE old_sources;\n"
                "DROP TABLE old_records;\n");
+    db.Execute("PRAGMA cache_size = " + std::to_string(cacheSize));
 }
 
 }  // namespace qav1

@@ -14,6 +14,8 @@ namespace qav1 {
 // - A beacon's first reception is the earliest time its receptions keep.
 // - Each source, known by its file name alone, becomes a source without a content hash
 //   under that name, its path unknown ('').
+// The old tables' pages stay in the file as free pages, which later imports fill; a
+// VACUUM, which cannot run inside a transaction, would give them back.
 void UpgradeSchema1To2(SqliteDb& db);
 
 }  // namespace qav1
