@@ -1,16 +1,16 @@
 // The main window: its layout, captions, record browsing and entry choice.
 #include "main_window.h"
 
+#include "chart_legend.h"
 #include "entry_catalogue.h"
 #include "entry_chart.h"
-
-#include <QChart>
 #include "renderings.h"
 
 #include "test_locales.h"
 #include "window_fixtures.h"
 
 #include <QAction>
+#include <QChart>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,9 +127,13 @@ private slots:
         QCOMPARE(after, valueArea);
         QCOMPARE(window_->ChartFrame()->size(), QSize(785, 297) + extra);
         QCOMPARE(window_->Chart()->size(), QSize(769, 273) + extra);
-        // The plot itself grows: the axes' labels and the legend keep their room.
+        // The plot itself grows: the axes' labels keep their room, and so does the legend,
+        // which stands beside the plot on a wide chart, no longer below it.
         const QRectF plot = window_->Chart()->chart()->plotArea();
-        QVERIFY2(plot.width() >= plotBefore.width() + extra.width() - 1 && plot.height() >= plotBefore.height() + extra.height() - 1,
+        const ChartLegend& legend = *window_->Chart()->Legend();
+        const int besideWidth = legend.IsBeside() ? legend.width() + 4 : 0;
+        QVERIFY2(plot.width() >= plotBefore.width() + extra.width() - besideWidth - 1 &&
+                     plot.height() >= plotBefore.height() + extra.height() - 1,
                  qPrintable(QStringLiteral("%1x%2 -> %3x%4").arg(plotBefore.width()).arg(plotBefore.height())
                                 .arg(plot.width()).arg(plot.height())));
         // The navigator and the counter keep their sizes at the window's right end.
@@ -205,6 +209,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, parent);
         QFETCH(QRect, geometry);
+        // As the window first shows, at its first size.
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         const QWidget* widget = Find<QWidget>(name);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
         QCOMPARE(widget->geometry(), geometry);
@@ -366,7 +373,8 @@ private slots:
     {
         window_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
         QCOMPARE(window_->StatusLine()->text(), QStringLiteral("/tmp/pass.kss"));
-        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
+        // A quiet grey that still reads at 4.5:1 on the face.
+        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(96, 96, 96));
         for (const QLineEdit* box : {static_cast<QLineEdit*>(window_->StatusLine()), static_cast<QLineEdit*>(window_->Counter())}) {
             QVERIFY(box->isReadOnly());
             QVERIFY(!box->hasFrame());

@@ -74,20 +74,26 @@ std::pair<int, int> InkColumns(const QImage& picture, const QColor& background)
     return {first, last};
 }
 
-// The colour a widget's text is drawn on: its own base or face where it fills it, else
-// what lies beneath; inside the chart, the chart's face.
-QColor BackgroundOf(const QWidget& widget)
+// The colours a widget's text is drawn on: its own base or face where it fills it, else
+// what lies beneath; inside the chart, the chart's face, every colour of its gradient.
+QList<QColor> BackgroundsOf(const QWidget& widget)
 {
     for (const QWidget* at = &widget; at != nullptr; at = at->parentWidget()) {
-        if (const auto* chart = qobject_cast<const QChartView*>(at)) return chart->chart()->backgroundBrush().color();
+        if (const auto* chart = qobject_cast<const QChartView*>(at)) {
+            const QBrush face = chart->chart()->backgroundBrush();
+            if (face.gradient() == nullptr) return {face.color()};
+            QList<QColor> stops;
+            for (const QGradientStop& stop : face.gradient()->stops()) stops << stop.second;
+            return stops;
+        }
         if (const auto* edit = qobject_cast<const QLineEdit*>(at)) {
             const QColor base = edit->palette().color(QPalette::Base);
-            if (base.alpha() == 255) return base;
+            if (base.alpha() == 255) return {base};
             continue;
         }
-        if (at->autoFillBackground() || at->isWindow()) return at->palette().color(at->backgroundRole());
+        if (at->autoFillBackground() || at->isWindow()) return {at->palette().color(at->backgroundRole())};
     }
-    return widget.palette().color(QPalette::Window);
+    return {widget.palette().color(QPalette::Window)};
 }
 
 // A colour that may be partly transparent, as drawn over the background.
@@ -526,11 +532,14 @@ private slots:
             QVERIFY2(TextWidth(widget->font(), shown) <= room,
                      qPrintable(where + QStringLiteral(": %1 > %2 ").arg(TextWidth(widget->font(), shown)).arg(room) + shown));
             // Readable on what lies beneath.
-            const QColor under = BackgroundOf(*widget);
-            QColor ink = label != nullptr ? label->palette().color(label->foregroundRole()) : edit->palette().color(QPalette::Text);
-            ink = Over(ink, under);
-            const double contrast = ContrastRatio(ink, under);
-            QVERIFY2(contrast >= 4.5, qPrintable(where + QStringLiteral(": %1 on %2, %3").arg(ink.name(), under.name()).arg(contrast)));
+            for (const QColor& under : BackgroundsOf(*widget)) {
+                const QColor ink = Over(label != nullptr ? label->palette().color(label->foregroundRole())
+                                                         : edit->palette().color(QPalette::Text),
+                                        under);
+                const double contrast = ContrastRatio(ink, under);
+                QVERIFY2(contrast >= 4.5,
+                         qPrintable(where + QStringLiteral(": %1 on %2, %3").arg(ink.name(), under.name()).arg(contrast)));
+            }
         }
         // 110 captions and units, 56 value boxes, the status line, the reception time, the
         // counter and the chart's range: nothing was passed by.

@@ -123,6 +123,8 @@ QScrollArea* CreatePageScroller(WindowPage* page, QWidget* parent)
     scroller->setObjectName(QStringLiteral("ClientScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
+    // Tab goes from the controls on the page to the navigator, not to the page's frame.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setWidget(page);
     return scroller;
 }

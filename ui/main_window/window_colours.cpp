@@ -59,7 +59,7 @@ BoxColours BoxColoursFor(const QPalette& scheme)
 {
     if (!IsDarkScheme(scheme)) {
         const QColor white(255, 255, 255), black(0, 0, 0);
-        return {.background = white, .text = black, .chosenBackground = QColor(255, 255, 192), .chosenText = black};
+        return {.background = white, .text = black, .chosenBackground = QColor(255, 255, 192), .chosenText = black, .border = QColor()};
     }
     const QColor text = scheme.color(QPalette::Text);
     const QColor amber(92, 80, 24);
