@@ -475,6 +475,28 @@ private slots:
         FillRecordOne();
         window_->ShowDecodedCapture(1);
         verifyDark("after Open", 38);
+        // Every value box has an edge that stands out from the face, so that the boxes do
+        // not merge into one dark slab.
+        for (const int entry : {38, 39, 1}) {
+            const QImage box = window_->ValueBox(entry)->grab().toImage();
+            const QColor edge = box.pixelColor(0, box.height() / 2);
+            QVERIFY2(ContrastRatio(edge, face) >= 3.0, qPrintable(QStringLiteral("%1 %2").arg(entry).arg(edge.name())));
+        }
+        // The chosen button's mark stands out on its indicator: the lightest and the
+        // darkest pixel across the indicator's middle.
+        QRadioButton* chosen = window_->EntryButton(38);
+        QStyleOptionButton option;
+        option.initFrom(chosen);
+        const QRect indicator = chosen->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, chosen);
+        const QImage drawn = chosen->grab().toImage();
+        QColor lightest = Qt::black, darkest = Qt::white;
+        for (int x = indicator.left(); x <= indicator.right(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, indicator.center().y());
+            if (pixel.lightness() > lightest.lightness()) lightest = pixel;
+            if (pixel.lightness() < darkest.lightness()) darkest = pixel;
+        }
+        QVERIFY2(ContrastRatio(lightest, darkest) >= 7.0, qPrintable(lightest.name() + u' ' + darkest.name()));
+        QVERIFY2(ContrastRatio(lightest, face) >= 3.0, qPrintable(lightest.name()));
     }
 
     // Every label and line edit on screen, with long texts in the status line, the counter
