@@ -419,9 +419,11 @@ private slots:
         data.setUrls({QUrl::fromLocalFile(path)});
         const QPointF at = window_->rect().center();
         const auto actions = Qt::DropActions(offered);
-        QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        // With Shift held the source proposes a move, as a file manager does.
+        QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(drop.proposedAction() == Qt::MoveAction, actions.testFlag(Qt::MoveAction));
         for (QDropEvent* event : {static_cast<QDropEvent*>(&enter), static_cast<QDropEvent*>(&move), &drop}) {
             event->setAccepted(false);
             QCoreApplication::sendEvent(window_.get(), event);
