@@ -5,6 +5,7 @@
 #include "file_chooser.h"
 #include "main_window.h"
 #include "program_commands.h"
+#include "program_settings.h"
 #include "qav1_version.h"
 #include "render_locale.h"
 #include "start_options.h"
@@ -61,13 +62,14 @@ int main(int argc, char* argv[])
     qav1::MainWindow window(decoder.records, qav1::RenderLocale::System());
     window.ApplyCatalogueCaptions();
     qav1::DialogFileChooser fileDialog;
-    // What the window remembers from one start to the next: the limits file here, and the
-    // TNC's host and port, which "Connect to TNC…" keeps in the same file.
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qav1-telemetry-decoder"),
-                       QStringLiteral("qav1-telemetry-decoder"));
+    // What the window remembers from one start to the next: the limits file and the
+    // window's place here, and the TNC's host and port, which "Connect to TNC…" keeps in
+    // the same file.
+    QSettings settings = qav1::ProgramSettings();
     qav1::ProgramCommands commands(window, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System(),
                                    &settings);
     if (const QScreen* screen = window.screen()) window.FitInto(screen->availableGeometry());
+    window.KeepPlacementIn(&settings);
     window.show();
     if (!start.path.isEmpty())
         QMetaObject::invokeMethod(&commands, [&commands, &start] { commands.Open().OpenCapture(start.path); },

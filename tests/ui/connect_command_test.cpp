@@ -9,6 +9,7 @@
 #include "kiss_test_server.h"
 #include "main_window.h"
 #include "program_commands.h"
+#include "program_settings.h"
 
 #include "test_files.h"
 #include "test_locales.h"
@@ -97,9 +98,7 @@ private slots:
     void init()
     {
         // Every test starts as a first run: nothing remembered.
-        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qav1-telemetry-decoder"),
-                  QStringLiteral("qav1-telemetry-decoder"))
-            .remove(QStringLiteral("tnc"));
+        ProgramSettings().remove(QStringLiteral("tnc"));
         StartProgram();
         tncChooser_ = ScriptedTncChooser();
         Link().SetChooser(&tncChooser_);

@@ -4,6 +4,7 @@
 #include "entry_chart.h"
 
 #include "chart_context_menu.h"
+#include "chart_legend.h"
 #include "chart_series.h"
 #include "main_window.h"
 
@@ -78,6 +79,13 @@ QPoint ViewPosOf(const EntryChart& chart, QPointF data)
 {
     const QPointF inChart = chart.chart()->mapToPosition(data, chart.Dots());
     return chart.mapFromScene(chart.chart()->mapToScene(inChart));
+}
+
+// The plot area in the view's coordinates.
+QRect PlotInView(const EntryChart& chart)
+{
+    const QRectF area = chart.chart()->mapToScene(chart.chart()->plotArea()).boundingRect();
+    return chart.mapFromScene(area).boundingRect();
 }
 
 void CtrlClick(QRadioButton* button) { QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier); }
@@ -201,7 +209,8 @@ private slots:
         QCOMPARE(chart.ValueAxis()->titleText(), QStringLiteral("Gauss"));
         QCOMPARE(chart.ValueAxis()->alignment(), Qt::AlignLeft);
         QCOMPARE(chart.LegendEntry(0)->name(), QStringLiteral("PNI Mag X (Gauss)"));
-        QVERIFY(chart.chart()->legend()->isVisible());
+        QVERIFY(chart.Legend()->isVisible());
+        QCOMPARE(chart.Legend()->Item(0)->text(), QStringLiteral("PNI Mag X (Gauss)"));
 
         // One unit: one axis, over both series' values.
         QVERIFY(window_->AddToChart(kMagY));
@@ -242,6 +251,103 @@ private slots:
         QCOMPARE(chart.LegendEntry(3)->name(), QStringLiteral("Batt Current(EPS) (mA)"));
     }
 
+    // Eight series, in four units: every legend entry stands whole, with its unit and, for
+    // the series of units without an axis on view, their range; the entries wrap into rows
+    // below the plot, and each has a tooltip.
+    void eightSeriesHaveWholeLegendEntriesInRows()
+    {
+        AddRecords(5);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        for (int entry : {kMagY, kBattVoltage, kBattCurrent, kReceived, 40, 41, 121}) QVERIFY(window_->AddToChart(entry));
+        QCOMPARE(chart.SeriesCount(), 8);
+        QCoreApplication::processEvents();
+        const ChartLegend& legend = *chart.Legend();
+        QVERIFY(legend.isVisible());
+        QVERIFY(!legend.IsBeside());
+        QCOMPARE(legend.ItemCount(), 8);
+        const QRect plot = PlotInView(chart);
+        QList<QRect> placed;
+        int offAxes = 0;
+        for (int k = 0; k < 8; ++k) {
+            const LegendItem& item = *legend.Item(k);
+            const QString name = item.text();
+            const QString where = QStringLiteral("%1 %2").arg(k).arg(name);
+            QCOMPARE(name, chart.LegendEntry(k)->name());
+            const QRect place = item.geometry().translated(legend.pos());
+            QVERIFY2(item.isVisible() && item.width() >= item.sizeHint().width(), qPrintable(where));
+            QVERIFY2(chart.rect().contains(place), qPrintable(where));
+            QVERIFY2(place.top() > plot.bottom(), qPrintable(where));
+            for (const QRect& other : placed) QVERIFY2(!other.intersects(place), qPrintable(where));
+            placed << place;
+            const int unit = chart.AxesPlan().unitOfSeries[std::size_t(k)];
+            const QString unitText = chart.AxesPlan().units[std::size_t(unit)];
+            if (!unitText.isEmpty()) QVERIFY2(name.contains(QStringLiteral("(") + unitText), qPrintable(where));
+            const bool onView = unit == chart.AxesPlan().left || unit == chart.AxesPlan().right;
+            QCOMPARE(name.contains(QChar(0x2026)), !onView);
+            offAxes += onView ? 0 : 1;
+            QVERIFY2(item.toolTip().contains(chart.LegendEntry(k)->name().section(QStringLiteral(" ("), 0, 0)),
+                     qPrintable(item.toolTip()));
+        }
+        QVERIFY(offAxes >= 2);  // mA and bytes at least have no axis on view
+        // More than one row: the names do not fit side by side in the chart's width.
+        QVERIFY(legend.height() >= 2 * legend.Item(0)->height());
+    }
+
+    // A wide chart has its legend beside the plot, one entry under another.
+    void aWideChartHasTheLegendBesideThePlot()
+    {
+        AddRecords(5);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        for (int entry : {kBattVoltage, kBattCurrent, kReceived}) QVERIFY(window_->AddToChart(entry));
+        window_->resize(1900, 1000);
+        QTRY_VERIFY(chart.width() > 1800);
+        QCoreApplication::processEvents();
+        const ChartLegend& legend = *chart.Legend();
+        QVERIFY(legend.IsBeside());
+        QVERIFY(chart.rect().contains(legend.geometry()));
+        QVERIFY(PlotInView(chart).right() < legend.geometry().left());
+        for (int k = 1; k < legend.ItemCount(); ++k)
+            QVERIFY(legend.Item(k)->geometry().top() >= legend.Item(k - 1)->geometry().bottom());
+    }
+
+    // A click on a legend entry hides its series; another shows it again.
+    void aClickOnALegendEntryHidesAndShowsItsSeries()
+    {
+        AddRecords(10);
+        EntryChart& chart = ShownChart();
+        window_->ChooseEntry(kMagX);
+        window_->AddToChart(kBattVoltage);
+        const auto drawn = [&chart](int k) {
+            bool all = chart.Dots(k)->isVisible();
+            for (const QLineSeries* piece : chart.Pieces(k)) all = all && piece->isVisible();
+            return all;
+        };
+        const auto hidden = [&chart](int k) {
+            bool none = !chart.Dots(k)->isVisible();
+            for (const QLineSeries* piece : chart.Pieces(k)) none = none && !piece->isVisible();
+            return none;
+        };
+        LegendItem* volts = chart.Legend()->Item(1);
+        QTest::mouseClick(volts, Qt::LeftButton);
+        QVERIFY(!chart.IsSeriesShown(1));
+        QVERIFY(hidden(1));
+        QVERIFY(drawn(0));
+        QVERIFY(!chart.Legend()->Item(1)->isChecked());
+        QVERIFY(chart.Legend()->Item(1)->toolTip().endsWith(QStringLiteral("Click to show it")));
+        const QPoint atFour = ViewPosOf(chart, QPointF(4, 0.4));
+        QVERIFY(!chart.ToolTipAt(atFour).contains(QStringLiteral("Batt Voltage")));
+        // A redraw (a zoom) keeps it hidden.
+        chart.SetView({.xMin = 2, .xMax = 8, .yMin = chart.View().yMin, .yMax = chart.View().yMax});
+        QVERIFY(hidden(1));
+
+        QTest::mouseClick(chart.Legend()->Item(1), Qt::LeftButton);
+        QVERIFY(chart.IsSeriesShown(1));
+        QVERIFY(drawn(1));
+        QVERIFY(chart.ToolTipAt(atFour).contains(QStringLiteral("Batt Voltage")));
+    }
+
     void theTooltipGivesEverySeriesAtTheRecord()
     {
         AddRecords(10);
@@ -270,8 +376,12 @@ private slots:
         const QStringList texts = SceneTexts(chart);
         QVERIFY(texts.contains(QStringLiteral("Satellite time (UTC)")));
         QVERIFY(texts.contains(QStringLiteral("Gauss")));
-        QVERIFY(texts.contains(QStringLiteral("PNI Mag X (Gauss)")));
-        QVERIFY(chart.chart()->legend()->geometry().bottom() <= chart.chart()->geometry().bottom());
+        // The legend stands inside the chart, below the plot.
+        const ChartLegend& legend = *chart.Legend();
+        QVERIFY(legend.isVisible());
+        QCOMPARE(legend.Item(0)->text(), QStringLiteral("PNI Mag X (Gauss)"));
+        QVERIFY(chart.rect().contains(legend.geometry()));
+        QVERIFY(PlotInView(chart).bottom() < legend.geometry().top());
     }
 
     void hugeValuesAreLabelledCompactly()

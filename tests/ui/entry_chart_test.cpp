@@ -2,6 +2,7 @@
 #include "entry_chart.h"
 
 #include "chart_context_menu.h"
+#include "chart_legend.h"
 #include "entry_limits.h"
 #include "main_window.h"
 #include "renderings.h"
@@ -101,11 +102,13 @@ private:
         }
     }
 
+    // The entries the chart's legend shows; the chart's own legend is never on view.
     static int ShownLegendMarkers(const EntryChart& chart)
     {
-        QCoreApplication::processEvents();  // the legend lays its markers out
+        QCoreApplication::processEvents();
+        if (chart.chart()->legend()->isVisible()) return -1;
         int shown = 0;
-        for (const QLegendMarker* marker : chart.chart()->legend()->markers()) shown += marker->isVisible() ? 1 : 0;
+        for (int k = 0; k < chart.Legend()->ItemCount(); ++k) shown += chart.Legend()->Item(k)->isVisible() ? 1 : 0;
         return shown;
     }
 
@@ -304,10 +307,10 @@ private slots:
         QStringList texts;
         for (const QAction* action : chart.ContextMenu()->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{"Record number axis", "Satellite time axis", "Reception time axis", "Left axis",
-                                     "Right axis", "-", "Reset zoom", "-", "Copy chart",
-                                     QStringLiteral("Save chart as PNG\u2026"), "-",
-                                     QStringLiteral("Export Span\u2026")}));
+        QCOMPARE(texts, (QStringList{"&Record number axis", "&Satellite time axis", "Rec&eption time axis", "&Left axis",
+                                     "Ri&ght axis", "-", "Reset &zoom", "-", "&Copy chart",
+                                     QStringLiteral("Sa&ve chart as PNG\u2026"), "-",
+                                     QStringLiteral("E&xport Span\u2026")}));
         // One series: no choice of value axes either.
         QVERIFY(!chart.ContextMenu()->LeftAxisMenu()->menuAction()->isVisible());
         QVERIFY(!chart.ContextMenu()->RightAxisMenu()->menuAction()->isVisible());
@@ -424,7 +427,7 @@ private slots:
         QCOMPARE(chart.RowsLeftOut(), 2);
         QCOMPARE(chart.TimeAxis()->titleText(),
                  QStringLiteral("Reception time (UTC; 2 of 5 records without one left out)"));
-        QVERIFY(chart.chart()->legend()->isVisible());
+        QVERIFY(chart.Legend()->isVisible());
         QCOMPARE(chart.LegendEntry()->name(), QStringLiteral("PNI Mag X (Gauss)"));
         // The legend names only the entry: the drawing's own series have no entry there.
         QCOMPARE(ShownLegendMarkers(chart), 1);
@@ -447,7 +450,7 @@ private slots:
         window_->ChooseEntry(38);
         chart.ContextMenu()->ReceptionTimeAxis()->trigger();
         QCOMPARE(chart.Axis(), ChartAxis::ReceptionTime);
-        QVERIFY(chart.chart()->legend()->isVisible());
+        QVERIFY(chart.Legend()->isVisible());
 
         // A line for each limit set, red low then yellow high, across the whole time axis.
         const std::vector<QLineSeries*>& lines = chart.LimitLines();

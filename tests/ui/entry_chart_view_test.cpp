@@ -136,9 +136,16 @@ private slots:
         const QString wholeFormat = chart.ValueAxis()->labelFormat();
         QCOMPARE(chart.ValueAxis()->tickType(), QValueAxis::TicksFixed);
 
+        // Ctrl with the wheel zooms time alone, as the wheel alone does.
         Wheel(chart, at, 120);
         QVERIFY(Near(chart.View().Width(), whole.Width() * 0.8, whole.Width()));
-        QVERIFY(Near(chart.View().Height(), whole.Height() * 0.8, whole.Height()));
+        QCOMPARE(chart.View().yMin, whole.yMin);
+        QCOMPARE(chart.View().yMax, whole.yMax);
+        Wheel(chart, at, 120, Qt::NoModifier);
+        QVERIFY(Near(chart.View().Width(), whole.Width() * 0.64, whole.Width()));
+        QCOMPARE(chart.View().yMax, whole.yMax);
+        Wheel(chart, at, -120, Qt::NoModifier);
+        QVERIFY(Near(chart.View().Width(), whole.Width() * 0.8, whole.Width()));
         QCOMPARE(chart.RowAxis()->min(), chart.View().xMin);
         QCOMPARE(chart.RowAxis()->max(), chart.View().xMax);
         QCOMPARE(chart.ValueAxis()->min(), chart.View().yMin);
@@ -151,7 +158,7 @@ private slots:
         QCOMPARE(chart.ValueAxis()->tickInterval(), NiceStep(chart.View().Height() / 5));
         QCOMPARE(chart.ValueAxis()->labelFormat(), StepLabelFormat(chart.ValueAxis()->tickInterval()));
 
-        // With Shift only the values zoom.
+        // With Ctrl and Shift only the values zoom.
         const ViewRange before = chart.View();
         Wheel(chart, at, 240, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(chart.View().xMin, before.xMin);
@@ -231,30 +238,67 @@ private slots:
         QCOMPARE(chart.Pieces().front()->count(), 203);
     }
 
-    // In a window that scrolls (a small screen), the wheel alone scrolls the window, also
-    // with the pointer over the chart; only Ctrl with the wheel zooms, and then the window
-    // stays where it is. The wheel never changes its meaning as the page moves.
-    void theWheelAloneScrollsTheWindowAndNeverZooms()
+    // In a window that scrolls (a small screen), the wheel over the chart zooms time and the
+    // page stays where it is; over the values it scrolls the page.
+    void theWheelOverTheChartZoomsTimeWhereTheWindowScrolls()
     {
         AddRecords(100);
         window_->FitInto(QRect(0, 0, 682, 480));
         EntryChart& chart = PresentedChart();
-        auto* scroller = qobject_cast<QScrollArea*>(window_->centralWidget());
+        auto* scroller = window_->findChild<QScrollArea*>(QStringLiteral("ClientScroller"));
         QVERIFY(scroller != nullptr);
         QScrollBar* down = scroller->verticalScrollBar();
+        QVERIFY(down->maximum() > 0);
         down->setValue(down->maximum() / 2);
         const int before = down->value();
         const ViewRange whole = chart.View();
         const QPoint middle = ViewPosOf(chart, QPointF(50, whole.yMin / 2 + whole.yMax / 2));
 
-        Wheel(chart, middle, -120, Qt::NoModifier);
-        QVERIFY2(down->value() > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(down->value())));
-        QCOMPARE(chart.View(), whole);
-
-        const int scrolled = down->value();
-        Wheel(chart, middle, 120);
-        QCOMPARE(down->value(), scrolled);
+        Wheel(chart, middle, 120, Qt::NoModifier);
+        QCOMPARE(down->value(), before);
         QVERIFY(Near(chart.View().Width(), whole.Width() * 0.8, whole.Width()));
+        QCOMPARE(chart.View().yMin, whole.yMin);
+
+        // Over a group box the wheel is the page's.
+        QWidget* values = window_->findChild<QWidget*>(QStringLiteral("EpsBox"));
+        const QPoint at = values->rect().center();
+        QWheelEvent wheel(at, values->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(values, &wheel);
+        QVERIFY2(down->value() > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(down->value())));
+    }
+
+    // A view that shows the last record, whatever made it, moves along as records arrive;
+    // a view that ends before it stays where it is.
+    void aViewOfTheLastRecordMovesAlongAsRecordsArrive_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("ends at the last record") << 22.0 << 59.0 << true;
+        QTest::newRow("ends a little before it (a wheel zoom)") << 22.3 << 58.6 << true;
+        QTest::newRow("ends past it") << 22.0 << 59.8 << true;
+        QTest::newRow("ends nearer the one before") << 22.0 << 58.4 << false;
+        QTest::newRow("ends well before it") << 10.0 << 40.0 << false;
+    }
+
+    void aViewOfTheLastRecordMovesAlongAsRecordsArrive()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(bool, follows);
+        AddRecords(59);
+        EntryChart& chart = PresentedChart();
+        chart.SetView({.xMin = from, .xMax = to, .yMin = chart.View().yMin, .yMax = chart.View().yMax});
+        QCOMPARE(chart.View().xMin, from);
+        QCOMPARE(chart.View().xMax, to);
+        AddRecords(22);
+        window_->ExtendPlot();
+        QCOMPARE(chart.RowCount(), 81);
+        const double moved = follows ? 22.0 : 0.0;
+        QCOMPARE(chart.View().xMin, from + moved);
+        QCOMPARE(chart.View().xMax, to + moved);
     }
 
     void aNewPlotOfTheSameEntryShowsEverything()

@@ -240,7 +240,8 @@ private slots:
         window_->ChooseEntry(31);
         EntryChart& chart = *window_->Chart();
         const ViewRange whole = chart.FullView();
-        // Records 1 and 2, not 3, as near the first as the chart lets the view go.
+        // As near the first record as the chart lets the view go; with three records any
+        // zoom ends nearer record 3 than record 2, and so shows the last record.
         chart.SetView({.xMin = 0.9, .xMax = 2.9, .yMin = whole.yMin, .yMax = whole.yMax});
         const ViewRange zoomed = chart.View();
         QCOMPARE(zoomed.xMax, 2.9);
@@ -271,7 +272,11 @@ private slots:
         QVERIFY(window_->EntryButton(31)->isChecked());
         QCOMPARE(chart.ChartedEntry(), 31);
         QCOMPARE(chart.RowCount(), 5);
-        QCOMPARE(chart.View(), zoomed);
+        // The zoom is kept, moved along by the two records that arrived.
+        QCOMPARE(chart.View().xMin, zoomed.xMin + 2.0);
+        QCOMPARE(chart.View().xMax, zoomed.xMax + 2.0);
+        QCOMPARE(chart.View().yMin, zoomed.yMin);
+        QCOMPARE(chart.View().yMax, zoomed.yMax);
     }
 
     // Records that arrive move a view along only when it shows the last record: a view of

@@ -206,8 +206,8 @@ private slots:
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#3 / 3"));
     }
 
-    // The record keys work wherever the focus is: on an entry button, whose arrow keys
-    // choose entries, the entry stays chosen while the records step.
+    // The record keys work wherever the focus is; the entry stays chosen while the records
+    // step.
     void recordKeysWorkWhereverTheFocusIs_data()
     {
         QTest::addColumn<QString>("focus");
@@ -395,6 +395,104 @@ private slots:
         QCOMPARE(window_->StatusLine()->text(),
                  first + QStringLiteral("    (2 other files dropped with it not opened: second.kss, third.kss)"));
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("second.csv"))));
+    }
+
+    // Whatever the source offers and proposes, a drop is taken as a copy: a source that
+    // honours a move would delete the capture. A source that can only move is refused.
+    void aDropIsAlwaysTakenAsACopy_data()
+    {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("copy, move or link") << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) << true;
+        QTest::newRow("move or copy") << int(Qt::MoveAction | Qt::CopyAction) << true;
+        QTest::newRow("copy alone") << int(Qt::CopyAction) << true;
+        QTest::newRow("move alone") << int(Qt::MoveAction) << false;
+        QTest::newRow("link alone") << int(Qt::LinkAction) << false;
+    }
+
+    void aDropIsAlwaysTakenAsACopy()
+    {
+        QFETCH(int, offered);
+        QFETCH(bool, taken);
+        const QString path = WriteCapture(QStringLiteral("dropped.kss"), Capture(2));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPointF at = window_->rect().center();
+        const auto actions = Qt::DropActions(offered);
+        // With Shift held the source proposes a move, as a file manager does.
+        QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(drop.proposedAction() == Qt::MoveAction, actions.testFlag(Qt::MoveAction));
+        for (QDropEvent* event : {static_cast<QDropEvent*>(&enter), static_cast<QDropEvent*>(&move), &drop}) {
+            event->setAccepted(false);
+            QCoreApplication::sendEvent(window_.get(), event);
+            QCOMPARE(event->isAccepted(), taken);
+            if (taken) QCOMPARE(event->dropAction(), Qt::CopyAction);
+        }
+        if (taken)
+            QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 2"));
+        else
+            QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(QFile::exists(path));
+    }
+
+    // After a click on an entry button, Left and Right step the records as on the
+    // navigator, and Up and Down move the focus down the column of buttons and back without
+    // charting anything; Space charts the button with the focus.
+    void arrowKeysOnAnEntryButtonStepRecordsAndMoveTheFocus()
+    {
+        OpenRecords(25);
+        QTest::mouseClick(window_->EntryButton(41), Qt::LeftButton);
+        QCOMPARE(window_->Chart()->ChartedEntry(), 41);
+        QVERIFY(window_->EntryButton(41)->hasFocus());
+        const auto focusName = [] {
+            const QWidget* focused = QApplication::focusWidget();
+            return focused != nullptr ? focused->objectName() : QString();
+        };
+        struct Step {
+            Qt::Key key;
+            const char* counter;
+            const char* focus;
+        };
+        // ADB's left column holds 38, 41, 50, 44, 56 and 60, from the top.
+        const Step steps[] = {
+            {Qt::Key_Right, "#2 / 25", "EntryButton_41"}, {Qt::Key_Right, "#3 / 25", "EntryButton_41"},
+            {Qt::Key_Left, "#2 / 25", "EntryButton_41"},  {Qt::Key_Down, "#2 / 25", "EntryButton_50"},
+            {Qt::Key_Down, "#2 / 25", "EntryButton_44"},  {Qt::Key_Up, "#2 / 25", "EntryButton_50"},
+            {Qt::Key_Up, "#2 / 25", "EntryButton_41"},    {Qt::Key_Up, "#2 / 25", "EntryButton_38"},
+            {Qt::Key_Up, "#2 / 25", "EntryButton_38"},  // the first button: nowhere further
+        };
+        for (const Step& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            QCOMPARE(window_->Counter()->text(), QString::fromLatin1(step.counter));
+            QCOMPARE(focusName(), QString::fromLatin1(step.focus));
+            QCOMPARE(window_->Chart()->ChartedEntry(), 41);
+            QVERIFY(window_->EntryButton(41)->isChecked());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(window_->Chart()->ChartedEntry(), 38);
+        QVERIFY(window_->EntryButton(38)->isChecked());
+    }
+
+    // The chart shows that it has the keyboard, as the navigator does.
+    void theChartShowsAFocusMark()
+    {
+        OpenRecords(3);
+        EntryChart* chart = window_->Chart();
+        const QColor highlight = chart->palette().color(QPalette::Highlight);
+        const auto edges = [chart] {
+            const QImage picture = chart->viewport()->grab().toImage();
+            const int w = picture.width(), h = picture.height();
+            return QList<QColor>{picture.pixelColor(0, h / 2), picture.pixelColor(w - 1, h / 2),
+                                 picture.pixelColor(w / 2, 0), picture.pixelColor(w / 2, h - 1)};
+        };
+        chart->setFocus(Qt::TabFocusReason);
+        QVERIFY(chart->hasFocus());
+        for (const QColor& edge : edges()) QCOMPARE(edge, highlight);
+        window_->Navigator()->setFocus();
+        QVERIFY(!chart->hasFocus());
+        for (const QColor& edge : edges()) QVERIFY2(edge != highlight, qPrintable(edge.name()));
     }
 
     void dropsWithoutALocalFileAreRefused_data()

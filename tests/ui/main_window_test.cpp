@@ -1,6 +1,7 @@
 // The main window: its layout, captions, record browsing and entry choice.
 #include "main_window.h"
 
+#include "chart_legend.h"
 #include "entry_catalogue.h"
 #include "entry_chart.h"
 #include "renderings.h"
@@ -9,6 +10,7 @@
 #include "window_fixtures.h"
 
 #include <QAction>
+#include <QChart>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +19,9 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -70,19 +74,94 @@ private slots:
     void init() { NewWindow(); }
     void cleanup() { EndWindow(); }
 
-    void windowIsFixedSizeWithCaptionIconAndCloseButtonOnly()
+    void windowOpensAtItsFirstSizeAndCanBeResizedAndMaximised()
     {
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QCOMPARE(window_->windowTitle(), QStringLiteral("QAV-1 Telemetry Decoder"));
         QCOMPARE(window_->centralWidget()->size(), QSize(802, 791));
-        QCOMPARE(window_->minimumSize(), window_->maximumSize());
         QCOMPARE(window_->size().height(), 791 + window_->menuBar()->height());
+        // Larger and smaller than that: no fixed size.
+        QVERIFY(window_->maximumSize().width() >= 1920 && window_->maximumSize().height() >= 1080);
+        QVERIFY(window_->minimumSize().width() < 802 && window_->minimumSize().height() < 791);
         const Qt::WindowFlags flags = window_->windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+        QVERIFY(!flags.testFlag(Qt::CustomizeWindowHint));  // the window system's own buttons, maximise too
         QVERIFY(!window_->windowIcon().pixmap(32, 32).isNull());
+        window_->showMaximized();
+        QTRY_VERIFY(window_->isMaximized());
+    }
+
+    // A larger window gives all its extra room to the chart, both ways; the value area stays
+    // as it is, and so do the bar's counter and navigator at its right end.
+    void theChartTakesTheRoomOfALargerWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wider") << QSize(1400, 850);
+        QTest::newRow("taller") << QSize(802, 1000);
+        QTest::newRow("full HD") << QSize(1900, 1000);
+    }
+
+    void theChartTakesTheRoomOfALargerWindow()
+    {
+        QFETCH(QSize, size);
+        AddRecords(20);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->ShowDecodedCapture(20);
+        const QSize first = window_->size();
+        const auto placeOf = [this](const QWidget* widget) { return QRect(widget->mapTo(window_.get(), QPoint()), widget->size()); };
+        QList<QRect> valueArea;
+        for (const char* name : {"AdbBox", "CommunicationBox", "EpsBox", "FcpuIdpuPimBox", "ValueBox_38", "ValueBox_1"})
+            valueArea << placeOf(Find<QWidget>(QString::fromLatin1(name)));
+        QCoreApplication::processEvents();
+        const QRectF plotBefore = window_->Chart()->chart()->plotArea();
+
+        window_->resize(size);
+        QTRY_COMPARE(window_->size(), size);
+        QCoreApplication::processEvents();
+        const QSize extra = size - first;
+        QList<QRect> after;
+        for (const char* name : {"AdbBox", "CommunicationBox", "EpsBox", "FcpuIdpuPimBox", "ValueBox_38", "ValueBox_1"})
+            after << placeOf(Find<QWidget>(QString::fromLatin1(name)));
+        QCOMPARE(after, valueArea);
+        QCOMPARE(window_->ChartFrame()->size(), QSize(785, 297) + extra);
+        QCOMPARE(window_->Chart()->size(), QSize(769, 273) + extra);
+        // The plot itself grows: the axes' labels keep their room, and so does the legend,
+        // which stands beside the plot on a wide chart, no longer below it.
+        const QRectF plot = window_->Chart()->chart()->plotArea();
+        const ChartLegend& legend = *window_->Chart()->Legend();
+        const int besideWidth = legend.IsBeside() ? legend.width() + 4 : 0;
+        QVERIFY2(plot.width() >= plotBefore.width() + extra.width() - besideWidth - 1 &&
+                     plot.height() >= plotBefore.height() + extra.height() - 1,
+                 qPrintable(QStringLiteral("%1x%2 -> %3x%4").arg(plotBefore.width()).arg(plotBefore.height())
+                                .arg(plot.width()).arg(plot.height())));
+        // The navigator and the counter keep their sizes at the window's right end.
+        QCOMPARE(placeOf(window_->Navigator()), QRect(size.width() - 98, size.height() - 31, 89, 25));
+        QCOMPARE(placeOf(window_->Counter()).size(), QSize(65, 19));
+        QCOMPARE(placeOf(window_->StatusLine()).width(), 617 + extra.width());
+    }
+
+    // The window's place and size are kept in the program's settings when it closes, and
+    // the next window takes them.
+    void placeAndSizeAreRememberedBetweenRuns()
+    {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+        window_->KeepPlacementIn(&settings);  // nothing kept yet: the first size stays
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QCOMPARE(window_->size(), window_->FirstSize());
+        window_->setGeometry(QRect(40, 50, 1000, 900));
+        QTRY_COMPARE(window_->geometry(), QRect(40, 50, 1000, 900));
+        QVERIFY(window_->close());
+        QVERIFY(settings.contains(QStringLiteral("window/geometry")));
+
+        NewWindow();
+        window_->KeepPlacementIn(&settings);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QCOMPARE(window_->geometry(), QRect(40, 50, 1000, 900));
     }
 
     void controlsSitWhereTheLayoutPutsThem_data()
@@ -96,11 +175,12 @@ private slots:
         QTest::newRow("FCPU box") << "FcpuIdpuPimBox" << "ClientArea" << QRect(536, 168, 257, 281);
         QTest::newRow("chart frame") << "ChartFrame" << "ClientArea" << QRect(8, 456, 785, 297);
         QTest::newRow("Chart") << "Chart" << "ChartFrame" << QRect(8, 16, 769, 273);
-        QTest::newRow("status line") << "StatusLine" << "ClientArea" << QRect(8, 760, 617, 19);
-        QTest::newRow("counter") << "Counter" << "ClientArea" << QRect(632, 760, 65, 19);
+        // The bar at the foot, from 760 down.
+        QTest::newRow("status line") << "StatusLine" << "BottomBar" << QRect(8, 0, 617, 19);
+        QTest::newRow("counter") << "Counter" << "BottomBar" << QRect(632, 0, 65, 19);
         // Over the status line's right end, which the line's own text keeps clear of.
-        QTest::newRow("reception time") << "ReceptionTime" << "ClientArea" << QRect(415, 760, 210, 19);
-        QTest::newRow("Navigator") << "Navigator" << "ClientArea" << QRect(704, 760, 89, 25);
+        QTest::newRow("reception time") << "ReceptionTime" << "BottomBar" << QRect(415, 0, 210, 19);
+        QTest::newRow("Navigator") << "Navigator" << "BottomBar" << QRect(704, 0, 89, 25);
         QTest::newRow("top rule past the right edge") << "TopRule" << "ClientArea" << QRect(0, 8, 904, 1);
         QTest::newRow("satellite time box") << "ValueBox_1" << "FcpuIdpuPimBox" << QRect(8, 240, 241, 26);
         // ADB: left, middle and right column, first and last row.
@@ -129,6 +209,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, parent);
         QFETCH(QRect, geometry);
+        // As the window first shows, at its first size.
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         const QWidget* widget = Find<QWidget>(name);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
         QCOMPARE(widget->geometry(), geometry);
@@ -143,6 +226,7 @@ private slots:
         QTest::newRow("1024x768 with a side panel") << QRect(64, 0, 960, 740) << true;
         QTest::newRow("narrow and short") << QRect(0, 0, 640, 480) << true;
         QTest::newRow("second screen to the right") << QRect(1920, 0, 1366, 728) << true;
+        QTest::newRow("1024x768 at 150 %") << QRect(0, 0, 682, 512) << true;
     }
 
     void windowStaysInsideTheScreensAvailableArea()
@@ -156,29 +240,27 @@ private slots:
         const QRect placed = window_->frameGeometry();
         QVERIFY2(available.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y())
                                                             .arg(placed.width()).arg(placed.height())));
-        // The client area keeps its size and layout, inside a scroll area where it must.
+        // The page keeps its layout, inside a scroll area that scrolls where it must; the
+        // bar at the foot, with the counter and the navigator, stays in view.
         const QWidget* client = window_->findChild<QWidget*>(QStringLiteral("ClientArea"));
-        QCOMPARE(client->size(), QSize(802, 791));
-        QCOMPARE(client->findChild<QWidget*>(QStringLiteral("Counter"))->geometry(), QRect(632, 760, 65, 19));
-        const auto* scroller = qobject_cast<QScrollArea*>(window_->centralWidget());
-        QCOMPARE(scroller != nullptr, scrolls);
+        QVERIFY(client->width() >= 802 && client->height() >= 760);
+        QCOMPARE(Find<QWidget>(QStringLiteral("AdbBox"))->geometry(), QRect(8, 16, 785, 145));
+        const auto* scroller = Find<QScrollArea>(QStringLiteral("ClientScroller"));
+        QCOMPARE(scroller->widget(), client);
+        const bool scrollsNow = scroller->verticalScrollBar()->maximum() > 0 || scroller->horizontalScrollBar()->maximum() > 0;
+        QCOMPARE(scrollsNow, scrolls);
+        const QRect inside = window_->rect();
+        for (const QWidget* kept : {static_cast<const QWidget*>(window_->Navigator()), static_cast<const QWidget*>(window_->Counter())}) {
+            const QRect place(kept->mapTo(window_.get(), QPoint()), kept->size());
+            QVERIFY2(inside.contains(place), qPrintable(kept->objectName()));
+        }
         if (!scrolls) {
-            QCOMPARE(window_->centralWidget(), client);
             QCOMPARE(window_->size(), QSize(802, 791 + window_->menuBar()->height()));
             // Centred: the same room on either side, give or take the border that the window
             // allowed for before it knew its frame.
             QVERIFY2(std::abs((placed.left() - available.left()) - (available.right() - placed.right())) <= 8,
                      qPrintable(QStringLiteral("%1 %2").arg(placed.left()).arg(placed.right())));
-            return;
         }
-        QCOMPARE(scroller->widget(), client);
-        // The navigator row at the bottom can be scrolled into view.
-        QScrollBar* down = scroller->verticalScrollBar();
-        QVERIFY(down->maximum() > 0);
-        down->setValue(down->maximum());
-        const QWidget* navigator = window_->Navigator();
-        const QPoint navigatorBottom = navigator->mapTo(scroller->viewport(), QPoint(0, navigator->height()));
-        QVERIFY(navigatorBottom.y() <= scroller->viewport()->height());
     }
 
     void groupBoxesCarryTheirCaptionsInBold()
@@ -291,7 +373,8 @@ private slots:
     {
         window_->SetStatusText(QStringLiteral("/tmp/pass.kss"));
         QCOMPARE(window_->StatusLine()->text(), QStringLiteral("/tmp/pass.kss"));
-        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
+        // A quiet grey that still reads at 4.5:1 on the face.
+        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(96, 96, 96));
         for (const QLineEdit* box : {static_cast<QLineEdit*>(window_->StatusLine()), static_cast<QLineEdit*>(window_->Counter())}) {
             QVERIFY(box->isReadOnly());
             QVERIFY(!box->hasFrame());
@@ -609,8 +692,14 @@ private slots:
         QVERIFY(hint->geometry().contains(window_->Chart()->rect().center()));
         window_->ChooseEntry(31);  // an entry chosen before any capture: still no capture
         QVERIFY(hint->isVisible());
+        // Record 1 on show is enough, before the chart of a large archive is made.
+        window_->ShowRecord(1);
+        QVERIFY(!hint->isVisible());
         window_->ShowDecodedCapture(3);
         QVERIFY(!hint->isVisible());
+        // It follows the chart's size.
+        window_->resize(1200, 1000);
+        QTRY_COMPARE(hint->geometry(), window_->Chart()->rect());
     }
 };
 

@@ -81,18 +81,47 @@ private slots:
         QVERIFY(shown.size() < whole.size());
     }
 
-    // A note wider than the whole line: the font narrows to keep it whole, as far as it can.
-    void aNoteWiderThanTheLineIsSetNarrower()
+    // A note wider than the whole line: the line keeps its font, the file's name stays
+    // readable and the words are cut at their end instead.
+    void aNoteWiderThanTheLineLeavesTheFileNameReadable_data()
     {
-        const QString path = LongPath(QStringLiteral("pass1.kss"));
         const QString note = QStringLiteral("    (reading stopped early at byte 4294967296: Input/output error; "
                                             "12345678 records decoded)    (CSV export not written: Permission denied)");
-        QVERIFY(TextWidth(FormFont(8.25), kEllipsis + note) > kRoom);
-        line_->ShowLasting(path + note, path);
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("shownPath");  // the path as it must stand, whole or shortened
+        QTest::newRow("short path, whole") << "" << "/tmp/pass1.kss" << note << "/tmp/pass1.kss";
+        QTest::newRow("long path, its folders shortened")
+            << "" << LongPath(QStringLiteral("pass1.kss")) << note << "/pass1.kss";
+        QTest::newRow("words before the path")
+            << "The report " << "/tmp/pass1.tlm" << QStringLiteral(" could not be written:") + note << "/tmp/pass1.tlm";
+        const QString longName = QString(120, u'n') + QStringLiteral(".kss");
+        QTest::newRow("a name longer than the line") << "" << QStringLiteral("/tmp/") + longName << note << ".kss";
+    }
+
+    void aNoteWiderThanTheLineLeavesTheFileNameReadable()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, path);
+        QFETCH(QString, after);
+        QFETCH(QString, shownPath);
+        const QString whole = before + path + after;
+        QVERIFY(TextWidth(FormFont(8.25), kEllipsis + after) > kRoom);
+        line_->ShowLasting(whole, path);
         const QString shown = line_->ShownText();
-        QVERIFY2(shown.endsWith(note), qPrintable(shown));
-        QVERIFY(line_->font().stretch() < FormFont(8.25).stretch());
-        QVERIFY(TextWidth(line_->font(), shown) <= kRoom);
+        QCOMPARE(line_->font(), FormFont(8.25));
+        QVERIFY2(TextWidth(line_->font(), shown) <= kRoom, qPrintable(shown));
+        QVERIFY2(shown.startsWith(before), qPrintable(shown));
+        QVERIFY2(shown.contains(shownPath), qPrintable(shown));
+        // The path keeps a third of the line (less what its last cut glyph leaves unused):
+        // never a bare mark.
+        const QString pathPart = shown.mid(before.size(), shown.indexOf(shownPath) + shownPath.size() - before.size());
+        QVERIFY2(TextWidth(line_->font(), pathPart) >= std::min(TextWidth(line_->font(), path), kRoom / 4),
+                 qPrintable(pathPart));
+        // What is said of it is cut at its end.
+        QVERIFY2(shown.endsWith(kEllipsis), qPrintable(shown));
+        QCOMPARE(line_->toolTip(), whole);
     }
 
     void aPassingMessageGivesWayToTheLastingOne()

@@ -4,18 +4,22 @@
 #include "main_window.h"
 
 #include "entry_catalogue.h"
+#include "eliding_label.h"
 #include "entry_chart.h"
 #include "fitted_font.h"
 #include "info_window.h"
+#include "status_line.h"
 #include "renderings.h"
 #include "window_colours.h"
 #include "window_rows.h"
+#include "window_style.h"
 
 #include "screenshot_support.h"
 #include "window_fixtures.h"
 
 #include <QApplication>
 #include <QChart>
+#include <QChartView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -70,6 +74,40 @@ std::pair<int, int> InkColumns(const QImage& picture, const QColor& background)
     return {first, last};
 }
 
+// The colours a widget's text is drawn on: its own base or face where it fills it, else
+// what lies beneath; inside the chart, the chart's face, every colour of its gradient.
+QList<QColor> BackgroundsOf(const QWidget& widget)
+{
+    for (const QWidget* at = &widget; at != nullptr; at = at->parentWidget()) {
+        if (const auto* chart = qobject_cast<const QChartView*>(at)) {
+            const QBrush face = chart->chart()->backgroundBrush();
+            if (face.gradient() == nullptr) return {face.color()};
+            QList<QColor> stops;
+            for (const QGradientStop& stop : face.gradient()->stops()) stops << stop.second;
+            return stops;
+        }
+        if (const auto* edit = qobject_cast<const QLineEdit*>(at)) {
+            const QColor base = edit->palette().color(QPalette::Base);
+            if (base.alpha() == 255) return {base};
+            continue;
+        }
+        if (at->autoFillBackground() || at->isWindow()) return {at->palette().color(at->backgroundRole())};
+    }
+    return {widget.palette().color(QPalette::Window)};
+}
+
+// A colour that may be partly transparent, as drawn over the background.
+QColor Over(const QColor& colour, const QColor& background)
+{
+    const double a = colour.alphaF();
+    const auto mix = [a](double c, double b) { return float(c * a + b * (1.0 - a)); };
+    return QColor::fromRgbF(mix(colour.redF(), background.redF()), mix(colour.greenF(), background.greenF()),
+                            mix(colour.blueF(), background.blueF()));
+}
+
+// The status line keeps its text clear of the reception time at its right end.
+int BottomBarReceptionWidth() { return 210; }
+
 }  // namespace
 
 class WindowLegibilityTest : public testsupport::WindowTest {
@@ -105,6 +143,24 @@ private:
         QVERIFY2(last - first + 1 >= TextWidth(box.font(), text) * 8 / 10, qPrintable(where));
     }
 
+    // The box keeps its font; the text stands whole where it fits in it, else it is cut
+    // with an elision mark and the tooltip still gives it whole.
+    static void VerifyWholeOrElided(ValueBox& box, const QString& text)
+    {
+        const QString where = box.objectName() + u' ' + text;
+        QVERIFY2(box.font() == box.BaseFont(), qPrintable(where));
+        if (TextWidth(box.BaseFont(), text) <= RoomInside(box)) {
+            VerifyWhole(box, text);
+            return;
+        }
+        QCOMPARE(box.text(), text);
+        QVERIFY2(box.IsElided(), qPrintable(where));
+        QVERIFY2(box.ShownText().endsWith(QChar(0x2026)), qPrintable(where + u' ' + box.ShownText()));
+        QVERIFY2(text.startsWith(box.ShownText().chopped(1)), qPrintable(where + u' ' + box.ShownText()));
+        QVERIFY2(TextWidth(box.font(), box.ShownText()) <= RoomInside(box), qPrintable(where));
+        QVERIFY2(box.toolTip().startsWith(text), qPrintable(where + u' ' + box.toolTip()));
+    }
+
 private slots:
     void initTestCase() { lightScheme_ = QApplication::palette(); }
 
@@ -127,14 +183,17 @@ private slots:
         QTest::newRow("flag") << "FALSE";
     }
 
+    // Each value in the box's own font: whole where it fits, else cut with an elision mark,
+    // never in a narrower or smaller font.
     void widestValuesStandWholeInEveryValueBox()
     {
         QFETCH(QString, text);
         ShowWindow();
         for (int entry : VisibleEntries()) {
             if (entry == 1) continue;  // the satellite time box has its own texts
-            window_->ValueBox(entry)->setText(text);
-            VerifyWhole(*window_->ValueBox(entry), text);
+            ValueBox& box = *window_->ValueBox(entry);
+            box.setText(text);
+            VerifyWholeOrElided(box, text);
         }
     }
 
@@ -158,31 +217,37 @@ private slots:
     void satelliteTimeStandsWhole_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("day.month.year") << "19.12.2010 14:33:12";
-        QTest::newRow("earliest") << "13.12.1901 20:45:52";
-        QTest::newRow("long month name") << "Wednesday, 19 September 2035 23:59:59";
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("day.month.year") << "19.12.2010 14:33:12" << true;
+        QTest::newRow("earliest") << "13.12.1901 20:45:52" << true;
+        QTest::newRow("long month name") << "Wednesday, 19 September 2035 23:59:59" << false;
     }
 
     void satelliteTimeStandsWhole()
     {
         QFETCH(QString, text);
+        QFETCH(bool, whole);
         ShowWindow();
-        window_->TimeBox()->setText(text);
-        VerifyWhole(*window_->TimeBox(), text);
+        ValueBox& box = *window_->TimeBox();
+        box.setText(text);
+        QCOMPARE(box.IsElided(), !whole);
+        VerifyWholeOrElided(box, text);
     }
 
-    void narrowingIsOnlyWhereTheTextNeedsIt()
+    void aValueBoxNeverNarrowsItsFont()
     {
         ShowWindow();
         ValueBox& box = *window_->ValueBox(38);
         box.setText(QStringLiteral("1.25"));
         QCOMPARE(box.font(), box.BaseFont());
-        box.setText(QStringLiteral("4294967295"));
-        QVERIFY(box.font().stretch() < box.BaseFont().stretch());
-        // The next short value gets the box's ordinary font back.
-        box.setText(QStringLiteral("-3.14"));
+        QVERIFY(!box.IsElided());
+        box.setText(QStringLiteral("4294967295.00"));
         QCOMPARE(box.font(), box.BaseFont());
-        QCOMPARE(window_->ValueBox(39)->font(), window_->ValueBox(39)->BaseFont());
+        QVERIFY(box.IsElided());
+        QCOMPARE(box.toolTip(), QStringLiteral("4294967295.00 Gauss"));
+        // The next short value stands whole again.
+        box.setText(QStringLiteral("-3.14"));
+        QCOMPARE(box.ShownText(), QStringLiteral("-3.14"));
     }
 
     void aValueTooLongForAnyFontIsElidedAndHeldWhole()
@@ -249,7 +314,11 @@ private slots:
         int checked = 0;
         for (const QLabel* label : window_->findChildren<QLabel*>()) {
             if (!label->isVisible()) continue;
-            const QString shown = label->text().trimmed();
+            // A caption too long for its label is cut at its end, in the label's own font.
+            const auto* eliding = qobject_cast<const ElidingLabel*>(label);
+            const QString shown = eliding != nullptr ? eliding->ShownText() : label->text().trimmed();
+            QCOMPARE(label->font(), FormFont(8.25, label->font().bold()));
+            if (eliding != nullptr && eliding->IsElided()) QVERIFY(shown.endsWith(QChar(0x2026)));
             QVERIFY2(TextWidth(label->font(), shown) <= label->contentsRect().width(),
                      qPrintable(label->objectName() + u' ' + shown));
             ++checked;
@@ -406,6 +475,101 @@ private slots:
         FillRecordOne();
         window_->ShowDecodedCapture(1);
         verifyDark("after Open", 38);
+        // Every value box has an edge that stands out from the face, so that the boxes do
+        // not merge into one dark slab.
+        for (const int entry : {38, 39, 1}) {
+            const QImage box = window_->ValueBox(entry)->grab().toImage();
+            const QColor edge = box.pixelColor(0, box.height() / 2);
+            QVERIFY2(ContrastRatio(edge, face) >= 3.0, qPrintable(QStringLiteral("%1 %2").arg(entry).arg(edge.name())));
+        }
+        // The chosen button's mark stands out on its indicator: the lightest and the
+        // darkest pixel across the indicator's middle.
+        QRadioButton* chosen = window_->EntryButton(38);
+        QStyleOptionButton option;
+        option.initFrom(chosen);
+        const QRect indicator = chosen->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, chosen);
+        const QImage drawn = chosen->grab().toImage();
+        QColor lightest = Qt::black, darkest = Qt::white;
+        for (int x = indicator.left(); x <= indicator.right(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, indicator.center().y());
+            if (pixel.lightness() > lightest.lightness()) lightest = pixel;
+            if (pixel.lightness() < darkest.lightness()) darkest = pixel;
+        }
+        QVERIFY2(ContrastRatio(lightest, darkest) >= 7.0, qPrintable(lightest.name() + u' ' + darkest.name()));
+        QVERIFY2(ContrastRatio(lightest, face) >= 3.0, qPrintable(lightest.name()));
+    }
+
+    // Every label and line edit on screen, with long texts in the status line, the counter
+    // and a value box: drawn in the chosen font (8.25 pt) or larger, never set narrower,
+    // cut where it does not fit, and at least 4.5:1 against what it is drawn on.
+    void everyVisibleTextKeepsTheChosenSizeAndReads_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light scheme") << false;
+        QTest::newRow("dark scheme") << true;
+    }
+
+    void everyVisibleTextKeepsTheChosenSizeAndReads()
+    {
+        QFETCH(bool, dark);
+        if (dark) QApplication::setPalette(DarkScheme());
+        FillRecordOne();
+        records_.Slot(1).values[34] = 3.0e38;  // 39 digits: cut in its box
+        ShowWindow();
+        window_->ShowDecodedCapture(1);
+        const QString path = QStringLiteral("/home/operator/ground-station/passes/2010-12-19/pass1.kss");
+        window_->SetStatusText(path, path);
+        window_->SetStatusNote(QStringLiteral("reading stopped early at byte 4294967296: Input/output error; "
+                                              "12345678 records decoded; CSV export not written: Permission denied"));
+        QCoreApplication::processEvents();
+        const QFont chosen = FormFont(8.25);
+        const auto stretchOf = [](const QFont& font) {
+            return font.stretch() == QFont::AnyStretch ? int(QFont::Unstretched) : font.stretch();
+        };
+        int walked = 0;
+        for (QWidget* widget : window_->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            auto* edit = qobject_cast<QLineEdit*>(widget);
+            if ((label == nullptr && edit == nullptr) || !widget->isVisible()) continue;
+            ++walked;
+            const QString where = widget->objectName();
+            QVERIFY2(widget->font().pointSizeF() >= chosen.pointSizeF(), qPrintable(where));
+            QVERIFY2(stretchOf(widget->font()) >= stretchOf(chosen), qPrintable(where));
+            // What is painted fits inside.
+            QString shown;
+            int room = 0;
+            if (auto* box = qobject_cast<ValueBox*>(widget)) {
+                shown = box->ShownText();
+                room = box->TextRoom();
+            } else if (auto* line = qobject_cast<StatusLine*>(widget)) {
+                shown = line->ShownText();
+                room = line->width() - BottomBarReceptionWidth() - 2 * 2;
+            } else if (auto* eliding = qobject_cast<ElidingLabel*>(widget)) {
+                shown = eliding->ShownText();
+                room = eliding->contentsRect().width();
+            } else {
+                shown = label != nullptr ? label->text() : edit->text();
+                room = label != nullptr ? label->contentsRect().width() : edit->width();
+            }
+            QVERIFY2(TextWidth(widget->font(), shown) <= room,
+                     qPrintable(where + QStringLiteral(": %1 > %2 ").arg(TextWidth(widget->font(), shown)).arg(room) + shown));
+            // Readable on what lies beneath.
+            for (const QColor& under : BackgroundsOf(*widget)) {
+                const QColor ink = Over(label != nullptr ? label->palette().color(label->foregroundRole())
+                                                         : edit->palette().color(QPalette::Text),
+                                        under);
+                const double contrast = ContrastRatio(ink, under);
+                QVERIFY2(contrast >= 4.5,
+                         qPrintable(where + QStringLiteral(": %1 on %2, %3").arg(ink.name(), under.name()).arg(contrast)));
+            }
+        }
+        // 110 captions and units, 56 value boxes, the status line, the reception time, the
+        // counter and the chart's range: nothing was passed by.
+        QVERIFY2(walked >= 170, qPrintable(QString::number(walked)));
+        // The status line names the capture's file, and the long value is cut, not shrunk.
+        QVERIFY2(window_->StatusLine()->ShownText().contains(QStringLiteral("/pass1.kss")),
+                 qPrintable(window_->StatusLine()->ShownText()));
+        QVERIFY(window_->ValueBox(34)->IsElided());
     }
 
     void statusGreyGivesWayWhereTheFaceIsTooDarkForIt()
@@ -417,7 +581,7 @@ private slots:
         QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(230, 230, 230));
         QApplication::setPalette(lightScheme_);
         QCoreApplication::processEvents();
-        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
+        QCOMPARE(window_->StatusLine()->palette().color(QPalette::Text), QColor(96, 96, 96));
         QCOMPARE(window_->Counter()->palette().color(QPalette::Text), lightScheme_.color(QPalette::WindowText));
     }
 

@@ -1,4 +1,5 @@
-// The window showing the shipped sample capture, saved as a picture (the README's screenshot),
+// The window showing the shipped sample capture, large, with four entries on the chart, saved
+// as a picture (the README's screenshot),
 // and the same with the example limits on a record with yellow and red values, in a light
 // and a dark colour scheme (the README's limits pictures).
 #include "main_window.h"
@@ -61,14 +62,21 @@ private slots:
         // What the window shows at the end of an "Open" of the shipped example.
         window.SetStatusText(QStringLiteral("examples/sample.kss"));
         window.ShowDecodedCapture(int(decoder.records.Count()));  // entry 38 and record 1
+        // A window as large as a 1600×900 screen holds, with the chart of four entries in
+        // three units.
+        for (const int entry : {39, 123, 13}) QVERIFY(window.AddToChart(entry));
+        const QSize large(1600, 900 - 30);
+        window.resize(large);
+        QTRY_COMPARE(window.size(), large);
         QCoreApplication::processEvents();
 
         QCOMPARE(window.Counter()->text(), QStringLiteral("#1 / %1").arg(records));
         QCOMPARE(window.Chart()->RowCount(), records);
+        QCOMPARE(window.Chart()->SeriesCount(), 4);
         QVERIFY(!window.ValueText(1).isEmpty());
 
         const QImage picture = window.grab().toImage();
-        QCOMPARE(picture.size(), QSize(802, 791 + window.menuBar()->height()) * picture.devicePixelRatio());
+        QCOMPARE(picture.size(), large * picture.devicePixelRatio());
         // The chosen entry's box stands out from the others in the picture.
         const auto colourAt = [&](int entry) {
             const QLineEdit* box = window.ValueBox(entry);

@@ -7,31 +7,33 @@ namespace qav1 {
 
 ChartContextMenu::ChartContextMenu(QWidget* parent) : QMenu(parent)
 {
+    // Every item has a letter of its own, to reach it from the keyboard (the menu key or
+    // Shift+F10 opens the menu).
     setObjectName(QStringLiteral("ChartContextMenu"));
     auto* axes = new QActionGroup(this);
     axes->setExclusive(true);
-    recordNumberAxis_ = axes->addAction(QStringLiteral("Record number axis"));
-    satelliteTimeAxis_ = axes->addAction(QStringLiteral("Satellite time axis"));
-    receptionTimeAxis_ = axes->addAction(QStringLiteral("Reception time axis"));
+    recordNumberAxis_ = axes->addAction(QStringLiteral("&Record number axis"));
+    satelliteTimeAxis_ = axes->addAction(QStringLiteral("&Satellite time axis"));
+    receptionTimeAxis_ = axes->addAction(QStringLiteral("Rec&eption time axis"));
     for (QAction* axis : {recordNumberAxis_, satelliteTimeAxis_, receptionTimeAxis_}) {
         axis->setCheckable(true);
         addAction(axis);
     }
     recordNumberAxis_->setChecked(true);
     receptionTimeAxis_->setVisible(false);
-    leftAxisMenu_ = new QMenu(QStringLiteral("Left axis"), this);
-    rightAxisMenu_ = new QMenu(QStringLiteral("Right axis"), this);
+    leftAxisMenu_ = new QMenu(QStringLiteral("&Left axis"), this);
+    rightAxisMenu_ = new QMenu(QStringLiteral("Ri&ght axis"), this);
     leftAxisMenu_->setObjectName(QStringLiteral("LeftAxisMenu"));
     rightAxisMenu_->setObjectName(QStringLiteral("RightAxisMenu"));
     addMenu(leftAxisMenu_)->setVisible(false);
     addMenu(rightAxisMenu_)->setVisible(false);
     addSeparator();
-    resetZoom_ = addAction(QStringLiteral("Reset zoom"));
+    resetZoom_ = addAction(QStringLiteral("Reset &zoom"));
     addSeparator();
-    copyChart_ = addAction(QStringLiteral("Copy chart"));
-    saveChart_ = addAction(QStringLiteral("Save chart as PNG\u2026"));
+    copyChart_ = addAction(QStringLiteral("&Copy chart"));
+    saveChart_ = addAction(QStringLiteral("Sa&ve chart as PNG\u2026"));
     addSeparator();
-    exportSpan_ = addAction(QStringLiteral("Export Span\u2026"));
+    exportSpan_ = addAction(QStringLiteral("E&xport Span\u2026"));
     exportSpan_->setObjectName(QStringLiteral("ExportSpan"));
 
     recordNumberAxis_->setObjectName(QStringLiteral("RecordNumberAxis"));

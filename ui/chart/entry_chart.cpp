@@ -1,6 +1,7 @@
 #include "entry_chart.h"
 
 #include "chart_context_menu.h"
+#include "chart_legend.h"
 #include "chart_series.h"
 #include "time_labels.h"
 #include "chart_point.h"
@@ -23,6 +24,7 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRubberBand>
 #include <QScatterSeries>
 #include <QToolTip>
@@ -57,7 +59,9 @@ AxisSamples LayoutAlong(ChartAxis axis, std::span<const double> values, std::spa
     return {};
 }
 
-constexpr double kDotSize = 4.0;  // pixels across a value drawn alone
+constexpr double kDotSize = 4.0;
+constexpr int kLegendBesideFrom = 1100;  // pixels across from which the legend may stand beside the plot
+constexpr int kLegendInset = 4;          // pixels between the legend and the chart's edge  // pixels across a value drawn alone
 constexpr int kRowTicks = 8;             // about this many record-number labels along the axis
 constexpr int kValueTicks = 5;           // about this many value labels up the axis when zoomed
 constexpr double kTimeLabelGap = 24.0;   // pixels between two time labels at the least
@@ -100,6 +104,7 @@ struct EntryChart::Series {
     std::vector<QLineSeries*> pieces;
     QScatterSeries* dots = nullptr;
     QLineSeries* legend = nullptr;
+    bool shown = true;  // the legend hides a series and shows it again
 
     std::vector<QXYSeries*> Drawn() const
     {
@@ -121,7 +126,7 @@ struct EntryChart::ValueScale {
 
 EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     : QChartView(parent), locale_(std::move(locale)), rowAxis_(new QValueAxis), timeAxis_(new QCategoryAxis),
-      menu_(new ChartContextMenu(this)), rangeBox_(new QLineEdit(this)),
+      menu_(new ChartContextMenu(this)), rangeBox_(new QLineEdit(this)), legend_(new ChartLegend(this)),
       rubberBand_(new QRubberBand(QRubberBand::Rectangle, viewport()))
 {
     setObjectName(QStringLiteral("Chart"));
@@ -143,9 +148,12 @@ EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     plot->addAxis(rowAxis_, Qt::AlignBottom);
     plot->addAxis(timeAxis_, Qt::AlignBottom);
     plot->legend()->setAlignment(Qt::AlignBottom);
-    // The legend draws each series's line in its pen: dashes tell the series apart too.
+    // The chart's own legend cuts long names to fit one row: the chart has a legend of its
+    // own instead (ChartLegend), whose entries wrap; this one stays hidden.
     plot->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     plot->legend()->hide();
+    legend_->hide();
+    connect(legend_, &ChartLegend::SeriesShown, this, &EntryChart::ShowSeries);
 
     // The horizontal range on view, as text that can be typed, above the plot's right end.
     rangeBox_->setObjectName(QStringLiteral("RangeBox"));
@@ -298,7 +306,7 @@ void EntryChart::ExtendRows(std::vector<ChartRows> rows)
     ++rowsChanged_;
     const bool showsEverything = view_ == fullView_;
     const double lastBefore = layout_.xs.empty() ? fullView_.xMax : layout_.xs.back();
-    const bool showsLast = view_.xMin <= lastBefore && lastBefore <= view_.xMax;
+    const bool showsLast = ShowsLastRow();
     SetTimes(rows.front());
     for (std::size_t k = 0; k < series_.size(); ++k) {
         if (k < rows.size()) series_[k]->rows.values = std::move(rows[k].values);
@@ -316,6 +324,18 @@ void EntryChart::ExtendRows(std::vector<ChartRows> rows)
     }
     UpdateTitles();
     Redraw();
+}
+
+bool EntryChart::ShowsLastRow() const
+{
+    const std::vector<double>& xs = layout_.xs;
+    if (xs.empty()) return false;
+    // The last row is on view when no other row is nearer to the view's right edge: a
+    // view that ends a little before it (a zoom around the pointer) names it all the same.
+    const double last = xs.back();
+    const double before = xs.size() > 1 ? xs[xs.size() - 2] : last;
+    const double edge = before < last ? before / 2.0 + last / 2.0 : last;
+    return view_.xMin <= last && view_.xMax >= edge;
 }
 
 std::vector<int> EntryChart::ChartedEntries() const
@@ -485,21 +505,73 @@ void EntryChart::SetAxis(ChartAxis axis)
 
 void EntryChart::UpdateLegend()
 {
+    std::vector<ChartLegend::Entry> entries;
     for (const auto& series : series_) {
         const ValueScale& scale = scales_.at(static_cast<std::size_t>(series->scale));
         QStringList about;
         if (!series->rows.unit.isEmpty()) about << series->rows.unit;
         const bool onView = series->scale == plan_.left || series->scale == plan_.right;
+        QString axis = series->scale == plan_.left ? QStringLiteral("left axis") : QStringLiteral("right axis");
         if (!onView) {
             // No axis on view gives its scale: the legend does.
             const auto [low, high] = ScaleRange(scale);
-            about << QStringLiteral("%1 \u2026 %2").arg(CompactNumber(low, locale_), CompactNumber(high, locale_));
+            const QString range = QStringLiteral("%1 \u2026 %2").arg(CompactNumber(low, locale_), CompactNumber(high, locale_));
+            about << range;
+            axis = QStringLiteral("no axis on view; from %1 at the bottom to %2 at the top").arg(
+                CompactNumber(low, locale_), CompactNumber(high, locale_));
         }
         QString name = series->rows.label;
         if (!about.isEmpty()) name += QStringLiteral(" (%1)").arg(about.join(QStringLiteral(", ")));
         series->legend->setName(name);
+        const QString unit = series->rows.unit.isEmpty() ? QStringLiteral("no unit") : series->rows.unit;
+        entries.push_back({.name = name,
+                           .toolTip = QStringLiteral("%1 in %2, %3\nClick to %4 it")
+                                          .arg(series->rows.label, unit, axis,
+                                               series->shown ? QStringLiteral("hide") : QStringLiteral("show")),
+                           .pen = SeriesPen(series->slot, darkTheme_),
+                           .shown = series->shown});
     }
-    chart()->legend()->setVisible(!series_.empty());
+    legend_->SetEntries(entries, chart()->legend()->labelColor());
+    PlaceLegend();
+}
+
+void EntryChart::PlaceLegend()
+{
+    // Beside the plot where the chart is wide and the names are not, else below it, in as
+    // many rows as the names need; the plot keeps clear of it.
+    const bool any = !series_.empty();
+    legend_->setVisible(any);
+    const int top = rangeBox_->sizeHint().height();
+    QMargins margins(2, top, 6, 2);
+    if (any) {
+        const int column = legend_->ColumnWidth();
+        const bool beside = width() >= kLegendBesideFrom && column <= width() / 4 && legend_->ColumnHeight() <= height() - top;
+        legend_->SetBeside(beside);
+        if (beside) {
+            legend_->setGeometry(width() - column - kLegendInset, top, column, legend_->ColumnHeight());
+            margins.setRight(margins.right() + column + kLegendInset);
+        } else {
+            const int across = std::max(width() - 2 * kLegendInset, 1);
+            const int rows = legend_->RowsHeight(across);
+            legend_->setGeometry(kLegendInset, height() - rows - kLegendInset, across, rows);
+            margins.setBottom(margins.bottom() + rows + kLegendInset);
+        }
+    }
+    if (chart()->margins() != margins) chart()->setMargins(margins);
+}
+
+void EntryChart::ShowSeries(int series, bool shown)
+{
+    if (series < 0 || series >= SeriesCount()) return;
+    Series& chosen = *series_[static_cast<std::size_t>(series)];
+    chosen.shown = shown;
+    for (QXYSeries* drawn : chosen.Drawn()) drawn->setVisible(shown);
+    UpdateLegend();
+}
+
+bool EntryChart::IsSeriesShown(int series) const
+{
+    return series >= 0 && series < SeriesCount() && series_[static_cast<std::size_t>(series)]->shown;
 }
 
 void EntryChart::UpdateTitles()
@@ -636,6 +708,7 @@ void EntryChart::RedrawSeries(Series& series)
         piece->attachAxis(HorizontalAxis(axis_));
         piece->attachAxis(scale.axis);
         KeepOutOfLegend(piece);
+        piece->setVisible(series.shown);
         series.pieces.push_back(piece);
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) series.pieces[i]->replace(pieces[i]);
@@ -858,6 +931,7 @@ QString EntryChart::ToolTipAt(QPoint viewPos) const
         return text + QStringLiteral("  ") + ChartValueText(rows.entry, rows.values[index], rows.unit, locale_);
     }
     for (const auto& series : series_) {
+        if (!series->shown) continue;
         const ChartRows& rows = series->rows;
         text += u'\n' + rows.label + QStringLiteral("  ") +
                 ChartValueText(rows.entry, rows.values[index], rows.unit, locale_);
@@ -911,10 +985,39 @@ void EntryChart::ApplyColourScheme()
     DrawLimitLines();
 }
 
+void EntryChart::paintEvent(QPaintEvent* event)
+{
+    QChartView::paintEvent(event);
+    if (!hasFocus()) return;
+    // The keyboard's place: a line of the highlight colour along the four edges, as the
+    // navigator shows it.
+    constexpr int kMark = 2;
+    QPainter painter(viewport());
+    const QColor mark = palette().color(QPalette::Highlight);
+    const QRect all = viewport()->rect();
+    painter.fillRect(0, 0, all.width(), kMark, mark);
+    painter.fillRect(0, all.height() - kMark, all.width(), kMark, mark);
+    painter.fillRect(0, 0, kMark, all.height(), mark);
+    painter.fillRect(all.width() - kMark, 0, kMark, all.height(), mark);
+}
+
+void EntryChart::focusInEvent(QFocusEvent* event)
+{
+    QChartView::focusInEvent(event);
+    viewport()->update();
+}
+
+void EntryChart::focusOutEvent(QFocusEvent* event)
+{
+    QChartView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void EntryChart::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
     PlaceRangeBox();
+    PlaceLegend();
 }
 
 void EntryChart::changeEvent(QEvent* event)
@@ -946,9 +1049,12 @@ void EntryChart::contextMenuEvent(QContextMenuEvent* event)
 
 void EntryChart::wheelEvent(QWheelEvent* event)
 {
-    // The wheel alone belongs to the window (it scrolls a window too small for the
-    // screen): only Ctrl makes it zoom, wherever the pointer is.
-    if (!event->modifiers().testFlag(Qt::ControlModifier)) {
+    // The wheel zooms time (with Ctrl too, as ever); with Ctrl and Shift it zooms the
+    // values alone. Any other modifier leaves the wheel to the window.
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool valuesOnly = held == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!valuesOnly && held != Qt::NoModifier && held != Qt::ControlModifier) {
         event->ignore();
         return;
     }
@@ -960,9 +1066,8 @@ void EntryChart::wheelEvent(QWheelEvent* event)
     const QPointF centre = chart()->plotArea().contains(pos)
                                ? Mapping().ToData(pos)
                                : QPointF(view_.xMin / 2.0 + view_.xMax / 2.0, view_.yMin / 2.0 + view_.yMax / 2.0);
-    const bool verticalOnly = event->modifiers().testFlag(Qt::ShiftModifier);
     const QRectF plotBefore = chart()->plotArea();
-    SetView(ZoomedAround(view_, centre, verticalOnly ? 1.0 : factor, factor));
+    SetView(ZoomedAround(view_, centre, valuesOnly ? 1.0 : factor, valuesOnly ? factor : 1.0));
     // Labels of another width move the plot's edges: keep the centre under the pointer.
     const QRectF plot = chart()->plotArea();
     if (plot != plotBefore && plotBefore.contains(pos) && plot.width() > 0 && plot.height() > 0) {

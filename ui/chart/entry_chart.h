@@ -30,6 +30,7 @@ class QValueAxis;
 namespace qav1 {
 
 class ChartContextMenu;
+class ChartLegend;
 
 // What the chart shows of one entry: its stored double for every record.
 struct ChartRows {
@@ -50,7 +51,7 @@ struct ChartRows {
 // detail. A value that is not a finite number is a gap in the line, not a zero.
 //
 // Every series has its own colour and dash pattern and a legend entry with its label and
-// unit. Series of one unit share a value axis; two units are on view at once, one on each
+// unit, which hides and shows it. Series of one unit share a value axis; two units are on view at once, one on each
 // side, and with more the context menu chooses which; the legend gives the range of a
 // series whose axis is not on view. Large and small magnitudes are labelled with a power
 // of ten written once, in the axis's title, after the unit; the axes write numbers with the
@@ -58,13 +59,13 @@ struct ChartRows {
 //
 // The horizontal axis counts record numbers or, chosen from the context menu, satellite
 // time or, where any record has one, reception time; records without a reception time are
-// left out of that axis, and its title counts them. The mouse zooms and pans: Ctrl with
-// the wheel zooms around the pointer (with Shift too, the vertical axis only), a left drag
-// pans, a left drag with Ctrl zooms to the rectangle drawn, a double click shows
-// everything again; the view never strays further than a small margin from the data. The
-// wheel alone is left to the window, which scrolls with it where it scrolls: it never
-// zooms. Inside the plot the tooltip gives the values of every series at the record
-// nearest the pointer; outside it, there is none.
+// left out of that axis, and its title counts them. The mouse zooms and pans: the wheel
+// (alone or with Ctrl) zooms the horizontal axis around the pointer, with Ctrl and Shift
+// the vertical axis only; a left drag pans, a left drag with Ctrl zooms to the rectangle
+// drawn, a double click shows everything again; the view never strays further than a
+// small margin from the data. Inside the plot the tooltip gives the values of every
+// series at the record nearest the pointer; outside it, there is none. With the keyboard's
+// focus it shows a mark along its edges.
 //
 // In a dark colour scheme the chart takes the dark theme and the series' lighter colours.
 class EntryChart : public QChartView {
@@ -96,8 +97,13 @@ public:
     // Replaces the rows of every charted entry (in the order of ChartedEntries) with the
     // same entries' rows grown by records that arrived, keeping the view as the user left
     // it: a view of every row goes on showing every row, a zoomed view that shows the last
-    // row moves along by as much as the last row moved, and any other view stays put.
+    // row (ShowsLastRow), whatever made it, moves along by as much as the last row moved,
+    // and any other view stays put.
     void ExtendRows(std::vector<ChartRows> rows);
+
+    // Whether the view shows the last row along the axis: the view's right edge is nearer
+    // to it than to any other row. Such a view moves along as rows arrive (ExtendRows).
+    bool ShowsLastRow() const;
 
     // The charted entries, first the one charted first; 0 for none.
     std::vector<int> ChartedEntries() const;
@@ -163,6 +169,12 @@ public:
     void ShowValueAxes(const QString& leftUnit, const QString& rightUnit);
     ChartContextMenu* ContextMenu() const { return menu_; }
 
+    // The legend: one entry a series, each with its whole name and a tooltip, in rows below
+    // the plot or, on a wide chart, beside it; a click on an entry hides or shows its series.
+    ChartLegend* Legend() const { return legend_; }
+    void ShowSeries(int series, bool shown);
+    bool IsSeriesShown(int series) const;
+
     // The record nearest the pointer along the horizontal axis while the pointer is over
     // the plot (or within a few pixels of it), else 0.
     int RowAt(QPoint viewPos) const;
@@ -197,6 +209,9 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -229,6 +244,8 @@ private:
     void ShowSeriesChanged();
     void AttachSeries(Series& series);
     void UpdateLegend();
+    // Places the legend below or beside the plot and keeps the plot clear of it.
+    void PlaceLegend();
     void UpdateTitles();
     void ApplyPens(Series& series);
     // Hides the legend's marker of a series that is only part of the drawing.
@@ -272,6 +289,7 @@ private:
     QCategoryAxis* timeAxis_;
     ChartContextMenu* menu_;
     QLineEdit* rangeBox_;
+    ChartLegend* legend_;
     bool hasReceptionTimes_ = false;
 
     QString capturePath_;

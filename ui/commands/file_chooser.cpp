@@ -66,6 +66,9 @@ void ConfigureLimitsDialog(QFileDialog& dialog, const QString& current)
 
 void ConfigureArchiveDialog(QFileDialog& dialog, bool mayBeNew)
 {
+    // The import's archive is chosen, never saved: the dialog says what it is for.
+    dialog.setWindowTitle(mayBeNew ? QStringLiteral("Choose the Archive to Import Into") : QStringLiteral("Open Archive"));
+    if (mayBeNew) dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Choose"));
     dialog.setAcceptMode(mayBeNew ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(mayBeNew ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -76,7 +79,9 @@ void ConfigureArchiveDialog(QFileDialog& dialog, bool mayBeNew)
 
 void ConfigureSourcesDialog(QFileDialog& dialog)
 {
+    dialog.setWindowTitle(QStringLiteral("Import into Archive"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Import"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(kSourceFilters);

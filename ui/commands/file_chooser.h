@@ -49,11 +49,13 @@ void ConfigureCaptureDialog(QFileDialog& dialog);
 void ConfigureLimitsDialog(QFileDialog& dialog, const QString& current);
 
 // The filters "Archives (*.sqlite *.db)" and "All Files (*)", the first preselected;
-// choosing one existing file, or when mayBeNew a name that may be new (never asking
-// whether to replace it: an import adds to an archive, it never replaces one).
+// choosing one existing file ("Open Archive"), or when mayBeNew a name that may be new
+// ("Choose the Archive to Import Into", never asking whether to replace it: an import adds
+// to an archive, it never replaces one).
 void ConfigureArchiveDialog(QFileDialog& dialog, bool mayBeNew);
 
-// The capture filters and "SatNOGS Files (*)"; choosing one or more existing files.
+// "Import into Archive": the capture filters and "SatNOGS Files (*)"; choosing one or more
+// existing files.
 void ConfigureSourcesDialog(QFileDialog& dialog);
 
 }  // namespace qav1

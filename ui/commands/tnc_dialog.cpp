@@ -1,5 +1,7 @@
 #include "tnc_dialog.h"
 
+#include "program_settings.h"
+
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -17,11 +20,7 @@ namespace qav1 {
 namespace {
 
 // The file the window keeps what it remembers between runs in, the limits file's as well.
-QSettings Memory()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qav1-telemetry-decoder"),
-                     QStringLiteral("qav1-telemetry-decoder"));
-}
+QSettings Memory() { return ProgramSettings(); }
 
 const QString kHostKey = QStringLiteral("tnc/host");
 const QString kPortKey = QStringLiteral("tnc/port");
@@ -77,7 +76,10 @@ void TncDialog::CreateFields(const TncChoice& proposal)
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("&Host:"), host_);
     form->addRow(QStringLiteral("&Port:"), port_);
-    form->addRow(QStringLiteral("&Record to:"), recordingRow);
+    // A row of a layout names no field for its label's letter: the label is given its buddy.
+    auto* recordingLabel = new QLabel(QStringLiteral("&Record to:"), this);
+    recordingLabel->setBuddy(recording_);
+    form->addRow(recordingLabel, recordingRow);
     form->addRow(buttons_);
 
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -4,13 +4,14 @@
 #include "entry_catalogue.h"
 #include "path_bytes.h"
 #include "entry_chart.h"
-#include "fitted_font.h"
+#include "eliding_label.h"
 #include "limit_marks.h"
 #include "reception_time_caption.h"
 #include "record_navigator.h"
 #include "renderings.h"
 #include "value_box.h"
 #include "window_colours.h"
+#include "window_body.h"
 #include "window_rows.h"
 #include "window_style.h"
 
@@ -24,6 +25,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -36,13 +38,17 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 namespace qav1 {
 
@@ -54,9 +60,6 @@ constexpr double kFontPoints = 8.25;
 constexpr double kSatelliteTimePoints = 12.0;
 constexpr double kChartCaptionPoints = 9.75;
 constexpr int kSatelliteTimeEntry = 1;
-// The reception time's box: the right end of the status line, which runs from 120 to 9375.
-constexpr int kReceptionTimeWidth = 3150;
-constexpr int kReceptionTimeLeft = 120 + 9255 - kReceptionTimeWidth;
 // The entry every completed "Open" chooses, shows highlighted and charts.
 constexpr int kPresentedEntry = 38;
 // In a light scheme, until the first choice of an entry, the value boxes of entries 1 to
@@ -66,7 +69,9 @@ constexpr int kPresentedEntry = 38;
 constexpr int kFirstDefaultColouredBox = 1;
 constexpr int kLastDefaultColouredBox = 77;
 
-const QColor kStatusGrey(128, 128, 128);
+// The status line's quiet grey: readable on the light face (#EFEFEF) at 5.5:1.
+const QColor kStatusGrey(96, 96, 96);
+const QString kPlacementKey = QStringLiteral("window/geometry");
 const QString kFirstStepsHint = QStringLiteral("Open a capture with Ctrl+O, or drop one here");
 
 // The platform's keys for a standard command, or the usual one where the platform names
@@ -107,25 +112,31 @@ bool ShowsUnit(int entry)
 }  // namespace
 
 MainWindow::MainWindow(const RecordTable& records, RenderLocale locale, QWidget* parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                      Qt::MSWindowsFixedSizeDialogHint),
-      tableRecords_(records), locale_(std::move(locale))
+    : QMainWindow(parent), tableRecords_(records), locale_(std::move(locale))
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/qav1/qav1-icon.svg")));
 
-    auto* client = new QWidget(this);
-    client_ = client;
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFont(FormFont(kFontPoints));
-    client->setFixedSize(Px(kClientWidth), Px(kClientHeight));
-    setCentralWidget(client);
+    // The page with the values and the chart scrolls where the window is too small for
+    // it; the bar at the foot with the status line, the counter and the navigator never does.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("WindowBody"));
+    body->setFont(FormFont(kFontPoints));
+    auto* page = new WindowPage;
+    client_ = page;
+    page->setObjectName(QStringLiteral("ClientArea"));
+    bottomBar_ = new BottomBar(body);
+    auto* stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(CreatePageScroller(page, body), 1);
+    stack->addWidget(bottomBar_);
+    setCentralWidget(body);
 
     setAcceptDrops(true);
-    CreateEntryControls(client);
-    CreateChartAndStatus(client);
+    CreateEntryControls(page);
+    CreateChartAndStatus(page);
     CreateMenus();
     CreateFirstStepsHint();
     ConnectEvents();
@@ -133,9 +144,15 @@ MainWindow::MainWindow(const RecordTable& records, RenderLocale locale, QWidget*
     LeaveDropsToTheWindow();
     ApplyBoxColours();
     ApplyButtonColours();
+    page->Place(topRule_, chartFrame_, chart_);
+    bottomBar_->Place(statusLine_, receptionTime_, runProgress_, counter_, navigator_);
+    // The first size is the page's and the bar's; the window can be made larger and smaller.
+    resize(FirstSize());
+}
 
-    // The client area fixes the window's size: it cannot be resized.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+QSize MainWindow::FirstSize() const
+{
+    return {Px(kClientWidth), Px(kClientHeight) + menuBar()->sizeHint().height()};
 }
 
 void MainWindow::CreateMenus()
@@ -210,8 +227,8 @@ void MainWindow::CreateMenus()
 
 void MainWindow::CreateRecordMenu()
 {
-    // The navigator's steps, shown with their keys, for the whole window: the focus may be
-    // on an entry button, whose arrow keys choose entries.
+    // The navigator's steps, shown with their keys, for the whole window, wherever the
+    // focus is.
     viewMenu_->addSeparator();
     const QList<QAction*>& steps = static_cast<RecordNavigator*>(navigator_)->StepActions();
     viewMenu_->addActions(steps);
@@ -260,10 +277,10 @@ void MainWindow::CreateEntryControls(QWidget* client)
         QWidget* parent = row ? static_cast<QWidget*>(boxes.at(row->group)) : held;
 
         auto* option = new QRadioButton(parent);
-        auto* label = new QLabel(parent);
+        auto* label = new ElidingLabel(parent);
         // Entry 1 shows only as the large satellite-time box.
         auto* value = new qav1::ValueBox(i == kSatelliteTimeEntry ? boxes.at(kSatelliteTimeGroup) : parent);
-        auto* unit = new QLabel(parent);
+        auto* unit = new ElidingLabel(parent);
         option->setObjectName(ControlName("EntryButton", i));
         label->setObjectName(ControlName("Caption", i));
         value->setObjectName(ControlName("ValueBox", i));
@@ -304,36 +321,31 @@ void MainWindow::CreateChartAndStatus(QWidget* client)
     chartFrame_ = new QGroupBox(client);
     chartFrame_->setObjectName(QStringLiteral("ChartFrame"));
     chartFrame_->setFont(FormFont(kChartCaptionPoints, true));
-    chartFrame_->setGeometry(TwipsRect(120, 6840, 11775, 4455));
 
     chart_ = new EntryChart(locale_, chartFrame_);
     chart_->setFont(FormFont(kFontPoints));
-    chart_->setGeometry(TwipsRect(120, 240, 11535, 4095));
 
-    statusLine_ = new qav1::StatusLine(client);
+    QWidget* bar = bottomBar_;
+    statusLine_ = new qav1::StatusLine(bar);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));
     statusLine_->SetBaseFont(FormFont(kFontPoints));
-    statusLine_->setGeometry(TwipsRect(120, 11400, 9255, 285));
 
     // The record's reception time at the status line's right end, over the line: the
     // line's own text keeps clear of it.
-    receptionTime_ = CreateBorderlessBox(client, QStringLiteral("ReceptionTime"));
+    receptionTime_ = CreateBorderlessBox(bar, QStringLiteral("ReceptionTime"));
     receptionTime_->SetBaseFont(FormFont(kFontPoints));
     receptionTime_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    receptionTime_->setGeometry(TwipsRect(kReceptionTimeLeft, 11400, kReceptionTimeWidth, 285));
-    statusLine_->setTextMargins(0, 0, Px(kReceptionTimeWidth), 0);
+    statusLine_->setTextMargins(0, 0, BottomBar::ReceptionTimeWidth(), 0);
 
-    counter_ = CreateBorderlessBox(client, QStringLiteral("Counter"));
+    counter_ = CreateBorderlessBox(bar, QStringLiteral("Counter"));
     counter_->SetBaseFont(FormFont(kFontPoints));
     counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    counter_->setGeometry(TwipsRect(9480, 11400, 975, 285));
     ApplyFaceColours();
 
     // How far a run has read its capture, at the right end of the status line while it
     // runs; Esc cancels the run.
-    runProgress_ = new QProgressBar(client);
+    runProgress_ = new QProgressBar(bar);
     runProgress_->setObjectName(QStringLiteral("RunProgress"));
-    runProgress_->setGeometry(TwipsRect(6975, 11400, 2400, 285));
     runProgress_->setFormat(QStringLiteral("Reading %p %"));
     runProgress_->hide();
     cancelRun_ = new QAction(QStringLiteral("Cancel"), this);
@@ -343,9 +355,8 @@ void MainWindow::CreateChartAndStatus(QWidget* client)
     cancelRun_->setEnabled(false);
     addAction(cancelRun_);
 
-    navigator_ = new RecordNavigator(client);
+    navigator_ = new RecordNavigator(bar);
     navigator_->setObjectName(QStringLiteral("Navigator"));
-    navigator_->setGeometry(TwipsRect(10560, 11400, 1335, 375));
     navigator_->setRange(1, 1);
     navigator_->setValue(1);
     navigator_->setSingleStep(1);
@@ -365,6 +376,7 @@ void MainWindow::CreateFirstStepsHint()
     firstStepsHint_->setForegroundRole(QPalette::PlaceholderText);
     firstStepsHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     firstStepsHint_->setGeometry(chart_->rect());
+    chart_->installEventFilter(this);
     ApplyHintColours();
 }
 
@@ -389,28 +401,31 @@ void MainWindow::SetTabOrder()
 void MainWindow::LeaveDropsToTheWindow()
 {
     // A line edit takes dropped text, and the chart's scene takes a drag and drops it.
-    for (QWidget* control : client_->findChildren<QWidget*>()) control->setAcceptDrops(false);
+    for (QWidget* control : centralWidget()->findChildren<QWidget*>()) control->setAcceptDrops(false);
 }
 
 void MainWindow::FitInto(const QRect& available)
 {
-    const QSize decoration = FrameAllowance(*this);
-    const QSize whole = client_->size() + QSize(0, menuBar()->sizeHint().height());
-    const QSize fitted = FittedSize(*this, whole, available);
-    if (fitted == whole) {
-        move(CentredWithin(whole + decoration, available));
-        return;
-    }
-    if (centralWidget() == client_) {
-        auto* scroller = new QScrollArea;
-        scroller->setObjectName(QStringLiteral("ClientScroller"));
-        scroller->setFrameShape(QFrame::NoFrame);
-        scroller->setWidget(takeCentralWidget());
-        setCentralWidget(scroller);
-        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    }
-    setFixedSize(fitted);
-    move(CentredWithin(fitted + decoration, available));
+    // The first size where the screen holds it, else as much of it as the screen holds:
+    // the page scrolls, the bar at the foot stays in view.
+    const QSize first = FirstSize();
+    const QSize fitted = available.isValid() ? first.boundedTo(available.size() - FrameAllowance(*this)) : first;
+    resize(fitted);
+    if (available.isValid()) move(CentredWithin(fitted + FrameAllowance(*this), available));
+}
+
+void MainWindow::KeepPlacementIn(QSettings* settings)
+{
+    placement_ = settings;
+    // A place on a screen that is gone is moved onto one that is there by the toolkit.
+    if (settings != nullptr && settings->contains(kPlacementKey))
+        restoreGeometry(settings->value(kPlacementKey).toByteArray());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (placement_ != nullptr) placement_->setValue(kPlacementKey, saveGeometry());
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::ApplyFaceColours()
@@ -434,7 +449,8 @@ void MainWindow::ApplyButtonColours()
             if (button.testAttribute(Qt::WA_SetPalette)) button.setPalette(QPalette());
             continue;
         }
-        SetBoxColours(button, indicator.fill, indicator.dot);
+        const bool chosen = button.isChecked();
+        SetBoxColours(button, chosen ? indicator.chosenFill : indicator.fill, chosen ? indicator.chosenDot : indicator.dot);
     }
 }
 
@@ -444,6 +460,7 @@ void MainWindow::ApplyBoxColours()
     const BoxColours colours = BoxColoursFor(palette());
     for (int j = kFirstControl; j <= kLastControl; ++j) {
         qav1::ValueBox& box = *valueBoxes_.at(Index(j));
+        box.SetBorderColour(colours.border);
         // The placeholder 149 is never touched by a choice; before the first one a light
         // scheme leaves boxes 1 to 77 in the toolkit's colours.
         const bool chosenColours = entrySelected_ && j <= kLastEntry;
@@ -481,22 +498,28 @@ QStringList DroppedCaptures(const QMimeData* data)
 
 }  // namespace
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+namespace {
+
+// A drop is always taken as a copy, whatever the source proposes: a source that honours a
+// move would delete the capture once it is read.
+template <typename DropEvent>
+bool AcceptAsCopy(DropEvent& event)
 {
-    if (!DroppedCaptures(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (DroppedCaptures(event.mimeData()).isEmpty() || !event.possibleActions().testFlag(Qt::CopyAction)) return false;
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
 }
 
-void MainWindow::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!DroppedCaptures(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptAsCopy(*event); }
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) { AcceptAsCopy(*event); }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DroppedCaptures(event->mimeData());
-    if (paths.isEmpty()) return;
-    event->acceptProposedAction();
-    emit CapturesDropped(paths);
+    if (AcceptAsCopy(*event)) emit CapturesDropped(DroppedCaptures(event->mimeData()));
 }
 
 void MainWindow::ConnectEvents()
@@ -505,6 +528,8 @@ void MainWindow::ConnectEvents()
         connect(entryButtons_.at(Index(i)), &QRadioButton::clicked, this, [this, i] { SelectEntry(i); });
     for (int i = kFirstControl; i <= kLastControl; ++i) entryButtons_.at(Index(i))->installEventFilter(this);
     connect(navigator_, &QScrollBar::valueChanged, this, &MainWindow::NavigatorChanged);
+    // The chosen button's indicator has colours of its own in a dark scheme.
+    connect(choices_, &QButtonGroup::buttonToggled, this, [this] { ApplyButtonColours(); });
     connect(chart_, &EntryChart::SpanExportRequested, this, &MainWindow::ExportSpan);
     connect(chart_, &EntryChart::PictureSaved, this,
             [this](const QString& path) { ShowPassingStatus(path + QStringLiteral(" written"), path); });
@@ -518,12 +543,6 @@ void MainWindow::ApplyCatalogueCaptions()
         const QString unit = Text(catalogue.at(Index(i)).unit);
         unitLabels_.at(Index(i))->setText(unit);
         valueBoxes_.at(Index(i))->SetUnit(ShowsUnit(i) ? unit.trimmed() : QString());
-    }
-    // A caption that the window's font would cut is set narrower.
-    const QFont regular = FormFont(kFontPoints);
-    for (const int i : Entries()) {
-        FitLabel(*captions_.at(Index(i)), regular);
-        FitLabel(*unitLabels_.at(Index(i)), regular);
     }
 }
 
@@ -543,6 +562,8 @@ void MainWindow::ShowRecord(int k)
     const TelemetryRecord* record = k >= 1 ? records_->Find(static_cast<std::uint32_t>(k), scratch) : nullptr;
     for (const int i : Entries()) valueBoxes_.at(Index(i))->setText(record ? EntryText(*record, i, locale_) : QString());
     displayedRecord_ = record ? k : 0;
+    // A record on show needs no first steps, though its chart may still be on its way.
+    if (record != nullptr) firstStepsHint_->hide();
     ApplyLimitMarks();
     receptionTime_->setText(ReceptionTimeCaption(record));
     emit DisplayedRecordChanged(displayedRecord_);
@@ -776,6 +797,9 @@ bool MainWindow::ExportSpan()
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The hint stays in the middle of the chart as the chart grows and shrinks.
+    if (watched == chart_ && type == QEvent::Resize) firstStepsHint_->setGeometry(chart_->rect());
+    if (type == QEvent::KeyPress && StepsFromEntryButton(watched, *static_cast<QKeyEvent*>(event))) return true;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return QMainWindow::eventFilter(watched, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -786,6 +810,37 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     // The button is not chosen by it: the release over it charts or takes away its entry.
     if (type == QEvent::MouseButtonRelease && (*button)->rect().contains(mouse->position().toPoint()))
         ToggleChartedEntry(static_cast<int>(button - entryButtons_.begin()));
+    return true;
+}
+
+bool MainWindow::StepsFromEntryButton(QObject* watched, const QKeyEvent& key)
+{
+    const auto button = std::ranges::find(entryButtons_, watched);
+    if (button == entryButtons_.end() || key.modifiers() != Qt::NoModifier) return false;
+    // Left and Right step the records, as on the navigator; Up and Down move the focus to
+    // the button below or above, choosing nothing: Space chooses the button with the focus.
+    switch (key.key()) {
+    case Qt::Key_Left: PreviousRecordAction()->trigger(); return true;
+    case Qt::Key_Right: NextRecordAction()->trigger(); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: break;
+    default: return false;
+    }
+    const int entry = static_cast<int>(button - entryButtons_.begin());
+    // Down each column of a group box, then the next column, then the next group box.
+    static const std::vector<WindowRow> rows = [] {
+        std::vector<WindowRow> ordered(WindowRows().begin(), WindowRows().end());
+        std::ranges::stable_sort(ordered, {}, [](const WindowRow& row) {
+            return std::tuple(static_cast<int>(row.group), row.column, row.top);
+        });
+        return ordered;
+    }();
+    const auto here = std::ranges::find(rows, entry, &WindowRow::entry);
+    if (here == rows.end()) return true;
+    if (key.key() == Qt::Key_Up && here != rows.begin())
+        entryButtons_.at(Index(std::prev(here)->entry))->setFocus(Qt::OtherFocusReason);
+    else if (key.key() == Qt::Key_Down && std::next(here) != rows.end())
+        entryButtons_.at(Index(std::next(here)->entry))->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

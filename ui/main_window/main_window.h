@@ -21,6 +21,7 @@ class QAction;
 class QButtonGroup;
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -29,9 +30,11 @@ class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QScrollBar;
+class QSettings;
 
 namespace qav1 {
 
+class BottomBar;
 class EntryChart;
 
 // The main window: one record of the table at a time in four group boxes, the chart of
@@ -130,10 +133,17 @@ public:
     // Whether entry i has a choice button in one of the group boxes.
     bool HasChoiceButton(int i) const;
 
-    // Fits the window into a screen's available area and centres it there. Where the area
-    // cannot hold the whole window, the client area scrolls inside a window that fits; on
-    // a screen that holds it, the window keeps its size and layout.
+    // Fits the window into a screen's available area and centres it there: its first size
+    // where the area holds it, else the size of the area, the page of values and chart
+    // scrolling above the bar with the status line, the counter and the navigator.
     void FitInto(const QRect& available);
+    // The window's size when it first opens: the page at its least size, the bar and the
+    // menu bar.
+    QSize FirstSize() const;
+    // Takes the window's place, size and maximised state from settings, where an earlier
+    // run left them, and leaves them there when the window closes. The settings outlive
+    // the window.
+    void KeepPlacementIn(QSettings* settings);
 
     // Shows a capture that was just decoded into count records: the navigator enabled on
     // record 1 (disabled at 0 for no records), the counter, entry 38 chosen, highlighted
@@ -242,6 +252,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -265,6 +276,8 @@ private:
     // Drops land anywhere in the window: the controls that would take or refuse them
     // leave them to the window.
     void LeaveDropsToTheWindow();
+    // The arrow keys on an entry button: true when the key was taken.
+    bool StepsFromEntryButton(QObject* watched, const QKeyEvent& key);
     // No button chosen.
     void ClearChoice();
     // Tab enters the entry buttons at chosen.
@@ -309,7 +322,9 @@ private:
     QLabel* firstStepsHint_ = nullptr;
     QScrollBar* navigator_ = nullptr;
     QFrame* topRule_ = nullptr;
-    QWidget* client_ = nullptr;
+    QWidget* client_ = nullptr;  // the page of values and chart
+    BottomBar* bottomBar_ = nullptr;
+    QSettings* placement_ = nullptr;  // where the window's place is kept between runs
 
     QProgressBar* runProgress_ = nullptr;
     QAction* cancelRun_ = nullptr;

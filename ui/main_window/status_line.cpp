@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
+
 namespace qav1 {
 namespace {
 
@@ -71,26 +73,57 @@ QRect StatusLine::TextRect() const
     return contents.marginsRemoved(textMargins()).adjusted(kTextMargin, 0, -kTextMargin, 0);
 }
 
+namespace {
+
+// The path in room pixels: whole where it fits, else its folders shortened in their middle
+// before its file name, else the file name shortened in its middle.
+QString ShortenedPath(const QString& path, const QFontMetricsF& metrics, qreal room)
+{
+    if (metrics.horizontalAdvance(path) <= room) return path;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash + 1);
+    const qreal nameWidth = metrics.horizontalAdvance(name);
+    if (slash >= 0 && nameWidth + metrics.horizontalAdvance(kEllipsis + u'/') <= room) {
+        const QString folders = metrics.elidedText(path.left(slash + 1), Qt::ElideMiddle, room - nameWidth);
+        return (folders.size() > 1 ? folders : kEllipsis + u'/') + name;
+    }
+    return metrics.elidedText(name, Qt::ElideMiddle, room);
+}
+
+}  // namespace
+
 void StatusLine::Fit()
 {
+    // Always the line's own font: what does not fit is cut, never drawn smaller.
+    if (base_ != font()) setFont(base_);
     const QString whole = text();
-    const int room = TextRect().width();
+    const qreal room = TextRect().width();
+    const QFontMetricsF metrics(base_);
     const qsizetype at = path_.isEmpty() ? -1 : whole.indexOf(path_);
-    // What must stand whole: everything but the path, which may shrink to its mark.
-    const QString before = at < 0 ? QString() : whole.left(at);
-    const QString after = at < 0 ? whole : whole.mid(at + path_.size());
-    const QString least = at < 0 ? whole : before + kEllipsis + after;
-    const QFont fitted = TextFits(base_, least, room) ? base_ : NarrowedFont(base_, least, room);
-    if (fitted != font()) setFont(fitted);
-    const QFontMetricsF metrics(fitted);
-    if (TextFits(fitted, whole, room)) {
+    if (metrics.horizontalAdvance(whole) <= room) {
         shown_ = whole;
-    } else if (at >= 0 && TextFits(fitted, least, room)) {
-        const qreal pathRoom = room - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
-        const QString shortened = metrics.elidedText(path_, Qt::ElideMiddle, pathRoom);
-        shown_ = before + (shortened.isEmpty() ? kEllipsis : shortened) + after;
-    } else {
+    } else if (at < 0) {
         shown_ = metrics.elidedText(whole, Qt::ElideRight, room);
+    } else {
+        const QString before = whole.left(at);
+        const QString after = whole.mid(at + path_.size());
+        const qreal beforeWidth = metrics.horizontalAdvance(before);
+        const qreal afterWidth = metrics.horizontalAdvance(after);
+        // The path keeps room for its file name, or a third of the line, whatever the words
+        // around it need; they are cut at their end instead.
+        const QString name = path_.mid(path_.lastIndexOf(u'/') + 1);
+        const qreal mark = before.isEmpty() && after.isEmpty() ? 0.0 : metrics.horizontalAdvance(kEllipsis);
+        const qreal least = std::min({metrics.horizontalAdvance(path_),
+                                      std::max(metrics.horizontalAdvance(kEllipsis + u'/' + name), room / 3.0), room - mark});
+        const qreal pathRoom = std::max(least, room - beforeWidth - afterWidth);
+        const QString path = ShortenedPath(path_, metrics, pathRoom);
+        const qreal rest = room - metrics.horizontalAdvance(path);
+        if (beforeWidth + afterWidth <= rest)
+            shown_ = before + path + after;
+        else if (beforeWidth <= rest)
+            shown_ = before + path + metrics.elidedText(after, Qt::ElideRight, rest - beforeWidth);
+        else
+            shown_ = metrics.elidedText(before, Qt::ElideRight, rest) + path;
     }
     update();
 }

@@ -10,10 +10,11 @@
 namespace qav1 {
 
 // The main window's status line: one message at a time, read-only text on the window's
-// face that the Tab key passes by. A message may name a path; where the line is too
-// narrow, that path is shortened in its middle, and what the message says of it never is
-// (only a note that is wider than the whole line is set narrower, and cut as the last
-// resort). The tooltip always holds the whole message, and so does text().
+// face that the Tab key passes by, always in its own font. A message may name a path;
+// where the line is too narrow, that path is shortened in its middle, keeping its file name
+// whole where it can, and what the message says of it is not; where the words are too
+// long, the path keeps the room of its file name (or a third of the line) and the words
+// are cut at their end. The tooltip always holds the whole message, and so does text().
 //
 // A lasting message (the capture on display and what its run found) stays until the next
 // one. A passing message (the outcome of one action: a report written, a capture that

@@ -36,6 +36,13 @@ void ValueBox::SetBaseFont(const QFont& font)
     Fit();
 }
 
+void ValueBox::SetBorderColour(const QColor& colour)
+{
+    if (colour == border_) return;
+    border_ = colour;
+    update();
+}
+
 void ValueBox::SetUnit(const QString& unit)
 {
     unit_ = unit;
@@ -80,10 +87,9 @@ void ValueBox::Fit()
 {
     const QString whole = text();
     const int room = TextRoom();
-    const QFont fitted = NarrowedFont(base_, whole, room);
-    if (fitted != font()) setFont(fitted);
-    shown_ = TextFits(fitted, whole, room) ? whole
-                                           : QFontMetricsF(fitted).elidedText(whole, Qt::ElideRight, room);
+    // The box's font always: a value too long for it is cut with an elision mark.
+    if (base_ != font()) setFont(base_);
+    shown_ = TextFits(base_, whole, room) ? whole : QFontMetricsF(base_).elidedText(whole, Qt::ElideRight, room);
     update();
 }
 
@@ -111,6 +117,10 @@ void ValueBox::paintEvent(QPaintEvent* event)
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    if (border_.isValid() && hasFrame()) {
+        painter.setPen(border_);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     QColor textColour = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
     if (limitClass_ != LimitClass::Inside) {
         // The class's background fills the box inside its border; the mark stands before

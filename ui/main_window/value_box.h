@@ -2,6 +2,7 @@
 
 #include "entry_limits.h"
 
+#include <QColor>
 #include <QFont>
 #include <QLineEdit>
 #include <QString>
@@ -9,10 +10,9 @@
 namespace qav1 {
 
 // A read-only single-line box that shows one value. Its text() always holds the whole
-// value (the TLM report reads it from there). On screen the box narrows its font as far
-// as the text needs to stand whole; a text that still cannot fit is shown cut with an
-// elision mark, never as a clean-looking part of a number. The tooltip gives the whole
-// value followed by its unit. A value outside its limits is painted on its class's
+// value (the TLM report reads it from there). On screen the box keeps its font; a text
+// that does not fit is shown cut with an elision mark, never as a clean-looking part of a
+// number. The tooltip gives the whole value followed by its unit. A value outside its limits is painted on its class's
 // background with its class's mark before it (LookOf); the text stays the value alone.
 class ValueBox : public QLineEdit {
     Q_OBJECT
@@ -20,7 +20,7 @@ class ValueBox : public QLineEdit {
 public:
     explicit ValueBox(QWidget* parent = nullptr);
 
-    // The font the box shows its text in where the text fits; narrower ones derive from it.
+    // The font the box shows its text in.
     void SetBaseFont(const QFont& font);
     const QFont& BaseFont() const { return base_; }
 
@@ -31,6 +31,10 @@ public:
     // crossed, follows the value in the tooltip.
     void SetLimitMark(LimitClass limitClass, const QString& note);
     LimitClass LimitMark() const { return limitClass_; }
+
+    // A border of this colour drawn over the style's own, where that one would not stand
+    // out from the face around the box; invalid for none.
+    void SetBorderColour(const QColor& colour);
 
     // The pixels across that the text may take inside the border and the margins.
     int TextRoom() const;
@@ -51,6 +55,7 @@ private:
     void UpdateToolTip();
 
     QFont base_;
+    QColor border_;
     QString unit_;
     QString shown_;
     LimitClass limitClass_ = LimitClass::Inside;

@@ -20,6 +20,23 @@ double RelativeLuminance(const QColor& colour)
     return 0.2126 * Linear(rgb.redF()) + 0.7152 * Linear(rgb.greenF()) + 0.0722 * Linear(rgb.blueF());
 }
 
+// share of a and the rest of b.
+QColor Mix(const QColor& a, const QColor& b, double share)
+{
+    const auto mix = [share](double x, double y) { return float(x * share + y * (1.0 - share)); };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()));
+}
+
+// A grey between the face and the text that stands out from the face as a control's edge.
+QColor EdgeOn(const QColor& face, const QColor& text)
+{
+    for (const double share : {0.4, 0.5, 0.6, 0.7, 0.8}) {
+        const QColor edge = Mix(text, face, share);
+        if (ContrastRatio(edge, face) >= kVisibleEdgeContrast) return edge;
+    }
+    return text;
+}
+
 }  // namespace
 
 double ContrastRatio(const QColor& a, const QColor& b)
@@ -42,14 +59,15 @@ BoxColours BoxColoursFor(const QPalette& scheme)
 {
     if (!IsDarkScheme(scheme)) {
         const QColor white(255, 255, 255), black(0, 0, 0);
-        return {.background = white, .text = black, .chosenBackground = QColor(255, 255, 192), .chosenText = black};
+        return {.background = white, .text = black, .chosenBackground = QColor(255, 255, 192), .chosenText = black, .border = QColor()};
     }
     const QColor text = scheme.color(QPalette::Text);
     const QColor amber(92, 80, 24);
     return {.background = scheme.color(QPalette::Base),
             .text = text,
             .chosenBackground = amber,
-            .chosenText = ReadableOn(text, amber, QColor(255, 255, 255))};
+            .chosenText = ReadableOn(text, amber, QColor(255, 255, 255)),
+            .border = EdgeOn(scheme.color(QPalette::Window), text)};
 }
 
 IndicatorColours IndicatorColoursFor(const QPalette& scheme)
@@ -57,7 +75,10 @@ IndicatorColours IndicatorColoursFor(const QPalette& scheme)
     if (!IsDarkScheme(scheme)) return {};
     // The style fills the indicator with the text-box colour, which a dark scheme makes
     // as dark as the face around it: the round buttons would vanish.
-    return {.fill = QColor(170, 170, 170), .dot = QColor(20, 20, 20)};
+    return {.fill = QColor(170, 170, 170),
+            .dot = QColor(20, 20, 20),
+            .chosenFill = QColor(255, 255, 255),
+            .chosenDot = QColor(0, 0, 0)};
 }
 
 QColor QuietTextOn(const QPalette& scheme, const QColor& background)
@@ -70,11 +91,13 @@ QColor QuietTextOn(const QPalette& scheme, const QColor& background)
                                           float(over(placeholder.greenF(), background.greenF())),
                                           float(over(placeholder.blueF(), background.blueF())));
     if (ContrastRatio(drawn, background) >= kReadableContrast) return placeholder;
+    // As little of the background as keeps the text readable.
     const QColor text = scheme.color(QPalette::Text);
-    constexpr double kTextShare = 0.65;
-    const auto mix = [&](double t, double b) { return t * kTextShare + b * (1.0 - kTextShare); };
-    return QColor::fromRgbF(float(mix(text.redF(), background.redF())), float(mix(text.greenF(), background.greenF())),
-                            float(mix(text.blueF(), background.blueF())));
+    for (const double share : {0.65, 0.75, 0.85}) {
+        const QColor mixed = Mix(text, background, share);
+        if (ContrastRatio(mixed, background) >= kReadableContrast) return mixed;
+    }
+    return text;
 }
 
 void KeepQuietTextReadable(QWidget& widget, const QColor& background)

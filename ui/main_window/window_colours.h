@@ -7,9 +7,14 @@ class QWidget;
 
 namespace qav1 {
 
-// The contrast the status line's grey must keep with the window's face colour; below it
-// the grey gives way to the scheme's own text colour.
-inline constexpr double kReadableContrast = 3.0;
+// The contrast every text keeps with what it is drawn on (the accessibility guidelines'
+// least for ordinary text): a quieter colour below it gives way to the scheme's own text
+// colour, or to one nearer to it.
+inline constexpr double kReadableContrast = 4.5;
+
+// The contrast a control's edge keeps with the face around it, so that the control can be
+// told from the face (the guidelines' least for the parts of a control).
+inline constexpr double kVisibleEdgeContrast = 3.0;
 
 // The contrast ratio of two colours, 1 (the same) to 21 (black on white), from their
 // relative luminances as the accessibility guidelines define them.
@@ -28,14 +33,20 @@ bool IsDarkScheme(const QPalette& scheme);
 struct BoxColours {
     QColor background, text;
     QColor chosenBackground, chosenText;
+    // The border drawn around each box where the style's own would not stand out from the
+    // face (a dark scheme); invalid for the style's own.
+    QColor border;
 };
 BoxColours BoxColoursFor(const QPalette& scheme);
 
 // The colours of a round choice button's indicator in a scheme: its fill and the dot that
-// marks the choice. A light scheme keeps the style's own (both invalid); a dark one gets a
-// light fill that stands out from the dark face, with a dark dot on it.
+// marks the choice, for the buttons not chosen and for the chosen one. A light scheme
+// keeps the style's own (all invalid); a dark one gets a grey fill that stands out from the
+// dark face, and the chosen button a white one with a black dot, which stands out from
+// the grey ones as well.
 struct IndicatorColours {
     QColor fill, dot;
+    QColor chosenFill, chosenDot;
 };
 IndicatorColours IndicatorColoursFor(const QPalette& scheme);
 
