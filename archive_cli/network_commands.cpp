@@ -112,7 +112,8 @@ int PullFromSatnogsDb(const ArchiveCommand& command)
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Write);
     ArchiveFile* archive = Opened(opened, command.archive, "nothing pulled");
     if (archive == nullptr) return kSomeNotDone;
-    const std::string dbUrl = request.dbUrl.toString(QUrl::RemoveUserInfo).toStdString();
+    // The database as the archive notes it: one spelling for ".../" and "...", no password.
+    const std::string dbUrl = request.dbUrl.adjusted(QUrl::RemoveUserInfo | QUrl::StripTrailingSlash).toString().toStdString();
     try {
         if (options.since) {
             request.since = static_cast<std::uint64_t>(*options.since);

@@ -137,8 +137,8 @@ TEST_P(WrongArchiveCommandTest, IsAUsageError)
 INSTANTIATE_TEST_SUITE_P(
     Commands, WrongArchiveCommandTest,
     testing::Values(
-        Wrong{"Nothing", {}, "no command given (import, export or info)"},
-        Wrong{"UnknownCommand", {"merge", "a.sqlite"}, "unknown command merge (import, export or info)"},
+        Wrong{"Nothing", {}, "no command given (import, export, info, pull or share)"},
+        Wrong{"UnknownCommand", {"merge", "a.sqlite"}, "unknown command merge (import, export, info, pull or share)"},
         Wrong{"NoArchive", {"export"}, "export needs an archive"},
         Wrong{"NoSource", {"import", "a.sqlite"}, "import needs at least one source file after the archive"},
         Wrong{"StandardInputSource", {"import", "a.sqlite", "-"},
