@@ -2,6 +2,7 @@
 
 #include "utc_time.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -51,7 +52,8 @@ std::optional<UsageError> ReadRecords(std::string_view text, ArchiveRange& range
     // A number beyond the largest record number SQLite can count to is no record number
     // (and must not come back round as a small one).
     for (const std::string_view end : {ends.from, ends.to}) {
-        if (!end.empty() && !WholeNumber<std::int64_t>(end) && WholeNumber<std::uint64_t>(end)) {
+        const bool digits = std::ranges::all_of(end, [](char c) { return c >= '0' && c <= '9'; });
+        if (!end.empty() && digits && !WholeNumber<std::int64_t>(end)) {
             return Usage("option --records: record numbers go up to " +
                          std::to_string(std::numeric_limits<std::int64_t>::max()) + ": " + std::string(text));
         }

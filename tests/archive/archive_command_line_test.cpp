@@ -91,6 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
               [](ArchiveCommand& c) {
                   c.action = Action::Export, c.archive = "a.sqlite", c.range.firstRecord = 7, c.range.lastRecord = 7;
               }},
+        // The largest record number SQLite counts to is still a record number.
+        Valid{"LargestRecordNumber", {"export", "a.sqlite", "--records", "9223372036854775807.."},
+              [](ArchiveCommand& c) {
+                  c.action = Action::Export, c.archive = "a.sqlite", c.range.firstRecord = 9223372036854775807ULL;
+              }},
         Valid{"RecordsFrom", {"export", "a.sqlite", "--records", "5.."},
               [](ArchiveCommand& c) { c.action = Action::Export, c.archive = "a.sqlite", c.range.firstRecord = 5; }},
         Valid{"RecordsUpTo", {"export", "a.sqlite", "--records", "..5"},
@@ -153,6 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
               "option --records needs record numbers from 1, as FIRST..LAST, FIRST.., ..LAST or NUMBER: 0..3"},
         Wrong{"RecordsBackwards", {"export", "a.sqlite", "--records", "3..2"},
               "option --records: the last record comes before the first: 3..2"},
+        // No wrap-around: the largest unsigned number is no record 0 or 1.
+        Wrong{"RecordBeyondTheNumbers", {"export", "a.sqlite", "--records", "18446744073709551615"},
+              "option --records: record numbers go up to 9223372036854775807: 18446744073709551615"},
+        Wrong{"LastRecordFarBeyondTheNumbers", {"export", "a.sqlite", "--records", "2..100000000000000000000"},
+              "option --records: record numbers go up to 9223372036854775807: 2..100000000000000000000"},
         Wrong{"RecordsNoEnds", {"export", "a.sqlite", "--records", ".."},
               "option --records needs record numbers from 1, as FIRST..LAST, FIRST.., ..LAST or NUMBER: .."},
         Wrong{"ReceivedBackwards", {"export", "a.sqlite", "--received", "2023-05-04..2023-05-03"},
