@@ -306,6 +306,7 @@ int ConnectOne(const CommandLine& command)
         .recordPath = command.record,
         .idleExitSeconds = command.idleExitSeconds,
         .once = command.once,
+        .stampRecording = !command.noStamp,
     };
     const auto note = [&command](const LinkEvent& event) {
         // The first attempt is told; later ones follow a message that says when they come.
@@ -314,7 +315,8 @@ int ConnectOne(const CommandLine& command)
         if (command.quiet && !error) return;
         PrintError(LinkEventText(*command.connect, event));
     };
-    const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note);
+    const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note,
+                                              [](const std::string& said) { PrintError(said); });
     if (!result.recordingFailure.empty()) {
         PrintError("recording not complete: " + QuotedName(*result.recordingPath) + ": " + result.recordingFailure);
     }
@@ -327,7 +329,8 @@ int ConnectOne(const CommandLine& command)
     }
     SummaryOutput summaryOutput(options.outputPath == "-" ? STDERR_FILENO : STDOUT_FILENO);
     const bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
-    const bool complete = !result.neverConnected && result.exportOutcome.written && result.recordingFailure.empty();
+    const bool complete = !result.neverConnected && !result.refused && result.exportOutcome.written &&
+                          result.recordingFailure.empty();
     return complete && summaryWritten ? kAllExported : kSomeNotExported;
 }
 

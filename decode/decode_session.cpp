@@ -13,12 +13,24 @@ DecodeSession::DecodeSession(DecoderState& state, RecordSink& sink)
 {
 }
 
-std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool following)
+void DecodeSession::Opened()
 {
     result_ = RunResult{};
     tableFull_ = false;
+    // A fresh reader for a fresh capture or stream: no timestamp carries over from another one.
     pendingReceptionTime_.reset();
+    stampArrivals_ = false;
+    escapeAtStepStart_ = false;
+    kissFrames_ = 0;
+    recordingWrite_ = {};
+    stampedRecording_.reset();
+    reader_.SetBytesReceived({});
     atEnd_ = false;
+}
+
+std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool following)
+{
+    Opened();
     change_ = CaptureChange::None;
     capturePath_ = capturePath;
     auto openError = reader_.OpenCapture(capturePath);
@@ -28,13 +40,10 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     return openError;
 }
 
-void DecodeSession::OpenStream(int descriptor, const std::string& name)
+void DecodeSession::OpenStream(int descriptor, const std::string& name, bool stampArrivals)
 {
-    result_ = RunResult{};
-    tableFull_ = false;
-    // A fresh reader for a fresh stream: no timestamp carries over from another one.
-    pendingReceptionTime_.reset();
-    atEnd_ = false;
+    Opened();
+    stampArrivals_ = stampArrivals;
     change_ = CaptureChange::None;
     capturePath_ = name;
     watch_.reset();
@@ -42,19 +51,50 @@ void DecodeSession::OpenStream(int descriptor, const std::string& name)
     reader_.SetFollowing(true);
 }
 
-void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
+void DecodeSession::SetRecording(StampedRecording::Write write, bool stamped)
+{
+    recordingWrite_ = std::move(write);
+    stampedRecording_.reset();
+    if (!recordingWrite_) {
+        reader_.SetBytesReceived({});
+    } else if (stamped) {
+        stampedRecording_.emplace(recordingWrite_);
+        reader_.SetBytesReceived(
+            [this](std::span<const std::uint8_t> bytes) { return stampedRecording_->Received(bytes); });
+    } else {
+        reader_.SetBytesReceived(recordingWrite_);
+    }
+}
+
+bool DecodeSession::RecordBytesToStartAfresh()
+{
+    if (!recordingWrite_) return true;
+    if (stampedRecording_ && !stampedRecording_->Flush()) return false;
+    const std::vector<std::uint8_t> closing = BytesToStartAfresh();
+    return closing.empty() || recordingWrite_(closing);
+}
+
+std::optional<std::uint64_t> DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
 {
     ++result_.framesRead;
+    const std::uint8_t type = state_.frameBuffer.At(1);
+    if (step.closed && step.byteCount >= 2 && ((type & 0x0F) == 0 || type == kTimestampFrameType)) ++kissFrames_;
     if (!filter_.Accepts(step.byteCount, step.closed)) {
         // The filter never accepts type byte 9, so a timestamp frame is never a beacon.
         pendingReceptionTime_ = TimestampFrameTime(state_.frameBuffer, step.byteCount, step.closed);
-        return;
+        return std::nullopt;
     }
     TelemetryRecord* record = tableFull_ ? nullptr : sink_.NextRecord();
     if (record == nullptr) {
         tableFull_ = true;
         ++result_.beaconFramesLost;
-        return;
+        return std::nullopt;
+    }
+    std::optional<std::uint64_t> arrived;
+    if (!heard && stampArrivals_ && !escapeAtStepStart_ &&
+        (!stampedRecording_ || stampedRecording_->HoldsWholeStep())) {
+        arrived = reader_.LastReadMs();
+        heard = arrived;
     }
     // The count is raised before the frame is decoded.
     ++result_.recordCount;
@@ -63,6 +103,7 @@ void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64
     if (heard) ++result_.receptionTimes;
     DecodeFrame(state_.frameBuffer, *record);
     sink_.RecordDecoded();
+    return arrived;
 }
 
 ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
@@ -84,9 +125,12 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
         ++result_.steps;
         // A timestamp applies to the very next step only, whatever that step reads.
         const std::optional<std::uint64_t> heard = std::exchange(pendingReceptionTime_, std::nullopt);
-        if (step.kind == StepKind::FrameRead) TakeFrame(step, heard);
+        const std::optional<std::uint64_t> arrived =
+            step.kind == StepKind::FrameRead ? TakeFrame(step, heard) : std::nullopt;
+        escapeAtStepStart_ = reader_.EscapeFlag();
+        const bool recorded = !stampedRecording_ || stampedRecording_->StepEnded(reader_.BytesConsumed(), arrived);
         sink_.ReadTo(reader_.BytesConsumed());
-        if (reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
+        if (!recorded || reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
             return ReadStop::Abandoned;
         }
         if (reader_.AtEnd()) {
@@ -166,6 +210,8 @@ RunResult DecodeSession::FinishWhereItStands(const YieldToWindow& yieldToWindow)
 
 void DecodeSession::Close()
 {
+    // What the recording still holds was received: it is written, whatever follows.
+    if (stampedRecording_) stampedRecording_->Flush();
     reader_.CloseCapture();
     watch_.reset();
 }
