@@ -22,9 +22,14 @@ void DecodeSession::Opened()
     stampArrivals_ = false;
     escapeAtStepStart_ = false;
     kissFrames_ = 0;
+    bytesReceived_ = 0;
     recordingWrite_ = {};
     stampedRecording_.reset();
-    reader_.SetBytesReceived({});
+    reader_.SetBytesReceived([this](std::span<const std::uint8_t> bytes) {
+        bytesReceived_ += bytes.size();
+        if (stampedRecording_) return stampedRecording_->Received(bytes);
+        return !recordingWrite_ || recordingWrite_(bytes);
+    });
     atEnd_ = false;
 }
 
@@ -55,15 +60,7 @@ void DecodeSession::SetRecording(StampedRecording::Write write, bool stamped)
 {
     recordingWrite_ = std::move(write);
     stampedRecording_.reset();
-    if (!recordingWrite_) {
-        reader_.SetBytesReceived({});
-    } else if (stamped) {
-        stampedRecording_.emplace(recordingWrite_);
-        reader_.SetBytesReceived(
-            [this](std::span<const std::uint8_t> bytes) { return stampedRecording_->Received(bytes); });
-    } else {
-        reader_.SetBytesReceived(recordingWrite_);
-    }
+    if (recordingWrite_ && stamped) stampedRecording_.emplace(recordingWrite_);
 }
 
 bool DecodeSession::RecordBytesToStartAfresh()

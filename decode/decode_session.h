@@ -72,6 +72,9 @@ public:
     // Frames that looked like KISS frames (a data frame's or a timestamp frame's type
     // byte), in the stream or capture opened last.
     std::uint64_t KissFramesRead() const { return kissFrames_; }
+    // Bytes read from the stream or capture opened last, as they came (the recording's
+    // timestamp frames not counted).
+    std::uint64_t BytesReceived() const { return bytesReceived_; }
     // The bytes that, read next, would end the frame or skip in progress without a record
     // and leave the reader as a fresh one starts (see CaptureReader::BytesToStartAfresh).
     std::vector<std::uint8_t> BytesToStartAfresh() const
@@ -157,6 +160,7 @@ private:
     bool stampArrivals_ = false;
     bool escapeAtStepStart_ = false;  // the reader's escape flag when the step in progress began
     std::uint64_t kissFrames_ = 0;
+    std::uint64_t bytesReceived_ = 0;
     StampedRecording::Write recordingWrite_;
     std::optional<StampedRecording> stampedRecording_;
 };

@@ -12,7 +12,7 @@ namespace qav1 {
 struct LinkAddress {
     std::string host;  // "127.0.0.1", "tnc.local", "::1"
     std::uint16_t port = 0;
-    std::string device;          // "/dev/ttyUSB0", "/dev/serial/by-id/…", "/tmp/kisstnc"; empty for TCP
+    std::string device{};        // "/dev/ttyUSB0", "/dev/serial/by-id/…", "/tmp/kisstnc"; empty for TCP
     std::uint32_t baud = 9600;   // of a serial device
 
     bool IsDevice() const { return !device.empty(); }

@@ -81,7 +81,7 @@ void LiveLink::CloseStream()
 LinkTotals LiveLink::Totals() const
 {
     LinkTotals totals = totals_;
-    totals.bytesReceived += bytesThisConnection_;
+    if (sessionOpen_) totals.bytesReceived += session_.BytesReceived();
     if (sessionOpen_) {
         totals.framesRead += session_.Result().framesRead;
         totals.beaconsDecoded += session_.Result().recordCount;
@@ -136,23 +136,17 @@ void LiveLink::Took(SourceStep step)
 void LiveLink::Connected(int descriptor)
 {
     ++totals_.connections;
-    bytesThisConnection_ = 0;
     connectedAt_ = Clock::now();
     // A fresh reader for every connection; the records go on into the same sink.
     session_.OpenStream(descriptor, address_.Text(), options_.stampArrivals);
     sessionOpen_ = true;
-    session_.SetRecording(
-        [this](std::span<const std::uint8_t> bytes) {
-            bytesThisConnection_ += bytes.size();
-            return !hooks_.record || hooks_.record(bytes);
-        },
-        options_.stampArrivals && options_.stampRecording);
+    session_.SetRecording(hooks_.record, options_.stampArrivals && options_.stampRecording);
     Change(Event(LinkPhase::Connected));
 }
 
 void LiveLink::CheckForKiss()
 {
-    if (kissNoted_ || !sessionOpen_ || bytesThisConnection_ == 0 || session_.KissFramesRead() > 0) return;
+    if (kissNoted_ || !sessionOpen_ || session_.BytesReceived() == 0 || session_.KissFramesRead() > 0) return;
     if (Clock::now() - connectedAt_ < options_.noKissFrameAfter) return;
     kissNoted_ = true;
     if (hooks_.note) hooks_.note(NoKissFrameNote(address_, options_.noKissFrameAfter));
@@ -226,8 +220,7 @@ void LiveLink::TakeResult(const RunResult& result)
 {
     if (sessionOpen_) source_->StreamClosed();
     sessionOpen_ = false;
-    totals_.bytesReceived += bytesThisConnection_;
-    bytesThisConnection_ = 0;
+    totals_.bytesReceived += session_.BytesReceived();
     totals_.framesRead += result.framesRead;
     totals_.beaconsDecoded += result.recordCount;
     totals_.beaconFramesLost += result.beaconFramesLost;
@@ -264,7 +257,7 @@ void LiveLink::Dropped(const YieldToWindow& yieldToWindow)
             return;
         }
     }
-    const bool broughtBytes = bytesThisConnection_ > 0;
+    const bool broughtBytes = session_.BytesReceived() > 0;
     const RunResult result = session_.EndReading(yieldToWindow);
     TakeResult(result);
     if (cutOff) ++totals_.framesCutOff;

@@ -68,7 +68,7 @@ struct LinkOptions {
     bool stampRecording = true;
     // A connection that has brought bytes for so long, but no KISS frame, is told once (Hooks::note).
     std::chrono::milliseconds noKissFrameAfter{10000};
-    HostResolver resolver;  // empty: getaddrinfo
+    HostResolver resolver{};  // empty: getaddrinfo
 };
 
 // A live KISS link to a TNC, over TCP or a serial device (LinkSource), read into a record
@@ -91,7 +91,7 @@ public:
         std::function<void(const LinkEvent&)> changed;
         // Told once, in plain words, when a connection brings bytes but no KISS frame
         // (NoKissFrameNote): most likely the TNC's other port.
-        std::function<void(const std::string&)> note;
+        std::function<void(const std::string&)> note{};
     };
 
     LiveLink(DecoderState& state, RecordSink& sink, LinkAddress address, LinkOptions options, Hooks hooks);
@@ -141,7 +141,6 @@ private:
     LinkPhase phase_ = LinkPhase::Ended;
     bool abandoned_ = false;
     LinkTotals totals_;  // of the connections that ended
-    std::uint64_t bytesThisConnection_ = 0;
     bool sessionOpen_ = false;
     std::unique_ptr<LinkSource> source_;
     std::chrono::steady_clock::time_point connectedAt_;

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <system_error>
+#include <utility>
 #include <thread>
 #include <unistd.h>
 

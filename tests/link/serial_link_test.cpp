@@ -170,15 +170,17 @@ TEST_P(ArrivalTimeTest, EveryBeaconGetsATimeAndTheRecordingKeepsIt)
     const std::uint64_t decoded = NowMs();
     link.Stop({});
 
+    Bytes written;
+    for (const Bytes& write : c.writes) written.insert(written.end(), write.begin(), write.end());
     const std::optional<std::uint64_t> time = ReceptionTime(state.records.Slot(1));
     ASSERT_TRUE(time.has_value());
     if (c.heard) {
         EXPECT_EQ(*time, *c.heard);
-        EXPECT_EQ(recording, Join(c.writes));  // nothing added where the time came with the frame
+        EXPECT_EQ(recording, written);  // nothing added where the time came with the frame
     } else {
         EXPECT_GE(*time, lastWrite);
         EXPECT_LE(*time, decoded);
-        EXPECT_EQ(recording, Join({TimestampFrameBytes(*time), Join(c.writes)}));
+        EXPECT_EQ(recording, Join({TimestampFrameBytes(*time), written}));
     }
     const std::string recorded = testing::TempDir() + "qav1-serial-recording-" + std::to_string(::getpid()) + ".kss";
     std::FILE* file = std::fopen(recorded.c_str(), "wb");

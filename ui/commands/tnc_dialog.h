@@ -20,7 +20,7 @@ struct TncChoice {
     QString host;
     int port = 0;
     QString recordingPath;
-    QString device;  // a serial device's path; empty: TCP at host and port
+    QString device{};  // a serial device's path; empty: TCP at host and port
     int baud = 9600;
 
     bool operator==(const TncChoice&) const = default;
