@@ -71,7 +71,7 @@ bool DecodeSession::RecordBytesToStartAfresh()
     return closing.empty() || recordingWrite_(closing);
 }
 
-std::optional<std::uint64_t> DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
+void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
 {
     ++result_.framesRead;
     const std::uint8_t type = state_.frameBuffer.At(1);
@@ -79,20 +79,15 @@ std::optional<std::uint64_t> DecodeSession::TakeFrame(const StepOutcome& step, s
     if (!filter_.Accepts(step.byteCount, step.closed)) {
         // The filter never accepts type byte 9, so a timestamp frame is never a beacon.
         pendingReceptionTime_ = TimestampFrameTime(state_.frameBuffer, step.byteCount, step.closed);
-        return std::nullopt;
+        return;
     }
     TelemetryRecord* record = tableFull_ ? nullptr : sink_.NextRecord();
     if (record == nullptr) {
         tableFull_ = true;
         ++result_.beaconFramesLost;
-        return std::nullopt;
+        return;
     }
-    std::optional<std::uint64_t> arrived;
-    if (!heard && stampArrivals_ && !escapeAtStepStart_ &&
-        (!stampedRecording_ || stampedRecording_->HoldsWholeStep())) {
-        arrived = reader_.LastReadMs();
-        heard = arrived;
-    }
+
     // The count is raised before the frame is decoded.
     ++result_.recordCount;
     // The record may hold an earlier record's time: it is always written.
@@ -100,7 +95,15 @@ std::optional<std::uint64_t> DecodeSession::TakeFrame(const StepOutcome& step, s
     if (heard) ++result_.receptionTimes;
     DecodeFrame(state_.frameBuffer, *record);
     sink_.RecordDecoded();
-    return arrived;
+}
+
+std::optional<std::uint64_t> DecodeSession::ArrivalTime(const StepOutcome& step, bool heard) const
+{
+    if (step.kind != StepKind::FrameRead || heard || !stampArrivals_ || escapeAtStepStart_ ||
+        (stampedRecording_ && !stampedRecording_->HoldsWholeStep()) || !filter_.Accepts(step.byteCount, step.closed)) {
+        return std::nullopt;
+    }
+    return reader_.LastReadMs();
 }
 
 ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
@@ -122,12 +125,16 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
         ++result_.steps;
         // A timestamp applies to the very next step only, whatever that step reads.
         const std::optional<std::uint64_t> heard = std::exchange(pendingReceptionTime_, std::nullopt);
-        const std::optional<std::uint64_t> arrived =
-            step.kind == StepKind::FrameRead ? TakeFrame(step, heard) : std::nullopt;
+        // The step's bytes are recorded before its frame is decoded: nothing is decoded
+        // that was not recorded.
+        const std::optional<std::uint64_t> arrived = ArrivalTime(step, heard.has_value());
+        if (stampedRecording_ && !stampedRecording_->StepEnded(reader_.BytesConsumed(), arrived)) {
+            return ReadStop::Abandoned;
+        }
+        if (step.kind == StepKind::FrameRead) TakeFrame(step, heard ? heard : arrived);
         escapeAtStepStart_ = reader_.EscapeFlag();
-        const bool recorded = !stampedRecording_ || stampedRecording_->StepEnded(reader_.BytesConsumed(), arrived);
         sink_.ReadTo(reader_.BytesConsumed());
-        if (!recorded || reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
+        if (reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
             return ReadStop::Abandoned;
         }
         if (reader_.AtEnd()) {

@@ -136,9 +136,11 @@ public:
     const std::string& CapturePath() const { return capturePath_; }
 
 private:
-    // heard: the time of the timestamp frame read in the step just before, if it was one.
-    // Gives the time it gave a beacon frame from the stream's arrival, if it did.
-    std::optional<std::uint64_t> TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard);
+    // heard: the reception time of the frame, if it has one.
+    void TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard);
+    // The time a beacon frame just read gets from the stream (see OpenStream); nothing for
+    // another step, or a frame that has its time from a timestamp frame.
+    std::optional<std::uint64_t> ArrivalTime(const StepOutcome& step, bool heard) const;
     void Opened();
 
     DecoderState& state_;

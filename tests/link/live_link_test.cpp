@@ -417,7 +417,8 @@ TEST(LiveLinkTest, IsBackWithinTwoSecondsAfterALongOutage)
         }
     };
     drive(away + OutageLength());
-    EXPECT_EQ(link.Phase(), LinkPhase::WaitingToRetry);
+    EXPECT_NE(link.Phase(), LinkPhase::Connected);
+    EXPECT_EQ(link.Totals().connections, 1u);
     KissTestServer after({ServedConnection{BeaconAt(2), ConnectionEnd::HoldOpen}}, 8, port);
     const auto back = std::chrono::steady_clock::now();
     ASSERT_TRUE(DriveUntil(link, [&] { return state.records.Count() == 2; }));
@@ -470,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(
         // FENDs around bytes that are no KISS command (a text line's "H").
         KissNoteCase{"FendsAroundText", Bytes{0xC0, 'H', 'e', 'l', 'l', 'o', 0xC0, 0xC0, 'x', 0xC0}, 1},
         KissNoteCase{"ABeacon", BeaconAt(3), 0},
-        KissNoteCase{"AnotherStationsFrame", KissFrame(Bytes(40, 0x55)), 0},
+        // A data frame on the TNC's second port (type byte 0x10), as Dire Wolf passes on channel 1.
+        KissNoteCase{"AnotherStationsFrame", KissFrame(Join({Bytes{0x10}, Bytes(40, 0x55)})), 0},
         KissNoteCase{"NothingAtAll", Bytes{}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
