@@ -308,9 +308,15 @@ int ConnectOne(const CommandLine& command)
         .once = command.once,
         .stampRecording = !command.noStamp,
     };
-    const auto note = [&command](const LinkEvent& event) {
+    // Attempts come every second while the TNC is away: a failed one is told when its
+    // reason is new, not again and again.
+    std::string lastFailure;
+    const auto note = [&command, &lastFailure](const LinkEvent& event) {
         // The first attempt is told; later ones follow a message that says when they come.
         if (event.phase == LinkPhase::Connecting && event.attempt > 1) return;
+        const bool failed = event.phase == LinkPhase::WaitingToRetry && !event.dropped;
+        if (failed && event.reason == lastFailure) return;
+        lastFailure = failed ? event.reason : std::string();
         const bool error = event.phase == LinkPhase::Ended && !event.dropped && !event.reason.empty();
         if (command.quiet && !error) return;
         PrintError(LinkEventText(*command.connect, event));

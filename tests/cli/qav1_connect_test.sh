@@ -115,12 +115,15 @@ has err "qav1-decode: cannot connect to 127.0.0.1:$refused: Connection refused" 
 "$decode" --connect "127.0.0.1:$refused" -o keeps.csv >summary 2>err &
 link=$!
 pids+=($link)
-retries() { [ "$(grep -c "trying again in 1 s" err)" -ge 2 ]; }
-wait_until retries
+wait_until has err "trying again in 1 s"
 kill -INT "$link"
 wait "$link"; status=$?
 [ "$status" -eq 0 ] || fail "a link still trying, ended by SIGINT, exited $status"
 has err "cannot connect to 127.0.0.1:$refused: Connection refused; trying again in 1 s" || fail "retries: $(cat err)"
+# An attempt a second, told once while the reason stays the same: 3.5 s without a byte
+# (--idle-exit) make four attempts and one line.
+timeout 60 "$decode" --connect "127.0.0.1:$refused" --idle-exit 3.5 -o quiet.csv >summary 2>err
+[ "$(grep -c "Connection refused; trying again in 1 s" err)" -eq 1 ] || fail "repeated failures told again: $(cat err)"
 has summary "127.0.0.1:$refused: 0 bytes received, 0 frames read, 0 beacon frames decoded, 0 reconnections" \
   || fail "summary of a link never made: $(cat summary)"
 

@@ -74,6 +74,7 @@ void TncDialog::CreateFields(const TncChoice& proposal)
     device_ = new QComboBox(this);
     device_->setObjectName(QStringLiteral("TncDevice"));
     device_->setEditable(true);
+    device_->setInsertPolicy(QComboBox::NoInsert);
     device_->addItem(QString());
     device_->setItemData(0, QStringLiteral("none: TCP at the host and port below"), Qt::ToolTipRole);
     for (const SerialPort& port : FindSerialPorts()) device_->addItem(port.label, port.path);
