@@ -28,10 +28,11 @@ std::string Seconds(milliseconds wait)
 
 }  // namespace
 
-std::string NoKissFrameNote(const LinkAddress& address, milliseconds after)
+std::string NoKissFrameNote(const LinkAddress& address, milliseconds after, bool anyBytes)
 {
-    std::string note = "no KISS frame in " + Seconds(after) + " from " + address.Text();
-    if (address.IsDevice()) return note + ": is this the TNC's KISS port, at the right baud?";
+    std::string note = (anyBytes ? "no KISS frame in " : "nothing received in ") + Seconds(after) + " from " +
+                       address.Text();
+    if (address.IsDevice()) return note + (anyBytes ? ": is the TNC in KISS mode, at this baud?" : ": is the TNC in KISS mode?");
     return note + ": is this the TNC's KISS port? (Dire Wolf serves KISS on 8001, AGW on 8000)";
 }
 
@@ -146,10 +147,10 @@ void LiveLink::Connected(int descriptor)
 
 void LiveLink::CheckForKiss()
 {
-    if (kissNoted_ || !sessionOpen_ || session_.BytesReceived() == 0 || session_.KissFramesRead() > 0) return;
+    if (kissNoted_ || !sessionOpen_ || session_.KissFramesRead() > 0) return;
     if (Clock::now() - connectedAt_ < options_.noKissFrameAfter) return;
     kissNoted_ = true;
-    if (hooks_.note) hooks_.note(NoKissFrameNote(address_, options_.noKissFrameAfter));
+    if (hooks_.note) hooks_.note(NoKissFrameNote(address_, options_.noKissFrameAfter, session_.BytesReceived() > 0));
 }
 
 milliseconds LiveLink::RetryWait() const

@@ -50,8 +50,9 @@ struct LinkTotals {
     std::uint32_t Reconnections() const { return connections > 0 ? connections - 1 : 0; }
 };
 
-// The note for a connection that brings bytes but no KISS frame.
-std::string NoKissFrameNote(const LinkAddress& address, std::chrono::milliseconds after);
+// The note for a connection that brings no KISS frame: bytes that are not KISS, or
+// nothing at all (an AGW port, which sends nothing until asked; the wrong serial port).
+std::string NoKissFrameNote(const LinkAddress& address, std::chrono::milliseconds after, bool anyBytes);
 
 struct LinkOptions {
     bool once = false;  // one connection: the link ends when it cannot be made and when it ends
@@ -66,7 +67,7 @@ struct LinkOptions {
     bool stampArrivals = true;
     // The recording gets a timestamp frame before each such beacon frame (StampedRecording).
     bool stampRecording = true;
-    // A connection that has brought bytes for so long, but no KISS frame, is told once (Hooks::note).
+    // A connection that has lasted so long without a KISS frame is told once (Hooks::note).
     std::chrono::milliseconds noKissFrameAfter{10000};
     HostResolver resolver{};  // empty: getaddrinfo
 };
@@ -89,7 +90,7 @@ public:
         std::function<bool(std::span<const std::uint8_t>)> record;
         // Told of every change of phase.
         std::function<void(const LinkEvent&)> changed;
-        // Told once, in plain words, when a connection brings bytes but no KISS frame
+        // Told once, in plain words, when a connection brings no KISS frame for a while
         // (NoKissFrameNote): most likely the TNC's other port.
         std::function<void(const std::string&)> note{};
     };

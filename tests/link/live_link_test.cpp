@@ -430,15 +430,16 @@ TEST(LiveLinkTest, IsBackWithinTwoSecondsAfterALongOutage)
 struct KissNoteCase {
     const char* name;
     Bytes served;
-    int notes;
+    const char* note;  // the words before the address; none: nothing is told
 };
 
 void PrintTo(const KissNoteCase& c, std::ostream* os) { *os << c.name; }
 
 class KissNoteTest : public testing::TestWithParam<KissNoteCase> {};
 
-// A connection that brings bytes but no KISS frame is told once, however long it lasts;
-// KISS frames, or no bytes at all, are not.
+// A connection that brings no KISS frame is told once, however long it lasts: bytes that
+// are not KISS, or none at all (Dire Wolf's AGW port sends nothing until asked). One with
+// a KISS frame is not.
 TEST_P(KissNoteTest, IsToldOnceWhenNoKissFrameComes)
 {
     const KissNoteCase& c = GetParam();
@@ -456,9 +457,9 @@ TEST_P(KissNoteTest, IsToldOnceWhenNoKissFrameComes)
     const auto late = std::chrono::steady_clock::now() + 500ms;
     ASSERT_TRUE(DriveUntil(link, [&] { return std::chrono::steady_clock::now() >= late; }));
     link.Stop({});
-    ASSERT_EQ(notes.size(), static_cast<std::size_t>(c.notes));
-    if (c.notes > 0) {
-        EXPECT_EQ(notes.front(), "no KISS frame in 1 s from 127.0.0.1:" + std::to_string(server.Port()) +
+    ASSERT_EQ(notes.size(), c.note != nullptr ? 1u : 0u);
+    if (c.note != nullptr) {
+        EXPECT_EQ(notes.front(), c.note + std::string(" in 1 s from 127.0.0.1:") + std::to_string(server.Port()) +
                                      ": is this the TNC's KISS port? (Dire Wolf serves KISS on 8001, AGW on 8000)");
     }
 }
@@ -467,13 +468,14 @@ INSTANTIATE_TEST_SUITE_P(
     Connections, KissNoteTest,
     testing::Values(
         // An AGW answer's header: no FEND anywhere.
-        KissNoteCase{"AgwBytes", Bytes{0x00, 0x00, 0x00, 0x00, 0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 1},
+        KissNoteCase{"AgwBytes", Bytes{0x00, 0x00, 0x00, 0x00, 0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+                     "no KISS frame"},
         // FENDs around bytes that are no KISS command (a text line's "H").
-        KissNoteCase{"FendsAroundText", Bytes{0xC0, 'H', 'e', 'l', 'l', 'o', 0xC0, 0xC0, 'x', 0xC0}, 1},
-        KissNoteCase{"ABeacon", BeaconAt(3), 0},
+        KissNoteCase{"FendsAroundText", Bytes{0xC0, 'H', 'e', 'l', 'l', 'o', 0xC0, 0xC0, 'x', 0xC0}, "no KISS frame"},
+        KissNoteCase{"NothingAtAll", Bytes{}, "nothing received"},
+        KissNoteCase{"ABeacon", BeaconAt(3), nullptr},
         // A data frame on the TNC's second port (type byte 0x10), as Dire Wolf passes on channel 1.
-        KissNoteCase{"AnotherStationsFrame", KissFrame(Join({Bytes{0x10}, Bytes(40, 0x55)})), 0},
-        KissNoteCase{"NothingAtAll", Bytes{}, 0}),
+        KissNoteCase{"AnotherStationsFrame", KissFrame(Join({Bytes{0x10}, Bytes(40, 0x55)})), nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A host name whose lookup takes long holds up neither the start of the link nor its
