@@ -119,7 +119,8 @@ pids+=($!)
 follower=$!
 wait_until has later.err "does not exist yet; waiting for it"
 cp pass.kss later.kss
-wait_until test "$(wc -l <later.jsonl 2>/dev/null || echo 0)" -eq "$beacons"
+lines_are() { [ -f "$1" ] && [ "$(wc -l <"$1")" -eq "$2" ]; }
+wait_until lines_are later.jsonl "$beacons"
 kill -TERM "$follower"
 wait "$follower"
 status=$?
