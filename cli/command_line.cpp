@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "serial_source.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -18,6 +20,7 @@ constexpr ValuedOption kThreadsOption{"--threads", ""};
 constexpr ValuedOption kLimitsOption{"--limits", ""};
 constexpr ValuedOption kConnectOption{"--connect", ""};
 constexpr ValuedOption kRecordOption{"--record", ""};
+constexpr ValuedOption kBaudOption{"--baud", ""};
 
 // A number of seconds greater than 0, such as "30" or "0.5".
 std::optional<double> Seconds(std::string_view text)
@@ -52,6 +55,8 @@ std::optional<UsageError> FinishLink(const CommandLine& command)
     if (command.follow) return Usage("--connect and --follow cannot be used together");
     if (command.limitsPath) return Usage("--limits checks captures; it is not meant for --connect");
     if (command.append && !command.record) return Usage("--append continues a recording and needs --record FILE");
+    if (command.baud && !command.connect->IsDevice()) return Usage("--baud is meant for --connect DEVICE");
+    if (command.noStamp && !command.record) return Usage("--no-stamp is meant for --record");
     return std::nullopt;
 }
 
@@ -62,6 +67,8 @@ std::optional<UsageError> Finish(const CommandLine& command)
     if (command.record) return Usage("--record is meant for --connect");
     if (command.append) return Usage("--append is meant for --connect with --record");
     if (command.once) return Usage("--once is meant for --connect");
+    if (command.baud) return Usage("--baud is meant for --connect DEVICE");
+    if (command.noStamp) return Usage("--no-stamp is meant for --record");
     if (command.captures.empty()) return Usage("no capture file given");
     if (command.output && command.captures.size() > 1) {
         return Usage("--output takes the export of a single capture, but " +
@@ -119,10 +126,22 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
         } else if (auto connect = TakeValue(kConnectOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*connect)) return *error;
             if (command.connect) return Usage("option --connect given twice");
-            command.connect = ParseLinkAddress(std::get<std::string_view>(*connect));
+            command.connect = ParseLinkTarget(std::get<std::string_view>(*connect), 9600);
             if (!command.connect) {
-                return Usage("option --connect needs HOST:PORT, such as 127.0.0.1:8001 or [::1]:8001");
+                return Usage("option --connect needs HOST:PORT, such as 127.0.0.1:8001 or [::1]:8001, or a "
+                             "serial device's path, such as /dev/ttyUSB0");
             }
+        } else if (auto baud = TakeValue(kBaudOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*baud)) return *error;
+            const std::string_view text = std::get<std::string_view>(*baud);
+            std::uint32_t value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc{} || end != text.data() + text.size() || !IsSerialSpeed(value)) {
+                return Usage("option --baud needs a serial speed, such as 9600, 19200, 38400, 57600 or 115200");
+            }
+            command.baud = value;
+        } else if (argument == "--no-stamp") {
+            command.noStamp = true;
         } else if (auto record = TakeValue(kRecordOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*record)) return *error;
             if (command.record) return Usage("option --record given twice");
@@ -154,6 +173,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             return Usage("unknown option " + std::string(argument));
         }
     }
+    if (command.connect && command.baud) command.connect->baud = *command.baud;
     if (auto error = Finish(command)) return *error;
     return command;
 }
@@ -162,6 +182,7 @@ std::string HelpText()
 {
     return "Usage: qav1-decode [OPTIONS] CAPTURE...\n"
            "   or: qav1-decode --connect HOST:PORT --output FILE [OPTIONS]\n"
+           "   or: qav1-decode --connect DEVICE [--baud N] --output FILE [OPTIONS]\n"
            "Decodes the QAV-1 beacon frames of each KISS capture file and writes their\n"
            "semicolon-separated export next to the capture (its path up to the first \".\"\n"
            "of the file name, followed by \".csv\"). Prints one line per capture.\n"
@@ -177,7 +198,8 @@ std::string HelpText()
            "      --reception-time\n"
            "                     start each CSV line with the UTC time the beacon was\n"
            "                     heard, from the timestamp frame written before it (as\n"
-           "                     gr-satellites does), in a column \"Reception Time (UTC)\";\n"
+           "                     gr-satellites does) or, with --connect, the time it\n"
+           "                     arrived, in a column \"Reception Time (UTC)\";\n"
            "                     empty where there is none, and a capture without any is\n"
            "                     noted. JSON Lines always hold it as \"received\"\n"
            "      --list-entries show each entry's number, JSON key, label, unit and class\n"
@@ -186,17 +208,26 @@ std::string HelpText()
            "                     is decoded; SIGINT or SIGTERM finish the capture\n"
            "      --idle-exit SECONDS\n"
            "                     with --follow, finish once the capture has not grown\n"
-           "                     for SECONDS; with --connect, once no byte has come\n"
+           "                     (or not appeared) for SECONDS; with --connect, once\n"
+           "                     no byte has come\n"
            "      --connect HOST:PORT\n"
            "                     read a TNC's live KISS TCP stream (Dire Wolf: port\n"
            "                     8001) instead of a capture, writing each record's line\n"
            "                     to the --output as soon as it is decoded; reconnects\n"
            "                     when the link drops; SIGINT or SIGTERM finish it\n"
+           "      --connect DEVICE\n"
+           "                     the same from a TNC on a serial device (/dev/ttyUSB0,\n"
+           "                     /dev/rfcomm0, Dire Wolf's -p pseudo-terminal), put\n"
+           "                     into raw mode (8N1) while it is read; nothing is sent\n"
+           "      --baud N       the serial device's speed (9600 unless given)\n"
            "      --record FILE  with --connect, keep every received byte in FILE, a new\n"
-           "                     capture that decodes again as the link did; a file that\n"
+           "                     capture that decodes again as the link did, with a\n"
+           "                     timestamp frame before each beacon frame that came\n"
+           "                     without one, holding the time it arrived; a file that\n"
            "                     stands there already is refused and left as it is\n"
            "      --append       with --record, continue the capture FILE instead (after\n"
            "                     a restart): the bytes go after those it holds\n"
+           "      --no-stamp     with --record, record the received bytes alone\n"
            "      --once         with --connect, end when the connection cannot be made\n"
            "                     or ends, instead of trying again\n"
            "      --threads N    render the export's lines on N threads (1 to 64); by\n"

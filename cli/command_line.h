@@ -3,6 +3,7 @@
 #include "link_address.h"
 #include "option_values.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,10 +29,13 @@ struct CommandLine {
     // --idle-exit SECONDS: a followed capture that has not grown, or a live link that has
     // brought no byte, for so long is finished.
     std::optional<double> idleExitSeconds;
-    // --connect HOST:PORT: read a TNC's live KISS TCP stream instead of a capture.
+    // --connect HOST:PORT or --connect DEVICE: read a TNC's live KISS stream (TCP, or a
+    // serial device at --baud N, 9600 unless given) instead of a capture.
     std::optional<LinkAddress> connect;
+    std::optional<std::uint32_t> baud;  // --baud N
     std::optional<std::string> record;  // --record FILE: every received byte, into FILE
     bool append = false;                // --append: continue the recording FILE, a capture
+    bool noStamp = false;               // --no-stamp: the recording holds the received bytes alone
     bool once = false;                  // --once: one connection, no retries
     // --reception-time: the CSV export gets the reception time as its first column, and a
     // capture without any reception time is noted.

@@ -33,7 +33,8 @@ bool IsStandardOutput(const std::string& path)
 }  // namespace
 
 ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& locale, InterruptRequests& requests,
-                           const std::function<void(const LinkEvent&)>& note)
+                           const std::function<void(const LinkEvent&)>& note,
+                           const std::function<void(const std::string&)>& say)
 {
     ConnectResult result;
     result.exportOutcome.path = options.outputPath;
@@ -75,11 +76,16 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
     if (options.recordPath) {
         hooks.record = [&recording](std::span<const std::uint8_t> bytes) { return recording.Write(bytes); };
     }
-    hooks.changed = [&note, &everConnected](const LinkEvent& event) {
+    hooks.changed = [&note, &everConnected, &result](const LinkEvent& event) {
         if (event.phase == LinkPhase::Connected) everConnected = true;
+        if (event.refused) result.refused = true;
         if (note) note(event);
     };
-    LiveLink link(*state, lines, options.address, LinkOptions{.once = options.once}, std::move(hooks));
+    hooks.note = say;
+    LinkOptions linkOptions;
+    linkOptions.once = options.once;
+    linkOptions.stampRecording = options.stampRecording;
+    LiveLink link(*state, lines, options.address, linkOptions, std::move(hooks));
     // A failed write of the export ends the reading; the lines written so far stay.
     const YieldToWindow writeNewLines = [&lines] {
         return lines.Failed() ? YieldAnswer::Abandon : YieldAnswer::Continue;

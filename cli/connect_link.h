@@ -24,6 +24,7 @@ struct ConnectOptions {
     bool appendRecording = false;              // --append: the recording continues FILE
     std::optional<double> idleExitSeconds;     // finish once no byte has come for so long
     bool once = false;
+    bool stampRecording = true;  // false: --no-stamp
 };
 
 // How a live link ended.
@@ -34,6 +35,7 @@ struct ConnectResult {
     bool started = true;
     LinkTotals totals;
     bool neverConnected = false;  // --once, and the connection could not be made
+    bool refused = false;         // the address can never be a link (a file for a device)
     ExportOutcome exportOutcome;
     std::optional<std::string> recordingPath;  // when recorded
     std::string recordingFailure;              // empty when the recording is complete
@@ -44,9 +46,11 @@ struct ConnectResult {
 // qav1-decode --connect: reads a TNC's live KISS TCP stream through a LiveLink into a
 // followed export (each record's line written as soon as it is decoded), recording every
 // received byte first when asked, until a signal, the idle time, a failed write or, with
-// --once, the end of the one connection. Changes of the link go to `note` as they happen.
+// --once, the end of the one connection. Changes of the link go to `note` as they happen,
+// the link's plain-word notes (no KISS frame) to `say`.
 ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& locale, InterruptRequests& requests,
-                           const std::function<void(const LinkEvent&)>& note);
+                           const std::function<void(const LinkEvent&)>& note,
+                           const std::function<void(const std::string&)>& say = {});
 
 // The summary line of a live link: bytes, frames, beacons, reconnections, frames cut off,
 // and where the export and the recording went.

@@ -4,8 +4,11 @@
 #include "limits_check_sink.h"
 #include "quoted_name.h"
 
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace qav1 {
 namespace {
@@ -16,6 +19,37 @@ std::string EndedBecause(const std::string& capturePath, CaptureChange change)
     if (change == CaptureChange::Shrunk) what = " became shorter than the bytes already decoded";
     if (change == CaptureChange::Rewritten) what = " was cut short and written anew";
     return QuotedName(capturePath) + what + "; following ended";
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+UserMessage Note(std::string text)
+{
+    return UserMessage{.icon = UserMessage::Icon::Information, .caption = {}, .text = std::move(text)};
+}
+
+// Opens the capture, waiting for it to appear when it is not there yet.
+std::optional<IoError> OpenWhenThere(DecodeSession& session, const FollowOptions& options, FollowStop& stop,
+                                     const MessageSink& notify)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    bool told = false;
+    for (;;) {
+        std::optional<IoError> openError = session.Open(options.capturePath, true);
+        if (!openError || openError->number != ENOENT) return openError;
+        if (!told && notify) notify(Note(QuotedName(options.capturePath) + " does not exist yet; waiting for it"));
+        told = true;
+        if (options.idleExitSeconds &&
+            Clock::now() - start >= std::chrono::duration<double>(*options.idleExitSeconds)) {
+            return openError;
+        }
+        if (stop.WaitForRequest(options.pollInterval)) return openError;
+    }
 }
 
 }  // namespace
@@ -31,7 +65,7 @@ FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& 
     DecodeSession session(*state, checked ? static_cast<RecordSink&>(*checked) : lines);
     RunResult result;
     result.exportOutcome.path = options.outputPath;
-    if (auto openError = session.Open(options.capturePath, true)) {
+    if (auto openError = OpenWhenThere(session, options, stop, notify)) {
         if (notify) notify(OpenErrorMessage(options.capturePath, *openError, "\n"));
         result.outcome = RunOutcome::OpenFailed;
         return {result, {}};
@@ -48,9 +82,21 @@ FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& 
         return lines.Failed() ? YieldAnswer::Abandon : YieldAnswer::Continue;
     };
 
+    const bool regularFile = IsRegularFile(options.capturePath);
     FollowEnd ended;
     const FollowPace pace{.pollInterval = options.pollInterval, .idleExitSeconds = options.idleExitSeconds};
     result = FollowUntilStopped(session, writeNewLines, stop, pace, ended);
+    // A terminal or device read to its writer's end (the read fails with EIO, or the
+    // pseudo-terminal's path goes with it) is a pass that ended, not a capture that failed.
+    const bool writerGone = (ended.state == FollowState::ReadEnded && result.readError &&
+                             result.readError->number == EIO) ||
+                            (ended.state == FollowState::Changed && ended.change == CaptureChange::Replaced);
+    if (!regularFile && writerGone && !lines.Failed()) {
+        result.readError.reset();
+        result.outcome = RunOutcome::Completed;
+        if (notify) notify(Note("the writer of " + QuotedName(options.capturePath) + " went away; following ended"));
+        return {result, {}};
+    }
     // A failed write abandons the reading; the capture is still judged as read so far.
     result.outcome = RunOutcome::Completed;
     if (lines.Failed()) {

@@ -41,6 +41,12 @@ struct FollowedCapture {
     // then holds the records decoded up to there.
     std::string endedEarly;
 };
+
+// A capture that does not exist yet is waited for, as tail -F does: told once through
+// `notify`, looked for at every poll interval until it appears, a stop request comes or
+// the idle time (counted from the start) passes. A device, terminal or pipe whose writer
+// goes away (a pseudo-terminal closed, a serial adapter unplugged) ends the following as
+// the end of a pass: told, and no failure.
 FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& locale, FollowStop& stop,
                               const MessageSink& notify);
 

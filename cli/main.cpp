@@ -318,18 +318,26 @@ int ConnectOne(const CommandLine& command)
         .appendRecording = command.append,
         .idleExitSeconds = command.idleExitSeconds,
         .once = command.once,
+        .stampRecording = !command.noStamp,
     };
     const LinkAddress shown = ShownAddress(*command.connect);
-    const auto note = [&command, &shown](const LinkEvent& event) {
+    // Attempts come every second while the TNC is away: a failed one is told when its
+    // reason is new, not again and again.
+    std::string lastFailure;
+    const auto note = [&command, &shown, &lastFailure](const LinkEvent& event) {
         // The first attempt is told; later ones follow a message that says when they come.
         if (event.phase == LinkPhase::Connecting && event.attempt > 1) return;
         // Ended for no reason of the link's own: a write failed, and its own line says why.
         if (event.phase == LinkPhase::Ended && !event.dropped && event.reason.empty()) return;
+        const bool failed = event.phase == LinkPhase::WaitingToRetry && !event.dropped;
+        if (failed && event.reason == lastFailure) return;
+        lastFailure = failed ? event.reason : std::string();
         const bool error = event.phase == LinkPhase::Ended && !event.dropped && !event.reason.empty();
         if (command.quiet && !error) return;
         PrintError(LinkEventText(shown, event));
     };
-    const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note);
+    const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note,
+                                              [](const std::string& said) { PrintError(said); });
     if (!result.started) {
         // Refused before connecting: the refusal is all there is to say.
         if (!result.recordingFailure.empty()) PrintError(RecordingRefusal(command, result));
@@ -350,7 +358,8 @@ int ConnectOne(const CommandLine& command)
     }
     SummaryOutput summaryOutput(SummaryDescriptor(options.outputPath == "-", {options.outputPath, command.record}));
     const bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
-    const bool complete = !result.neverConnected && result.exportOutcome.written && result.recordingFailure.empty();
+    const bool complete = !result.neverConnected && !result.refused && result.exportOutcome.written &&
+                          result.recordingFailure.empty();
     return complete && summaryWritten ? kAllExported : kSomeNotExported;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -258,6 +259,9 @@ bool CaptureReader::RefillFromStream()
         for (;;) {
             const ssize_t got = ::read(fd_, block_.data(), block_.size());
             if (got > 0) {
+                lastReadMs_ = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              std::chrono::system_clock::now().time_since_epoch())
+                                                              .count());
                 if (!Received(static_cast<std::size_t>(got))) {
                     atEnd_ = true;
                     return false;

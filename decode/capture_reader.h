@@ -70,6 +70,9 @@ public:
     void OpenStream(int descriptor);
     static constexpr std::uint64_t kStreamBytesPerLook = 1024 * 1024;
     bool StreamEnded() const { return streamEnded_; }
+    // The system clock (milliseconds since 1970, UTC) when the stream's latest block was
+    // read: the arrival of every byte in it, a frame's closing FEND among them.
+    std::uint64_t LastReadMs() const { return lastReadMs_; }
     // The stream's descriptor, to wait on for its next bytes; -1 for a file or bytes in memory.
     int StreamDescriptor() const { return stream_ ? fd_ : -1; }
 
@@ -154,6 +157,7 @@ private:
     bool stream_ = false;         // a live stream, read without waiting (OpenStream)
     bool streamEnded_ = false;    // the stream's peer closed it, or a read of it failed
     std::uint64_t streamBytesThisLook_ = 0;
+    std::uint64_t lastReadMs_ = 0;
     KeepReading keepReading_;
     BytesReceived bytesReceived_;
     bool stopped_ = false;

@@ -13,12 +13,29 @@ DecodeSession::DecodeSession(DecoderState& state, RecordSink& sink)
 {
 }
 
-std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool following)
+void DecodeSession::Opened()
 {
     result_ = RunResult{};
     tableFull_ = false;
+    // A fresh reader for a fresh capture or stream: no timestamp carries over from another one.
     pendingReceptionTime_.reset();
+    stampArrivals_ = false;
+    escapeAtStepStart_ = false;
+    kissFrames_ = 0;
+    bytesReceived_ = 0;
+    recordingWrite_ = {};
+    stampedRecording_.reset();
+    reader_.SetBytesReceived([this](std::span<const std::uint8_t> bytes) {
+        bytesReceived_ += bytes.size();
+        if (stampedRecording_) return stampedRecording_->Received(bytes);
+        return !recordingWrite_ || recordingWrite_(bytes);
+    });
     atEnd_ = false;
+}
+
+std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool following)
+{
+    Opened();
     change_ = CaptureChange::None;
     capturePath_ = capturePath;
     auto openError = reader_.OpenCapture(capturePath);
@@ -28,13 +45,10 @@ std::optional<IoError> DecodeSession::Open(const std::string& capturePath, bool 
     return openError;
 }
 
-void DecodeSession::OpenStream(int descriptor, const std::string& name)
+void DecodeSession::OpenStream(int descriptor, const std::string& name, bool stampArrivals)
 {
-    result_ = RunResult{};
-    tableFull_ = false;
-    // A fresh reader for a fresh stream: no timestamp carries over from another one.
-    pendingReceptionTime_.reset();
-    atEnd_ = false;
+    Opened();
+    stampArrivals_ = stampArrivals;
     change_ = CaptureChange::None;
     capturePath_ = name;
     watch_.reset();
@@ -42,9 +56,26 @@ void DecodeSession::OpenStream(int descriptor, const std::string& name)
     reader_.SetFollowing(true);
 }
 
+void DecodeSession::SetRecording(StampedRecording::Write write, bool stamped)
+{
+    recordingWrite_ = std::move(write);
+    stampedRecording_.reset();
+    if (recordingWrite_ && stamped) stampedRecording_.emplace(recordingWrite_);
+}
+
+bool DecodeSession::RecordBytesToStartAfresh()
+{
+    if (!recordingWrite_) return true;
+    if (stampedRecording_ && !stampedRecording_->Flush()) return false;
+    const std::vector<std::uint8_t> closing = BytesToStartAfresh();
+    return closing.empty() || recordingWrite_(closing);
+}
+
 void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard)
 {
     ++result_.framesRead;
+    const std::uint8_t type = state_.frameBuffer.At(1);
+    if (step.closed && step.byteCount >= 2 && ((type & 0x0F) == 0 || type == kTimestampFrameType)) ++kissFrames_;
     if (!filter_.Accepts(step.byteCount, step.closed)) {
         // The filter never accepts type byte 9, so a timestamp frame is never a beacon.
         pendingReceptionTime_ = TimestampFrameTime(state_.frameBuffer, step.byteCount, step.closed);
@@ -56,6 +87,7 @@ void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64
         ++result_.beaconFramesLost;
         return;
     }
+
     // The count is raised before the frame is decoded.
     ++result_.recordCount;
     // The record may hold an earlier record's time: it is always written.
@@ -63,6 +95,15 @@ void DecodeSession::TakeFrame(const StepOutcome& step, std::optional<std::uint64
     if (heard) ++result_.receptionTimes;
     DecodeFrame(state_.frameBuffer, *record);
     sink_.RecordDecoded();
+}
+
+std::optional<std::uint64_t> DecodeSession::ArrivalTime(const StepOutcome& step, bool heard) const
+{
+    if (step.kind != StepKind::FrameRead || heard || !stampArrivals_ || escapeAtStepStart_ ||
+        (stampedRecording_ && !stampedRecording_->HoldsWholeStep()) || !filter_.Accepts(step.byteCount, step.closed)) {
+        return std::nullopt;
+    }
+    return reader_.LastReadMs();
 }
 
 ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
@@ -84,7 +125,14 @@ ReadStop DecodeSession::ReadAvailable(const YieldToWindow& yieldToWindow)
         ++result_.steps;
         // A timestamp applies to the very next step only, whatever that step reads.
         const std::optional<std::uint64_t> heard = std::exchange(pendingReceptionTime_, std::nullopt);
-        if (step.kind == StepKind::FrameRead) TakeFrame(step, heard);
+        // The step's bytes are recorded before its frame is decoded: nothing is decoded
+        // that was not recorded.
+        const std::optional<std::uint64_t> arrived = ArrivalTime(step, heard.has_value());
+        if (stampedRecording_ && !stampedRecording_->StepEnded(reader_.BytesConsumed(), arrived)) {
+            return ReadStop::Abandoned;
+        }
+        if (step.kind == StepKind::FrameRead) TakeFrame(step, heard ? heard : arrived);
+        escapeAtStepStart_ = reader_.EscapeFlag();
         sink_.ReadTo(reader_.BytesConsumed());
         if (reader_.Stopped() || (yieldToWindow && yieldToWindow() == YieldAnswer::Abandon)) {
             return ReadStop::Abandoned;
@@ -166,6 +214,8 @@ RunResult DecodeSession::FinishWhereItStands(const YieldToWindow& yieldToWindow)
 
 void DecodeSession::Close()
 {
+    // What the recording still holds was received: it is written, whatever follows.
+    if (stampedRecording_) stampedRecording_->Flush();
     reader_.CloseCapture();
     watch_.reset();
 }

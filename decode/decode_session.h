@@ -5,6 +5,7 @@
 #include "capture_watch.h"
 #include "decode_run.h"
 #include "record_sink.h"
+#include "stamped_recording.h"
 
 #include <chrono>
 #include <cstdint>
@@ -49,17 +50,31 @@ public:
     // file cut short or put in its place ends a following, also one that starts later.
     std::optional<IoError> Open(const std::string& capturePath, bool following);
 
-    // Opens a live stream (a connected socket, which the session then owns), followed:
-    // each look reads the bytes that have arrived, and the stream's end is a look's
-    // ReadEnded. name stands for the stream where a capture's path would (messages).
-    void OpenStream(int descriptor, const std::string& name);
+    // Opens a live stream (a connected socket or a serial device, which the session then
+    // owns), followed: each look reads the bytes that have arrived, and the stream's end is
+    // a look's ReadEnded. name stands for the stream where a capture's path would
+    // (messages). stampArrivals: a beacon frame without a timestamp frame right before it
+    // gets the time its closing FEND was read (CaptureReader::LastReadMs) as its reception
+    // time; not one that opens with the escape flag set, which a timestamp frame put
+    // before it in a recording would take.
+    void OpenStream(int descriptor, const std::string& name, bool stampArrivals = false);
     // The stream's descriptor, to wait on for its next bytes; -1 for a capture file.
     int StreamDescriptor() const { return reader_.StreamDescriptor(); }
-    // Every block read, before it is decoded (see CaptureReader::SetBytesReceived).
-    void SetBytesReceived(CaptureReader::BytesReceived bytesReceived)
-    {
-        reader_.SetBytesReceived(std::move(bytesReceived));
-    }
+    // The recording of the stream opened last: every block read, before it is decoded (see
+    // CaptureReader::SetBytesReceived); stamped, with a timestamp frame before every beacon
+    // frame that got its time from the stream (StampedRecording). A write that fails stops
+    // the reading as an abandoning yield does.
+    void SetRecording(StampedRecording::Write write, bool stamped);
+    // Writes to the recording what it still holds, then the bytes that bring a reader to
+    // where a fresh one starts (BytesToStartAfresh): the stream ended where it stands.
+    // False when a write failed.
+    bool RecordBytesToStartAfresh();
+    // Frames that looked like KISS frames (a data frame's or a timestamp frame's type
+    // byte), in the stream or capture opened last.
+    std::uint64_t KissFramesRead() const { return kissFrames_; }
+    // Bytes read from the stream or capture opened last, as they came (the recording's
+    // timestamp frames not counted).
+    std::uint64_t BytesReceived() const { return bytesReceived_; }
     // The bytes that, read next, would end the frame or skip in progress without a record
     // and leave the reader as a fresh one starts (see CaptureReader::BytesToStartAfresh).
     std::vector<std::uint8_t> BytesToStartAfresh() const
@@ -121,8 +136,12 @@ public:
     const std::string& CapturePath() const { return capturePath_; }
 
 private:
-    // heard: the time of the timestamp frame read in the step just before, if it was one.
+    // heard: the reception time of the frame, if it has one.
     void TakeFrame(const StepOutcome& step, std::optional<std::uint64_t> heard);
+    // The time a beacon frame just read gets from the stream (see OpenStream); nothing for
+    // another step, or a frame that has its time from a timestamp frame.
+    std::optional<std::uint64_t> ArrivalTime(const StepOutcome& step, bool heard) const;
+    void Opened();
 
     DecoderState& state_;
     RecordSink& sink_;
@@ -140,6 +159,12 @@ private:
     // the end of the bytes written so far, so a followed capture split between a
     // timestamp and its beacon gives the beacon its time.
     std::optional<std::uint64_t> pendingReceptionTime_;
+    bool stampArrivals_ = false;
+    bool escapeAtStepStart_ = false;  // the reader's escape flag when the step in progress began
+    std::uint64_t kissFrames_ = 0;
+    std::uint64_t bytesReceived_ = 0;
+    StampedRecording::Write recordingWrite_;
+    std::optional<StampedRecording> stampedRecording_;
 };
 
 // What ends a followed capture besides its own changes, for a front-end that can block

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qav1 {
 
@@ -25,6 +26,25 @@ inline std::optional<std::uint64_t> TimestampFrameTime(const FrameBuffer& buffer
     std::uint64_t ms = 0;
     for (int slot = 2; slot < 2 + kTimestampBytes; ++slot) ms = (ms << 8) | buffer.At(slot);
     return ms;
+}
+
+// The KISS bytes of a timestamp frame holding ms: FEND, type byte 9, the eight bytes
+// big-endian and escaped, FEND. Read with the escape flag clear, it leaves it clear.
+inline std::vector<std::uint8_t> TimestampFrameBytes(std::uint64_t ms)
+{
+    std::vector<std::uint8_t> bytes{0xC0, kTimestampFrameType};
+    for (int shift = 8 * (kTimestampBytes - 1); shift >= 0; shift -= 8) {
+        const auto byte = static_cast<std::uint8_t>(ms >> shift);
+        if (byte == 0xC0) {
+            bytes.insert(bytes.end(), {0xDB, 0xDC});
+        } else if (byte == 0xDB) {
+            bytes.insert(bytes.end(), {0xDB, 0xDD});
+        } else {
+            bytes.push_back(byte);
+        }
+    }
+    bytes.push_back(0xC0);
+    return bytes;
 }
 
 }  // namespace qav1

@@ -6,6 +6,7 @@ namespace qav1 {
 
 std::string LinkAddress::Text() const
 {
+    if (IsDevice()) return device;
     const bool bracketed = host.find(':') != std::string::npos;
     return (bracketed ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
@@ -28,6 +29,12 @@ std::optional<LinkAddress> ParseLinkAddress(std::string_view text)
         return std::nullopt;
     }
     return LinkAddress{.host = std::string(host), .port = static_cast<std::uint16_t>(number)};
+}
+
+std::optional<LinkAddress> ParseLinkTarget(std::string_view text, std::uint32_t baud)
+{
+    if (text.starts_with('/')) return LinkAddress{.host = {}, .port = 0, .device = std::string(text), .baud = baud};
+    return ParseLinkAddress(text);
 }
 
 }  // namespace qav1

@@ -1,15 +1,6 @@
 #include "live_link.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace qav1 {
 
@@ -17,12 +8,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// A link that goes silent because the TNC's host went away (no close, no reset) is noticed
-// by TCP keepalive after about a minute.
-constexpr int kKeepAliveIdleSeconds = 30;
-constexpr int kKeepAliveIntervalSeconds = 10;
-constexpr int kKeepAliveProbes = 3;
 
 LinkEvent Event(LinkPhase phase, std::string reason = {})
 {
@@ -41,20 +26,14 @@ std::string Seconds(milliseconds wait)
     return std::to_string(whole) + " s";
 }
 
-void KeepAlive(int descriptor)
-{
-    const int on = 1;
-    ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds, sizeof kKeepAliveIdleSeconds);
-    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds, sizeof kKeepAliveIntervalSeconds);
-    ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
-}
-
 }  // namespace
 
-void LiveLink::AddressesDeleter::operator()(addrinfo* addresses) const
+std::string NoKissFrameNote(const LinkAddress& address, milliseconds after, bool anyBytes)
 {
-    if (addresses != nullptr) ::freeaddrinfo(addresses);
+    std::string note = (anyBytes ? "no KISS frame in " : "nothing received in ") + Seconds(after) + " from " +
+                       address.Text();
+    if (address.IsDevice()) return note + (anyBytes ? ": is the TNC in KISS mode, at this baud?" : ": is the TNC in KISS mode?");
+    return note + ": is this the TNC's KISS port? (Dire Wolf serves KISS on 8001, AGW on 8000)";
 }
 
 std::string LinkEventText(const LinkAddress& address, const LinkEvent& event)
@@ -81,20 +60,29 @@ std::string LinkEventText(const LinkAddress& address, const LinkEvent& event)
 }
 
 LiveLink::LiveLink(DecoderState& state, RecordSink& sink, LinkAddress address, LinkOptions options, Hooks hooks)
-    : session_(state, sink), address_(std::move(address)), options_(options), hooks_(std::move(hooks))
+    : session_(state, sink), address_(std::move(address)), options_(std::move(options)), hooks_(std::move(hooks)),
+      source_(MakeLinkSource(address_, options_.connectTimeout, options_.resolver))
 {
 }
 
 LiveLink::~LiveLink()
 {
-    CloseConnecting();
-    if (sessionOpen_) session_.Close();
+    source_->Cancel();
+    CloseStream();
+}
+
+void LiveLink::CloseStream()
+{
+    if (!sessionOpen_) return;
+    session_.Close();
+    sessionOpen_ = false;
+    source_->StreamClosed();
 }
 
 LinkTotals LiveLink::Totals() const
 {
     LinkTotals totals = totals_;
-    totals.bytesReceived += bytesThisConnection_;
+    if (sessionOpen_) totals.bytesReceived += session_.BytesReceived();
     if (sessionOpen_) {
         totals.framesRead += session_.Result().framesRead;
         totals.beaconsDecoded += session_.Result().recordCount;
@@ -123,95 +111,46 @@ void LiveLink::StartAttempt()
     LinkEvent connecting = Event(LinkPhase::Connecting);
     connecting.attempt = attempts_;
     Change(connecting);
-    addresses_.reset();
-    nextAddress_ = nullptr;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(address_.port);
-    // Resolving a name waits for the resolver; an address or a name in the hosts file
-    // answers at once.
-    const int resolved = ::getaddrinfo(address_.host.c_str(), port.c_str(), &hints, &found);
-    if (resolved != 0) {
-        Failed(resolved == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(resolved));
-        return;
-    }
-    addresses_.reset(found);
-    nextAddress_ = found;
-    lastFailure_ = std::strerror(EHOSTUNREACH);
-    TryNextAddress();
+    Took(source_->Begin());
 }
 
-void LiveLink::TryNextAddress()
+void LiveLink::Took(SourceStep step)
 {
-    while (nextAddress_ != nullptr) {
-        const addrinfo& address = *nextAddress_;
-        nextAddress_ = nextAddress_->ai_next;
-        const int descriptor = ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (descriptor < 0) {
-            lastFailure_ = std::strerror(errno);
-            continue;
-        }
-        if (::connect(descriptor, address.ai_addr, address.ai_addrlen) == 0) {
-            Connected(descriptor);
-            return;
-        }
-        if (errno == EINPROGRESS) {
-            connecting_ = descriptor;
-            due_ = Clock::now() + options_.connectTimeout;
-            return;
-        }
-        lastFailure_ = std::strerror(errno);
-        ::close(descriptor);
-    }
-    Failed(lastFailure_);
-}
-
-void LiveLink::CloseConnecting()
-{
-    if (connecting_ >= 0) ::close(connecting_);
-    connecting_ = -1;
-}
-
-void LiveLink::CheckConnecting()
-{
-    pollfd ready{.fd = connecting_, .events = POLLOUT, .revents = 0};
-    if (::poll(&ready, 1, 0) <= 0) {
-        if (Clock::now() < due_) return;
-        lastFailure_ = std::strerror(ETIMEDOUT);
-        CloseConnecting();
-        TryNextAddress();
+    switch (step.state) {
+    case SourceStep::State::Waiting:
+        return;
+    case SourceStep::State::Open:
+        Connected(step.descriptor);
+        return;
+    case SourceStep::State::Failed:
+        Failed(step.reason);
+        return;
+    case SourceStep::State::Refused: {
+        LinkEvent refused = Event(LinkPhase::Ended, step.reason);
+        refused.refused = true;
+        Change(refused);
         return;
     }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(connecting_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-    if (error == 0) {
-        const int descriptor = connecting_;
-        connecting_ = -1;
-        Connected(descriptor);
-        return;
     }
-    lastFailure_ = std::strerror(error);
-    CloseConnecting();
-    TryNextAddress();
 }
 
 void LiveLink::Connected(int descriptor)
 {
-    KeepAlive(descriptor);
     ++totals_.connections;
-    bytesThisConnection_ = 0;
+    connectedAt_ = Clock::now();
     // A fresh reader for every connection; the records go on into the same sink.
-    session_.OpenStream(descriptor, address_.Text());
+    session_.OpenStream(descriptor, address_.Text(), options_.stampArrivals);
     sessionOpen_ = true;
-    session_.SetBytesReceived([this](std::span<const std::uint8_t> bytes) {
-        bytesThisConnection_ += bytes.size();
-        return !hooks_.record || hooks_.record(bytes);
-    });
+    session_.SetRecording(hooks_.record, options_.stampArrivals && options_.stampRecording);
     Change(Event(LinkPhase::Connected));
+}
+
+void LiveLink::CheckForKiss()
+{
+    if (kissNoted_ || !sessionOpen_ || session_.KissFramesRead() > 0) return;
+    if (Clock::now() - connectedAt_ < options_.noKissFrameAfter) return;
+    kissNoted_ = true;
+    if (hooks_.note) hooks_.note(NoKissFrameNote(address_, options_.noKissFrameAfter, session_.BytesReceived() > 0));
 }
 
 milliseconds LiveLink::RetryWait() const
@@ -223,7 +162,7 @@ milliseconds LiveLink::RetryWait() const
 
 void LiveLink::Failed(const std::string& reason)
 {
-    CloseConnecting();
+    source_->Cancel();
     ++failuresInARow_;
     if (options_.once) {
         Change(Event(LinkPhase::Ended, reason));
@@ -242,9 +181,16 @@ LinkWait LiveLink::NextWait() const
     };
     switch (phase_) {
     case LinkPhase::Connecting:
-        return LinkWait{.descriptor = connecting_, .writable = true, .atMost = untilDue()};
-    case LinkPhase::Connected:
-        return LinkWait{.descriptor = session_.StreamDescriptor(), .writable = false, .atMost = kConnectedWait};
+        return source_->Wait();
+    case LinkPhase::Connected: {
+        // Back in time to tell of a connection that brings no KISS frame.
+        milliseconds wait = kConnectedWait;
+        if (!kissNoted_ && session_.KissFramesRead() == 0) {
+            const auto untilNote = std::chrono::ceil<milliseconds>(connectedAt_ + options_.noKissFrameAfter - Clock::now());
+            wait = std::clamp(untilNote, milliseconds(0), wait);
+        }
+        return LinkWait{.descriptor = session_.StreamDescriptor(), .writable = false, .atMost = wait};
+    }
     case LinkPhase::WaitingToRetry:
         return LinkWait{.descriptor = -1, .writable = false, .atMost = untilDue()};
     case LinkPhase::Ended:
@@ -257,10 +203,11 @@ void LiveLink::Advance(const YieldToWindow& yieldToWindow)
 {
     switch (phase_) {
     case LinkPhase::Connecting:
-        if (connecting_ >= 0) CheckConnecting();
+        Took(source_->Continue());
         return;
     case LinkPhase::Connected:
         ReadConnection(yieldToWindow);
+        if (phase_ == LinkPhase::Connected) CheckForKiss();
         return;
     case LinkPhase::WaitingToRetry:
         if (Clock::now() >= due_) StartAttempt();
@@ -272,9 +219,9 @@ void LiveLink::Advance(const YieldToWindow& yieldToWindow)
 
 void LiveLink::TakeResult(const RunResult& result)
 {
+    if (sessionOpen_) source_->StreamClosed();
     sessionOpen_ = false;
-    totals_.bytesReceived += bytesThisConnection_;
-    bytesThisConnection_ = 0;
+    totals_.bytesReceived += session_.BytesReceived();
     totals_.framesRead += result.framesRead;
     totals_.beaconsDecoded += result.recordCount;
     totals_.beaconFramesLost += result.beaconFramesLost;
@@ -303,8 +250,7 @@ void LiveLink::Dropped(const YieldToWindow& yieldToWindow)
 {
     const bool cutOff = session_.HoldsOpenFrame();
     if (hooks_.record) {
-        const std::vector<std::uint8_t> closing = session_.BytesToStartAfresh();
-        if (!closing.empty() && !hooks_.record(closing)) {
+        if (!session_.RecordBytesToStartAfresh()) {
             session_.Close();
             TakeResult(session_.Result());
             abandoned_ = true;
@@ -312,7 +258,7 @@ void LiveLink::Dropped(const YieldToWindow& yieldToWindow)
             return;
         }
     }
-    const bool broughtBytes = bytesThisConnection_ > 0;
+    const bool broughtBytes = session_.BytesReceived() > 0;
     const RunResult result = session_.EndReading(yieldToWindow);
     TakeResult(result);
     if (cutOff) ++totals_.framesCutOff;
@@ -337,7 +283,7 @@ void LiveLink::Dropped(const YieldToWindow& yieldToWindow)
 
 void LiveLink::Stop(const YieldToWindow& yieldToWindow)
 {
-    CloseConnecting();
+    source_->Cancel();
     if (sessionOpen_) {
         const RunResult result = session_.EndReading(yieldToWindow);
         TakeResult(result);

@@ -3,6 +3,7 @@
 #include "decode_run.h"
 #include "decode_session.h"
 #include "link_address.h"
+#include "link_source.h"
 #include "record_sink.h"
 
 #include <chrono>
@@ -12,8 +13,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-struct addrinfo;
 
 namespace qav1 {
 
@@ -32,6 +31,7 @@ struct LinkEvent {
     bool dropped = false;                 // a connection ended (rather than could not be made)
     bool frameCutOff = false;             // the drop cut a frame off, which was dropped
     int attempt = 0;                      // Connecting: 1 for the first attempt, 2, ...
+    bool refused = false;                 // Ended: the address can never be a link (a file for a device)
 };
 
 // The event in plain words for a front-end to show or print ("connected to 127.0.0.1:8001").
@@ -50,27 +50,35 @@ struct LinkTotals {
     std::uint32_t Reconnections() const { return connections > 0 ? connections - 1 : 0; }
 };
 
+// The note for a connection that brings no KISS frame: bytes that are not KISS, or
+// nothing at all (an AGW port, which sends nothing until asked; the wrong serial port).
+std::string NoKissFrameNote(const LinkAddress& address, std::chrono::milliseconds after, bool anyBytes);
+
 struct LinkOptions {
     bool once = false;  // one connection: the link ends when it cannot be made and when it ends
     std::chrono::milliseconds connectTimeout{10000};
-    std::chrono::milliseconds firstRetryWait{1000};  // doubled after each failed attempt ...
-    std::chrono::milliseconds longestRetryWait{30000};  // ... up to this
+    // The wait before the next attempt, doubled after each failed attempt up to the
+    // longest. Both are a second: a TNC that comes back is read again within about a
+    // second, however long it was away, and one that stays away costs one attempt (a
+    // refused connection, a device not there) a second.
+    std::chrono::milliseconds firstRetryWait{1000};
+    std::chrono::milliseconds longestRetryWait{1000};
+    // A beacon frame without a timestamp frame before it gets the time it arrived.
+    bool stampArrivals = true;
+    // The recording gets a timestamp frame before each such beacon frame (StampedRecording).
+    bool stampRecording = true;
+    // A connection that has lasted so long without a KISS frame is told once (Hooks::note).
+    std::chrono::milliseconds noKissFrameAfter{10000};
+    HostResolver resolver{};  // empty: getaddrinfo
 };
 
-// What the front-end waits for before it calls Advance again: the descriptor ready (to
-// read, or to write while a connection is being made), or the time passed.
-struct LinkWait {
-    int descriptor = -1;  // -1: only the time
-    bool writable = false;
-    std::chrono::milliseconds atMost{};
-};
-
-// A live KISS TCP link to a TNC, read into a record sink through the one decode session:
-// each connection is a stream that a fresh reader reads (DecodeSession::OpenStream), and
-// every connection's records go on into the same sink. When a connection cannot be made
+// A live KISS link to a TNC, over TCP or a serial device (LinkSource), read into a record
+// sink through the one decode session: each connection is a stream that a fresh reader
+// reads (DecodeSession::OpenStream), and every connection's records go on into the same
+// sink. When a connection cannot be made
 // or drops, the next attempt comes after a wait that doubles from firstRetryWait up to
 // longestRetryWait, and starts again from firstRetryWait once a connection has brought
-// bytes. Nothing is ever sent to the TNC. The link never blocks: a front-end waits as
+// bytes. Nothing is ever sent to the TNC. The link never blocks, not even on a name lookup: a front-end waits as
 // NextWait says (poll, or the window's socket notifier and timer) and calls Advance.
 class LiveLink {
 public:
@@ -82,6 +90,9 @@ public:
         std::function<bool(std::span<const std::uint8_t>)> record;
         // Told of every change of phase.
         std::function<void(const LinkEvent&)> changed;
+        // Told once, in plain words, when a connection brings no KISS frame for a while
+        // (NoKissFrameNote): most likely the TNC's other port.
+        std::function<void(const std::string&)> note{};
     };
 
     LiveLink(DecoderState& state, RecordSink& sink, LinkAddress address, LinkOptions options, Hooks hooks);
@@ -112,20 +123,16 @@ public:
     LinkTotals Totals() const;
 
 private:
-    struct AddressesDeleter {
-        void operator()(addrinfo* addresses) const;
-    };
-
     void StartAttempt();
-    void TryNextAddress();
-    void CheckConnecting();
+    void Took(SourceStep step);
     void Connected(int descriptor);
     void Failed(const std::string& reason);
+    void CheckForKiss();
+    void CloseStream();
     void ReadConnection(const YieldToWindow& yieldToWindow);
     void Dropped(const YieldToWindow& yieldToWindow);
     void TakeResult(const RunResult& result);
     void Change(LinkEvent event);
-    void CloseConnecting();
     std::chrono::milliseconds RetryWait() const;
 
     DecodeSession session_;
@@ -135,15 +142,13 @@ private:
     LinkPhase phase_ = LinkPhase::Ended;
     bool abandoned_ = false;
     LinkTotals totals_;  // of the connections that ended
-    std::uint64_t bytesThisConnection_ = 0;
     bool sessionOpen_ = false;
-    int connecting_ = -1;  // the socket of the connection being made
-    std::unique_ptr<addrinfo, AddressesDeleter> addresses_;  // of the attempt in progress
-    const addrinfo* nextAddress_ = nullptr;                   // the next of them to try
-    std::string lastFailure_;
+    std::unique_ptr<LinkSource> source_;
+    std::chrono::steady_clock::time_point connectedAt_;
+    bool kissNoted_ = false;
     int attempts_ = 0;
     int failuresInARow_ = 0;
-    std::chrono::steady_clock::time_point due_;  // of the next attempt, or the connect's timeout
+    std::chrono::steady_clock::time_point due_;  // of the next attempt
 };
 
 }  // namespace qav1

@@ -148,6 +148,7 @@ struct ConnectCase {
     std::optional<std::string> record;
     bool once;
     std::optional<double> idleExitSeconds;
+    bool noStamp = false;
 };
 
 void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
@@ -164,6 +165,7 @@ TEST_P(ConnectOptionTest, ReadsTheLinksOptions)
     EXPECT_EQ(command.record, c.record);
     EXPECT_EQ(command.once, c.once);
     EXPECT_EQ(command.idleExitSeconds, c.idleExitSeconds);
+    EXPECT_EQ(command.noStamp, c.noStamp);
     EXPECT_TRUE(command.captures.empty());
     EXPECT_FALSE(command.follow);
 }
@@ -182,7 +184,23 @@ INSTANTIATE_TEST_SUITE_P(
                                 true,
                                 600.0},
                     ConnectCase{"RecordEquals", {"--record=a b.kss", "--connect", "h:1", "-o", "-"}, {"h", 1}, "a b.kss",
-                                false, std::nullopt}),
+                                false, std::nullopt},
+                    // A path is a serial device, at 9600 baud unless --baud says otherwise,
+                    // given before or after it.
+                    ConnectCase{"SerialDevice",
+                                {"--connect", "/dev/ttyUSB0", "-o", "-"},
+                                {.host = {}, .port = 0, .device = "/dev/ttyUSB0", .baud = 9600},
+                                std::nullopt,
+                                false,
+                                std::nullopt},
+                    ConnectCase{"SerialDeviceWithBaud",
+                                {"--baud", "115200", "--connect", "/tmp/kisstnc", "--record", "r.kss", "--no-stamp",
+                                 "-o", "-"},
+                                {.host = {}, .port = 0, .device = "/tmp/kisstnc", .baud = 115200},
+                                "r.kss",
+                                false,
+                                std::nullopt,
+                                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,7 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"RecordTwice", {"--connect", "h:1", "--record", "a", "--record", "b", "-o", "-"}},
                     UsageCase{"OnceWithoutConnect", {"--once", "a.kss"}},
                     UsageCase{"AppendWithoutRecord", {"--connect", "h:1", "--append", "-o", "-"}},
-                    UsageCase{"AppendWithoutConnect", {"--append", "-o", "x.csv", "a.kss"}}),
+                    UsageCase{"AppendWithoutConnect", {"--append", "-o", "x.csv", "a.kss"}},
+                    UsageCase{"BaudForTcp", {"--connect", "h:1", "--baud", "9600", "-o", "-"}},
+                    UsageCase{"BaudNoSerialSpeed", {"--connect", "/dev/ttyUSB0", "--baud", "31337", "-o", "-"}},
+                    UsageCase{"BaudNotANumber", {"--connect", "/dev/ttyUSB0", "--baud", "fast", "-o", "-"}},
+                    UsageCase{"BaudWithoutConnect", {"--baud", "9600", "a.kss"}},
+                    UsageCase{"NoStampWithoutRecord", {"--connect", "h:1", "--no-stamp", "-o", "-"}},
+                    UsageCase{"NoStampWithoutConnect", {"--no-stamp", "a.kss"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppendOptionTest, ContinuesTheRecordingOnlyWhenAsked)

@@ -58,10 +58,11 @@ mapfile -t fends < <(offsets_of_fend pass.kss | head -3)
 resume=${fends[2]}
 serve first 1501 "pass.kss:0:100:close" "pass.kss:$resume:end:hold"
 port=$(cat first.port)
-"$decode" --connect "127.0.0.1:$port" --record rec.kss -o live.csv >summary 2>err &
+"$decode" --connect "127.0.0.1:$port" --record rec.kss --no-stamp -o live.csv >summary 2>err &
 link=$!
 pids+=($link)
-# The recording: the 100 bytes, the FEND that closes the frame they began, then the rest.
+# The recording (--no-stamp: the bytes received alone): the 100 bytes, the FEND that
+# closes the frame they began, then the rest.
 { head -c 100 pass.kss; printf '\300'; tail -c +$((resume + 1)) pass.kss; } >expected.kss
 wait_until size_is rec.kss "$(stat -c %s expected.kss)"
 kill -TERM "$link"
@@ -81,16 +82,20 @@ has err "qav1-decode: the link to 127.0.0.1:$port dropped: the TNC closed the co
   || fail "no word of the drop: $(cat err)"
 
 # 2. Each format on standard output, the summary on standard error, ended by --idle-exit
-# once the TNC has sent nothing for a while: the lines of a plain run on the capture. And
-# the same lines with --follow on the capture.
+# once the TNC has sent nothing for a while: the lines of a plain run on the recording,
+# which keeps the time each beacon arrived, and without those times the lines of a plain
+# run on the capture. And the same lines with --follow on the capture.
+without_times() { sed -e 's/^{"received":"[^"]*",/{"received":null,/' -e 's/,received="[^"]*"//' "$1"; }
 for format in csv jsonl influx; do
   serve "$format" 7 "pass.kss:0:end:hold"
-  timeout 60 "$decode" --connect "127.0.0.1:$(cat "$format.port")" --idle-exit 1 --format "$format" -o - \
-    >"live.$format" 2>err
+  timeout 60 "$decode" --connect "127.0.0.1:$(cat "$format.port")" --idle-exit 1 --format "$format" \
+    --record "live.$format.kss" -o - >"live.$format" 2>err
   status=$?
   [ "$status" -eq 0 ] || fail "--format $format --idle-exit exited $status; stderr: $(cat err)"
   "$decode" --format "$format" -o "plain.$format" pass.kss >/dev/null || fail "plain --format $format failed"
-  cmp -s "live.$format" "plain.$format" || fail "--connect --format $format differs from a plain run"
+  "$decode" --format "$format" -o "again.$format" "live.$format.kss" >/dev/null || fail "--format $format on the recording failed"
+  cmp -s "live.$format" "again.$format" || fail "--connect --format $format differs from a plain run on the recording"
+  without_times "live.$format" | cmp -s - "plain.$format" || fail "--connect --format $format differs from a plain run"
   timeout 60 "$decode" -f --idle-exit 0.5 --format "$format" -o "followed.$format" pass.kss >/dev/null 2>err \
     || fail "--follow --format $format: $(cat err)"
   cmp -s "followed.$format" "plain.$format" || fail "--follow --format $format differs from a plain run"
@@ -110,11 +115,15 @@ has err "qav1-decode: cannot connect to 127.0.0.1:$refused: Connection refused" 
 "$decode" --connect "127.0.0.1:$refused" -o keeps.csv >summary 2>err &
 link=$!
 pids+=($link)
-wait_until has err "trying again in 2 s"
+wait_until has err "trying again in 1 s"
 kill -INT "$link"
 wait "$link"; status=$?
 [ "$status" -eq 0 ] || fail "a link still trying, ended by SIGINT, exited $status"
 has err "cannot connect to 127.0.0.1:$refused: Connection refused; trying again in 1 s" || fail "retries: $(cat err)"
+# An attempt a second, told once while the reason stays the same: 3.5 s without a byte
+# (--idle-exit) make four attempts and one line.
+timeout 60 "$decode" --connect "127.0.0.1:$refused" --idle-exit 3.5 -o quiet.csv >summary 2>err
+[ "$(grep -c "Connection refused; trying again in 1 s" err)" -eq 1 ] || fail "repeated failures told again: $(cat err)"
 has summary "127.0.0.1:$refused: 0 bytes received, 0 frames read, 0 beacon frames decoded, 0 reconnections" \
   || fail "summary of a link never made: $(cat summary)"
 
@@ -129,7 +138,7 @@ status=$?
 has err "qav1-decode: recording not complete: /dev/full: No space left on device" || fail "full recording: $(cat err)"
 head -c 22 full.csv | grep -qxF "FCPU_Time;Error Status" || fail "the export lost its header"
 serve fullexport 3 "pass.kss:0:end:hold"
-timeout 60 "$decode" --connect "127.0.0.1:$(cat fullexport.port)" --record kept.kss --format jsonl -o /dev/full \
+timeout 60 "$decode" --connect "127.0.0.1:$(cat fullexport.port)" --record kept.kss --no-stamp --format jsonl -o /dev/full \
   >summary 2>err
 status=$?
 [ "$status" -eq 1 ] || fail "-o /dev/full exited $status"
@@ -140,7 +149,7 @@ cmp -s kept.kss pass.kss -n "$(stat -c %s kept.kss)" || fail "the recording is n
 # 5. A slow output: standard output goes to a reader that waits 2 s before it reads. Every
 # byte served is recorded all the same, and every line reaches the reader.
 serve slow 5 "pass.kss:0:end:hold"
-("$decode" --connect "127.0.0.1:$(cat slow.port)" --record slow.kss --format jsonl -o - 2>err &
+("$decode" --connect "127.0.0.1:$(cat slow.port)" --record slow.kss --no-stamp --format jsonl -o - 2>err &
  echo $! >slow.pid
  wait $!
  echo $? >slow.status) | (sleep 2; cat >slow.jsonl) &
@@ -152,7 +161,7 @@ kill -TERM "$(cat slow.pid)"
 wait_until test -s slow.status
 [ "$(cat slow.status)" -eq 0 ] || fail "the slow output's link exited $(cat slow.status): $(cat err)"
 cmp -s slow.kss pass.kss || fail "the recording behind a slow output differs from the bytes served"
-cmp -s slow.jsonl plain.jsonl || fail "the lines behind a slow output differ"
+without_times slow.jsonl | cmp -s - plain.jsonl || fail "the lines behind a slow output differ"
 
 # Usage.
 "$decode" --connect "127.0.0.1:1" >/dev/null 2>err; [ $? -eq 2 ] || fail "--connect without --output must be refused"

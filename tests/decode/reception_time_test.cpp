@@ -5,6 +5,7 @@
 #include "decode_session.h"
 #include "frame_builder.h"
 #include "record_sink.h"
+#include "timestamp_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  Bytes(kEscapedStamp.begin() + 7, kEscapedStamp.end()), Beacon(1)},
                       .heard = {kEscapedTime}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The timestamp frame a live link's recording writes before a beacon frame is the one a
+// demodulator writes for the same time, escaped where a byte is a FEND or a FESC.
+TEST(TimestampFrameBytesTest, AreTheDemodulatorsBytes)
+{
+    EXPECT_EQ(TimestampFrameBytes(kTimeA), kStampA);
+    EXPECT_EQ(TimestampFrameBytes(kTimeB), kStampB);
+    EXPECT_EQ(TimestampFrameBytes(kEscapedTime), kEscapedStamp);
+    EXPECT_EQ(TimestampFrameBytes(kLatestTime), kLatestStamp);
+}
 
 }  // namespace
 }  // namespace qav1

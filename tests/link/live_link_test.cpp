@@ -6,10 +6,17 @@
 #include "kiss_test_server.h"
 #include "live_link.h"
 #include "record_sink.h"
+#include "timestamp_frame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
 #include <cstring>
 #include <functional>
 #include <netinet/in.h>
@@ -112,10 +119,42 @@ void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 class LinkDropTest : public testing::TestWithParam<DropCase> {};
 
+// The recording with the stamp frames taken out again: each timestamp frame that holds
+// the time of a record, in the records' order, removed where it first comes.
+Bytes WithoutStamps(Bytes recording, const RecordTable& table)
+{
+    std::size_t from = 0;
+    for (std::uint32_t r = 1; r <= table.Count(); ++r) {
+        const std::optional<std::uint64_t> time = ReceptionTime(table.Slot(r));
+        if (!time) continue;
+        const Bytes stamp = TimestampFrameBytes(*time);
+        const auto at = std::search(recording.begin() + static_cast<std::ptrdiff_t>(from), recording.end(),
+                                    stamp.begin(), stamp.end());
+        if (at == recording.end()) return {};
+        from = static_cast<std::size_t>(at - recording.begin());
+        recording.erase(at, at + static_cast<std::ptrdiff_t>(stamp.size()));
+    }
+    return recording;
+}
+
+void DecodeAgain(const Bytes& recording, DecoderState& again)
+{
+    const std::string recorded = testing::TempDir() + "qav1-link-recording-" + std::to_string(::getpid()) + ".kss";
+    std::FILE* file = std::fopen(recorded.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) {
+        std::fwrite(recording.data(), 1, recording.size(), file);
+        std::fclose(file);
+    }
+    DecodeRun(again, recorded, {}, ExportStep{}, {});
+    std::remove(recorded.c_str());
+}
+
 // The server serves the pass over two connections, in random chunks, and drops the first
 // where the case says. The link decodes with a fresh reader per connection; the recording
 // holds every byte served, with the bytes that close a frame or skip the drop cut off, and
-// decoding it in one go gives the same records.
+// decoding it in one go gives the same records. Stamped, the recording holds a timestamp
+// frame before each beacon as well, and decoding it gives the same reception times too.
 TEST_P(LinkDropTest, TheRecordingDecodesAsTheLinkDid)
 {
     const DropCase& c = GetParam();
@@ -126,54 +165,55 @@ TEST_P(LinkDropTest, TheRecordingDecodesAsTheLinkDid)
     const std::size_t resume = Offset(pieces, c.resume);
     const Bytes first(pass.begin(), pass.begin() + static_cast<std::ptrdiff_t>(drop));
     const Bytes second(pass.begin() + static_cast<std::ptrdiff_t>(resume), pass.end());
-    KissTestServer server({ServedConnection{first, ConnectionEnd::Close}, ServedConnection{second, ConnectionEnd::HoldOpen}},
-                          2024);
+    for (const bool stamped : {false, true}) {
+        SCOPED_TRACE(stamped ? "stamped recording" : "recording of the bytes alone");
+        KissTestServer server(
+            {ServedConnection{first, ConnectionEnd::Close}, ServedConnection{second, ConnectionEnd::HoldOpen}}, 2024);
 
-    DecoderState state;
-    TableSink table(state.records, {});
-    Bytes recording;
-    std::vector<LinkEvent> events;
-    LiveLink link(state, table, LinkAddress{"127.0.0.1", server.Port()}, LinkOptions{.firstRetryWait = 10ms},
-                  LiveLink::Hooks{.record =
-                                      [&recording](std::span<const std::uint8_t> bytes) {
-                                          recording.insert(recording.end(), bytes.begin(), bytes.end());
-                                          return true;
-                                      },
-                                  .changed = [&events](const LinkEvent& event) { events.push_back(event); }});
-    link.Start();
-    ASSERT_TRUE(DriveUntil(link, [&] { return link.Totals().bytesReceived == first.size() + second.size(); }))
-        << link.Totals().bytesReceived << " of " << first.size() + second.size() << " bytes received";
-    link.Stop({});
+        DecoderState state;
+        TableSink table(state.records, {});
+        Bytes recording;
+        std::vector<LinkEvent> events;
+        LiveLink link(state, table, LinkAddress{"127.0.0.1", server.Port()},
+                      LinkOptions{.firstRetryWait = 10ms, .stampRecording = stamped},
+                      LiveLink::Hooks{.record =
+                                          [&recording](std::span<const std::uint8_t> bytes) {
+                                              recording.insert(recording.end(), bytes.begin(), bytes.end());
+                                              return true;
+                                          },
+                                      .changed = [&events](const LinkEvent& event) { events.push_back(event); },
+                                      .note = {}});
+        link.Start();
+        ASSERT_TRUE(DriveUntil(link, [&] { return link.Totals().bytesReceived == first.size() + second.size(); }))
+            << link.Totals().bytesReceived << " of " << first.size() + second.size() << " bytes received";
+        link.Stop({});
 
-    EXPECT_EQ(Clocks(state.records), c.clocks);
-    EXPECT_EQ(recording, Join({first, c.closing, second}));
-    DecoderState again;
-    const std::string recorded = testing::TempDir() + "qav1-link-recording-" + std::to_string(::getpid()) + ".kss";
-    {
-        std::FILE* file = std::fopen(recorded.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(recording.data(), 1, recording.size(), file);
-        std::fclose(file);
+        EXPECT_EQ(Clocks(state.records), c.clocks);
+        // Every beacon got the time it arrived.
+        EXPECT_EQ(link.Totals().receptionTimes, c.clocks.size());
+        EXPECT_EQ(stamped ? WithoutStamps(recording, state.records) : recording, Join({first, c.closing, second}));
+        DecoderState again;
+        DecodeAgain(recording, again);
+        EXPECT_TRUE(SameRecords(state.records, again.records));
+        for (std::uint32_t r = 1; stamped && r <= again.records.Count(); ++r) {
+            EXPECT_EQ(ReceptionTime(again.records.Slot(r)), ReceptionTime(state.records.Slot(r))) << "record " << r;
+        }
+
+        const LinkTotals totals = link.Totals();
+        EXPECT_EQ(totals.connections, 2u);
+        EXPECT_EQ(totals.Reconnections(), 1u);
+        EXPECT_EQ(totals.framesCutOff, c.cutOff);
+        EXPECT_EQ(totals.beaconsDecoded, c.clocks.size());
+        ASSERT_GE(events.size(), 5u);
+        EXPECT_EQ(events[0].phase, LinkPhase::Connecting);
+        EXPECT_EQ(events[1].phase, LinkPhase::Connected);
+        EXPECT_EQ(events[2].phase, LinkPhase::WaitingToRetry);
+        EXPECT_TRUE(events[2].dropped);
+        EXPECT_EQ(events[2].reason, "the TNC closed the connection");
+        EXPECT_EQ(events[2].frameCutOff, c.cutOff == 1);
+        EXPECT_EQ(events[3].phase, LinkPhase::Connecting);
+        EXPECT_EQ(events[4].phase, LinkPhase::Connected);
     }
-    const RunResult decodedAgain = DecodeRun(again, recorded, {}, ExportStep{}, {});
-    std::remove(recorded.c_str());
-    EXPECT_EQ(decodedAgain.recordCount, c.clocks.size());
-    EXPECT_TRUE(SameRecords(state.records, again.records));
-
-    const LinkTotals totals = link.Totals();
-    EXPECT_EQ(totals.connections, 2u);
-    EXPECT_EQ(totals.Reconnections(), 1u);
-    EXPECT_EQ(totals.framesCutOff, c.cutOff);
-    EXPECT_EQ(totals.beaconsDecoded, c.clocks.size());
-    ASSERT_GE(events.size(), 5u);
-    EXPECT_EQ(events[0].phase, LinkPhase::Connecting);
-    EXPECT_EQ(events[1].phase, LinkPhase::Connected);
-    EXPECT_EQ(events[2].phase, LinkPhase::WaitingToRetry);
-    EXPECT_TRUE(events[2].dropped);
-    EXPECT_EQ(events[2].reason, "the TNC closed the connection");
-    EXPECT_EQ(events[2].frameCutOff, c.cutOff == 1);
-    EXPECT_EQ(events[3].phase, LinkPhase::Connecting);
-    EXPECT_EQ(events[4].phase, LinkPhase::Connected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,7 +335,9 @@ TEST(LiveLinkTest, ATimestampReachesOnlyTheNextBeaconOfItsConnection)
                           6);
     DecoderState state;
     TableSink table(state.records, {});
-    LiveLink link(state, table, LinkAddress{"127.0.0.1", server.Port()}, LinkOptions{.firstRetryWait = 10ms}, {});
+    // Without the link's own times, only gr-satellites' stamp gives one.
+    LiveLink link(state, table, LinkAddress{"127.0.0.1", server.Port()},
+                  LinkOptions{.firstRetryWait = 10ms, .stampArrivals = false}, {});
     link.Start();
     ASSERT_TRUE(DriveUntil(link, [&] { return state.records.Count() == 3; }));
     link.Stop({});
@@ -318,6 +360,173 @@ TEST(LiveLinkTest, ARecordingThatFailsEndsTheLink)
     ASSERT_TRUE(DriveUntil(link, [&] { return link.Phase() == LinkPhase::Ended; }));
     EXPECT_TRUE(link.Abandoned());
     EXPECT_EQ(state.records.Count(), 0u);
+}
+
+// The waits as the link runs by default: a second after every refusal, however many come,
+// and a second after a drop. A TNC that stays away costs one attempt a second; one that
+// comes back is tried again within a second.
+TEST(LiveLinkTest, WaitsASecondBetweenAttemptsByDefault)
+{
+    const std::uint16_t port = RefusingPort();
+    DecoderState state;
+    TableSink table(state.records, {});
+    std::vector<LinkEvent> events;
+    LiveLink link(state, table, LinkAddress{"127.0.0.1", port}, LinkOptions{},
+                  LiveLink::Hooks{.record = {}, .changed = [&events](const LinkEvent& event) { events.push_back(event); }});
+    std::vector<std::chrono::milliseconds> waits;
+    link.Start();
+    ASSERT_TRUE(DriveUntil(link, [&] {
+        waits.clear();
+        for (const LinkEvent& event : events) {
+            if (event.phase == LinkPhase::WaitingToRetry) waits.push_back(event.retryIn);
+        }
+        return waits.size() == 3;
+    }));
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{1000ms, 1000ms, 1000ms}));
+}
+
+// How long the TNC stand-in stays away: 20 s, as a TNC restarted in the middle of a pass
+// is; QAV1_LINK_OUTAGE_SECONDS makes it shorter for a quick run. The waits do not grow with
+// the outage, so its length changes nothing but the test's duration.
+std::chrono::seconds OutageLength()
+{
+    const char* given = std::getenv("QAV1_LINK_OUTAGE_SECONDS");
+    return std::chrono::seconds(given != nullptr ? std::atoi(given) : 20);
+}
+
+// A TNC that goes away for a long outage and comes back: its first frame after the return
+// is decoded within 2 s of the server listening again.
+TEST(LiveLinkTest, IsBackWithinTwoSecondsAfterALongOutage)
+{
+    const std::uint16_t port = RefusingPort();
+    DecoderState state;
+    TableSink table(state.records, {});
+    LiveLink link(state, table, LinkAddress{"127.0.0.1", port}, LinkOptions{}, {});
+    link.Start();
+    {
+        KissTestServer before({ServedConnection{BeaconAt(1), ConnectionEnd::Close}}, 7, port);
+        ASSERT_TRUE(DriveUntil(link, [&] { return state.records.Count() == 1 && link.Phase() != LinkPhase::Connected; }));
+    }
+    const auto away = std::chrono::steady_clock::now();
+    const auto drive = [&link](std::chrono::steady_clock::time_point until) {
+        while (std::chrono::steady_clock::now() < until) {
+            const LinkWait wait = link.NextWait();
+            pollfd ready{.fd = wait.descriptor, .events = static_cast<short>(wait.writable ? POLLOUT : POLLIN), .revents = 0};
+            ::poll(&ready, 1, static_cast<int>(std::min(wait.atMost, 50ms).count()));
+            link.Advance({});
+        }
+    };
+    drive(away + OutageLength());
+    EXPECT_NE(link.Phase(), LinkPhase::Connected);
+    EXPECT_EQ(link.Totals().connections, 1u);
+    KissTestServer after({ServedConnection{BeaconAt(2), ConnectionEnd::HoldOpen}}, 8, port);
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(DriveUntil(link, [&] { return state.records.Count() == 2; }));
+    EXPECT_LE(std::chrono::steady_clock::now() - back, 2s);
+    link.Stop({});
+    EXPECT_EQ(Clocks(state.records), (std::vector<std::int32_t>{1, 2}));
+}
+
+struct KissNoteCase {
+    const char* name;
+    Bytes served;
+    const char* note;  // the words before the address; none: nothing is told
+};
+
+void PrintTo(const KissNoteCase& c, std::ostream* os) { *os << c.name; }
+
+class KissNoteTest : public testing::TestWithParam<KissNoteCase> {};
+
+// A connection that brings no KISS frame is told once, however long it lasts: bytes that
+// are not KISS, or none at all (Dire Wolf's AGW port sends nothing until asked). One with
+// a KISS frame is not.
+TEST_P(KissNoteTest, IsToldOnceWhenNoKissFrameComes)
+{
+    const KissNoteCase& c = GetParam();
+    KissTestServer server({ServedConnection{c.served, ConnectionEnd::HoldOpen}}, 12);
+    DecoderState state;
+    TableSink table(state.records, {});
+    std::vector<std::string> notes;
+    LiveLink link(state, table, LinkAddress{"127.0.0.1", server.Port()}, LinkOptions{.noKissFrameAfter = 100ms},
+                  LiveLink::Hooks{.record = {}, .changed = {}, .note = [&notes](const std::string& note) {
+                                      notes.push_back(note);
+                                  }});
+    link.Start();
+    ASSERT_TRUE(DriveUntil(link, [&] { return link.Totals().bytesReceived == c.served.size(); }));
+    // Five times the time after which the note is due.
+    const auto late = std::chrono::steady_clock::now() + 500ms;
+    ASSERT_TRUE(DriveUntil(link, [&] { return std::chrono::steady_clock::now() >= late; }));
+    link.Stop({});
+    ASSERT_EQ(notes.size(), c.note != nullptr ? 1u : 0u);
+    if (c.note != nullptr) {
+        EXPECT_EQ(notes.front(), c.note + std::string(" in 1 s from 127.0.0.1:") + std::to_string(server.Port()) +
+                                     ": is this the TNC's KISS port? (Dire Wolf serves KISS on 8001, AGW on 8000)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connections, KissNoteTest,
+    testing::Values(
+        // An AGW answer's header: no FEND anywhere.
+        KissNoteCase{"AgwBytes", Bytes{0x00, 0x00, 0x00, 0x00, 0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+                     "no KISS frame"},
+        // FENDs around bytes that are no KISS command (a text line's "H").
+        KissNoteCase{"FendsAroundText", Bytes{0xC0, 'H', 'e', 'l', 'l', 'o', 0xC0, 0xC0, 'x', 0xC0}, "no KISS frame"},
+        KissNoteCase{"NothingAtAll", Bytes{}, "nothing received"},
+        KissNoteCase{"ABeacon", BeaconAt(3), nullptr},
+        // A data frame on the TNC's second port (type byte 0x10), as Dire Wolf passes on channel 1.
+        KissNoteCase{"AnotherStationsFrame", KissFrame(Join({Bytes{0x10}, Bytes(40, 0x55)})), nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A host name whose lookup takes long holds up neither the start of the link nor its
+// stop: the lookup goes on alone, and the link is told when it is done.
+TEST(LiveLinkTest, ASlowLookupBlocksNeitherStartNorStop)
+{
+    KissTestServer server({ServedConnection{BeaconAt(4), ConnectionEnd::HoldOpen}}, 13);
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int lookups = 0;
+        int finished = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    const HostResolver slow = [gate](const std::string& host, const std::string& port, addrinfo** found) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ++gate->lookups;
+        gate->changed.notify_all();
+        // Released by the test, or given up after 2 s as a slow resolver would answer.
+        gate->changed.wait_for(lock, 2s, [&] { return gate->open; });
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        const int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, found);
+        ++gate->finished;
+        gate->changed.notify_all();
+        return status;
+    };
+    DecoderState state;
+    TableSink table(state.records, {});
+    {
+        LiveLink stopped(state, table, LinkAddress{"127.0.0.1", server.Port()}, LinkOptions{.resolver = slow}, {});
+        stopped.Start();
+        EXPECT_EQ(stopped.Phase(), LinkPhase::Connecting);
+        stopped.Stop({});
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        EXPECT_EQ(gate->finished, 0) << "the stop waited for the lookup";
+    }
+    LiveLink link(state, table, LinkAddress{"127.0.0.1", server.Port()}, LinkOptions{.resolver = slow}, {});
+    link.Start();
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        EXPECT_EQ(gate->finished, 0) << "the start waited for the lookup";
+        ASSERT_TRUE(gate->changed.wait_for(lock, 10s, [&] { return gate->lookups == 2; }));
+        gate->open = true;
+        gate->changed.notify_all();
+    }
+    ASSERT_TRUE(DriveUntil(link, [&] { return state.records.Count() == 1; }));
+    link.Stop({});
+    EXPECT_EQ(Clocks(state.records), (std::vector<std::int32_t>{4}));
 }
 
 }  // namespace

@@ -20,9 +20,13 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <netdb.h>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -117,8 +121,11 @@ private slots:
         KissTestServer server({ServedConnection{first, ConnectionEnd::Close}, ServedConnection{second, ConnectionEnd::HoldOpen}},
                               8);
         const QString recording = dir_->filePath(QStringLiteral("live.kss"));
-        // Time for the test to look between the two connections.
-        Link().SetLinkOptions(LinkOptions{.firstRetryWait = std::chrono::seconds(2)});
+        // Time for the test to look between the two connections; the recording holds the
+        // received bytes alone, to be compared with what was served.
+        Link().SetLinkOptions(LinkOptions{.firstRetryWait = std::chrono::seconds(2),
+                                          .longestRetryWait = std::chrono::seconds(2),
+                                          .stampRecording = false});
         ConnectTo(server.Port(), recording);
         QVERIFY(Link().IsConnected());
         QVERIFY(!Link().ConnectAction()->isEnabled());
@@ -234,7 +241,46 @@ private slots:
         Open(other);
         QVERIFY(!Link().IsConnected());
         QCOMPARE(decoder_->records.Count(), 2u);
-        QCOMPARE(Contents(recording).size(), qsizetype(Beacons(0, 3).size()));
+        // The recording is complete: its four beacons, each with the time it arrived.
+        DecoderState again;
+        const RunResult recorded = DecodeRun(again, recording.toStdString(), {}, ExportStep{}, {});
+        QCOMPARE(recorded.recordCount, 4u);
+        QCOMPARE(recorded.receptionTimes, std::uint64_t{4});
+    }
+
+    // A host name whose lookup takes long: the window goes on answering while the link
+    // waits for it, and reads the TNC once the name is found.
+    void aSlowLookupLeavesTheWindowAnswering()
+    {
+        KissTestServer server({ServedConnection{Beacons(0, 0), ConnectionEnd::HoldOpen}}, 4);
+        auto released = std::make_shared<std::atomic<bool>>(false);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        LinkOptions options{.firstRetryWait = std::chrono::milliseconds(20)};
+        // As slow as a resolver that waits for an answer: 2 s, unless the test lets it go on.
+        options.resolver = [released, finished](const std::string& host, const std::string& port, addrinfo** found) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!*released && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            addrinfo hints{};
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_STREAM;
+            const int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, found);
+            *finished = true;
+            return status;
+        };
+        Link().SetLinkOptions(options);
+        ConnectTo(server.Port(), dir_->filePath(QStringLiteral("slow.kss")));
+        QVERIFY2(!*finished, "the window waited for the lookup");
+        QCOMPARE(Link().Phase(), LinkPhase::Connecting);
+        bool answered = false;
+        QTimer::singleShot(0, this, [&answered] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);
+        QVERIFY2(!*finished, "the window answered only once the lookup was over");
+        *released = true;
+        QTRY_COMPARE_WITH_TIMEOUT(decoder_->records.Count(), 1u, 10000);
+        QVERIFY(ReceptionTime(decoder_->records.Slot(1)).has_value());
+        Link().DisconnectAction()->trigger();
     }
 };
 

@@ -87,10 +87,17 @@ void ConnectCommand::Run()
     LiveLink::Hooks hooks;
     hooks.record = [this](std::span<const std::uint8_t> bytes) { return recording_->Write(bytes); };
     hooks.changed = [this](const LinkEvent& event) { Changed(event); };
-    link_ = std::make_unique<LiveLink>(decoder_, *sink_,
-                                       LinkAddress{.host = choice->host.toStdString(),
-                                                   .port = static_cast<std::uint16_t>(choice->port)},
-                                       linkOptions_, std::move(hooks));
+    hooks.note = [this](const std::string& note) { note_ = FromSystem(note); };
+    note_.clear();
+    const LinkAddress address =
+        choice->device.isEmpty()
+            ? LinkAddress{.host = choice->host.toStdString(), .port = static_cast<std::uint16_t>(choice->port)}
+            : LinkAddress{.host = {},
+                          .port = 0,
+                          .device = LocalPathBytes(choice->device),
+                          .baud = static_cast<std::uint32_t>(choice->baud)};
+    // The name is looked up on a thread of the link's own: the window never waits for it.
+    link_ = std::make_unique<LiveLink>(decoder_, *sink_, address, linkOptions_, std::move(hooks));
     exportPending_ = false;
     stopRequested_ = false;
     sinceExport_.start();
@@ -98,7 +105,7 @@ void ConnectCommand::Run()
     disconnectAction_->setEnabled(true);
     link_->Start();
     if (link_->Phase() == LinkPhase::Ended) {
-        Finish(QString());
+        Finish(FromSystem(lastEvent_.reason));
         return;
     }
     Arm();
@@ -128,6 +135,8 @@ void ConnectCommand::ShowLinkState()
     case LinkPhase::Ended:
         return;
     }
+    // The note on a connection without KISS frames stays in view while the link lasts.
+    if (!note_.isEmpty()) state += QStringLiteral("; ") + note_;
     window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (") + state + QStringLiteral(")"));
 }
 
@@ -171,8 +180,11 @@ void ConnectCommand::Poll()
         return;
     }
     if (link_->Phase() == LinkPhase::Ended) {
-        // Only a recording that cannot be written ends a link of the window by itself.
-        Finish(QStringLiteral("the recording could not be written: ") + FromSystem(recording_->Failure()));
+        // A recording that cannot be written, or a device that can never be a link, ends
+        // a link of the window by itself.
+        Finish(lastEvent_.refused ? FromSystem(lastEvent_.reason)
+                                  : QStringLiteral("the recording could not be written: ") +
+                                        FromSystem(recording_->Failure()));
         return;
     }
     ShowLinkState();

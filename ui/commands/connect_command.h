@@ -24,7 +24,8 @@ namespace qav1 {
 
 class MainWindow;
 
-// "File" > "Connect to TNC…" and "Disconnect": reads a TNC's live KISS TCP stream into the
+// "File" > "Connect to TNC…" and "Disconnect": reads a TNC's live KISS stream (TCP or a
+// serial port) into the
 // record table through a LiveLink, recording every received byte in the capture file the
 // user chose, which becomes the capture on display (its CSV export and TLM reports go next
 // to it). It behaves as "Follow Capture" does: the counter and the chart grow, the display
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer wake_;
     LinkEvent lastEvent_;
+    QString note_;  // the link's note, if it gave one
     QElapsedTimer sinceExport_;
     std::chrono::milliseconds exportInterval_ = kExportInterval;
     bool exportPending_ = false;

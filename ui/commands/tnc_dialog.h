@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
 class QPushButton;
@@ -13,12 +14,14 @@ class QWidget;
 
 namespace qav1 {
 
-// What "Connect to TNC…" asks for: where the TNC serves KISS on TCP, and the capture file
-// that records what it sends.
+// What "Connect to TNC…" asks for: where the TNC serves KISS on TCP, or the serial device
+// it is on, and the capture file that records what it sends.
 struct TncChoice {
     QString host;
     int port = 0;
     QString recordingPath;
+    QString device{};  // a serial device's path; empty: TCP at host and port
+    int baud = 9600;
 
     bool operator==(const TncChoice&) const = default;
 };
@@ -43,7 +46,8 @@ public:
 TncChoice RememberedTnc();
 void RememberTnc(const TncChoice& choice);
 
-// The dialog: host, port and recording, with "Browse…" for the recording's file.
+// The dialog: a serial port (those found on the machine, or a path typed in) with its
+// baud, or else host and port; and the recording, with "Browse…" for its file.
 class TncDialog final : public QDialog {
     Q_OBJECT
 
@@ -57,6 +61,8 @@ private:
     void BrowseForRecording();
     void EnableOk();
 
+    QComboBox* device_ = nullptr;
+    QComboBox* baud_ = nullptr;
     QLineEdit* host_ = nullptr;
     QSpinBox* port_ = nullptr;
     QLineEdit* recording_ = nullptr;
