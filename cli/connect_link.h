@@ -23,6 +23,8 @@ struct ConnectOptions {
     std::optional<std::string> recordPath;     // --record FILE
     std::optional<double> idleExitSeconds;     // finish once no byte has come for so long
     bool once = false;
+    std::string station;            // line protocol points get its tag, where one is named
+    RecordSink* sendTo = nullptr;   // the records go here instead of an export (InfluxDB)
 };
 
 // How a live link ended.
