@@ -36,9 +36,10 @@ std::unique_ptr<InfluxWriter> StartInfluxWriter(const InfluxRequest& request, In
         whyNot = *refusal;
         return nullptr;
     }
-    InfluxWriterOptions options{.endpoint = std::get<InfluxEndpoint>(std::move(parsed)),
-                                .queuePath = request.queuePath,
-                                .queueLimitBytes = request.queueMiB.value_or(kDefaultQueueMiB) << 20};
+    InfluxWriterOptions options;
+    options.endpoint = std::get<InfluxEndpoint>(std::move(parsed));
+    options.queuePath = request.queuePath;
+    options.queueLimitBytes = request.queueMiB.value_or(kDefaultQueueMiB) << 20;
     if (request.waitSeconds) {
         options.drainPatience = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::duration<double>(*request.waitSeconds));

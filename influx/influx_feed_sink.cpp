@@ -12,7 +12,7 @@ constexpr std::size_t kHandBytes = 256 * 1024;
 }  // namespace
 
 InfluxFeedSink::InfluxFeedSink(InfluxWriter& writer, const std::string& station)
-    : writer_(writer), renderer_(station), before_(writer.Totals())
+    : writer_(writer), renderer_(station)
 {
 }
 
@@ -36,11 +36,11 @@ ExportOutcome InfluxFeedSink::Finish(const std::string& /*capturePath*/, const E
 {
     Hand();
     writer_.Drain();
-    const InfluxTotals totals = InfluxTotalsSince(writer_.Totals(), before_);
-    before_ = writer_.Totals();
+    const InfluxTotals totals = writer_.TakeTotals();
     const std::string& queue = writer_.Options().queuePath;
-    ExportOutcome outcome{.written = totals.waiting == 0 && totals.refused == 0 && totals.notQueued == 0,
-                          .path = writer_.Options().endpoint.shown};
+    ExportOutcome outcome;
+    outcome.written = totals.waiting == 0 && totals.refused == 0 && totals.notQueued == 0;
+    outcome.path = writer_.Options().endpoint.shown;
     outcome.detail = InfluxCountsText(totals, queue);
     if (totals.waiting > 0) {
         outcome.reason = std::to_string(totals.waiting) + " points wait in " + QuotedName(queue) +
@@ -56,18 +56,9 @@ std::string InfluxCountsText(const InfluxTotals& totals, const std::string& queu
     std::string text = std::to_string(totals.written) + " points written, " + std::to_string(totals.retried) +
                        " retried, " + std::to_string(totals.refused) + " refused";
     if (totals.waiting > 0) text += ", " + std::to_string(totals.waiting) + " waiting in " + QuotedName(queuePath);
-    if (totals.notQueued > 0) text += ", " + std::to_string(totals.notQueued) + " dropped: the queue was full";
+    if (totals.notQueued > 0) text += ", " + std::to_string(totals.notQueued) + " not queued";
     return text;
 }
 
-InfluxTotals InfluxTotalsSince(const InfluxTotals& now, const InfluxTotals& before)
-{
-    InfluxTotals since = now;
-    since.written -= before.written;
-    since.retried -= before.retried;
-    since.refused -= before.refused;
-    since.notQueued -= before.notQueued;
-    return since;
-}
 
 }  // namespace qav1

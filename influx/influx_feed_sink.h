@@ -27,7 +27,6 @@ private:
 
     InfluxWriter& writer_;
     InfluxLineRenderer renderer_;
-    InfluxTotals before_;
     TelemetryRecord record_;
     std::string lines_;
     std::uint64_t count_ = 0;
@@ -36,8 +35,5 @@ private:
 // The counts of a run's points, for its summary: "12 points written, 0 retried, 0 refused",
 // with those waiting in the queue and those not queued where there are any.
 std::string InfluxCountsText(const InfluxTotals& totals, const std::string& queuePath);
-
-// The totals of the points given since `before`; waiting, halted and the failure as now.
-InfluxTotals InfluxTotalsSince(const InfluxTotals& now, const InfluxTotals& before);
 
 }  // namespace qav1

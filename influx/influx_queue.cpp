@@ -70,7 +70,11 @@ InfluxQueue::~InfluxQueue() { ::close(fd_); }
 
 std::unique_ptr<InfluxQueue> InfluxQueue::Open(const std::string& path, std::uint64_t limitBytes, std::string& whyNot)
 {
-    SaveRequest request{.path = path, .derivedName = true, .ownFirstLines = {std::string(kFirstBytes)}, .what = "queue"};
+    SaveRequest request;
+    request.path = path;
+    request.derivedName = true;
+    request.ownFirstLines = {std::string(kFirstBytes)};
+    request.what = "queue";
     SaveOutcome notOpened;
     const int fd = OpenOwnFileInPlace(request, notOpened);
     if (fd < 0) {

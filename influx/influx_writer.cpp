@@ -268,6 +268,19 @@ void InfluxWriter::Drain()
     draining_ = false;
 }
 
+InfluxTotals InfluxWriter::TakeTotals()
+{
+    const std::lock_guard lock(mutex_);
+    InfluxTotals since = totals_;
+    since.waiting = queue_->Lines();
+    since.written -= taken_.written;
+    since.retried -= taken_.retried;
+    since.refused -= taken_.refused;
+    since.notQueued -= taken_.notQueued;
+    taken_ = totals_;
+    return since;
+}
+
 InfluxTotals InfluxWriter::Totals() const
 {
     const std::lock_guard lock(mutex_);

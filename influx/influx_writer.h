@@ -73,6 +73,9 @@ public:
     void Drain();
 
     InfluxTotals Totals() const;
+    // The totals since the last call (or the start: the points an earlier run left count
+    // too); waiting, halted and the failure as they are now.
+    InfluxTotals TakeTotals();
     const InfluxWriterOptions& Options() const { return options_; }
 
 private:
@@ -102,6 +105,7 @@ private:
     std::uint64_t retriedEnd_ = 0;
     std::uint64_t maxLines_;
     InfluxTotals totals_;
+    InfluxTotals taken_;  // the totals at the last TakeTotals
     std::unique_ptr<HttpPoster> poster_;
     std::thread thread_;  // last: started once everything above is made
 };

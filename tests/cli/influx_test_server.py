@@ -2,12 +2,14 @@
 """A stand-in for InfluxDB's write endpoint, for the writer's tests.
 
     influx_test_server.py PORT_FILE LINES_FILE [--limit BYTES] [--token TOKEN] [--answer FILE]
+                          [--unparsable TEXT]
 
 Listens on a free port of 127.0.0.1 (written to PORT_FILE once it listens) and answers
 POST /write and /api/v2/write: 413 for a body longer than BYTES (read whole first, as
 InfluxDB does), 401 when the Authorization header is not "Token TOKEN", the status
-written in the answer FILE when there is one (e.g. 503), and otherwise 204, appending
-the body's lines to LINES_FILE.
+written in the answer FILE when there is one (e.g. 503), 400 naming every line that holds
+TEXT and storing nothing (as InfluxDB 2.x refuses a body with a line it cannot parse),
+and otherwise 204, appending the body's lines to LINES_FILE.
 """
 import argparse
 import http.server
@@ -22,6 +24,7 @@ def main():
     parser.add_argument("--limit", type=int, default=0)
     parser.add_argument("--token", default="")
     parser.add_argument("--answer", default="")
+    parser.add_argument("--unparsable", default="")
     options = parser.parse_args()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -52,6 +55,15 @@ def main():
                     return self.answer(status, "the test server answers %d" % status)
             if options.limit and len(body) > options.limit:
                 return self.answer(413, "Request Entity Too Large")
+            if options.unparsable:
+                bad = [line for line in body.decode().split("\n") if options.unparsable in line]
+                if bad:
+                    message = "\n".join("unable to parse '%s': invalid field format" % line for line in bad)
+                    body = json.dumps({"code": "invalid", "message": message}).encode()
+                    self.send_response(400)
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    return self.wfile.write(body)
             with open(options.lines_file, "ab") as f:
                 f.write(body)
             self.answer(204)

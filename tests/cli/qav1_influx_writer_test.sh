@@ -66,6 +66,17 @@ wait_until() {
   done
   return 1
 }
+# The lines of a queue not yet sent: those after the byte its first line names.
+queued_lines() {
+  python3 -c '
+import sys
+try:
+    data = open(sys.argv[1], "rb").read()
+    print(data[int(data[52:72]):].count(b"\n"))
+except (OSError, ValueError):
+    print(-1)' "$1"
+}
+queue_holds() { [ "$(queued_lines "$1")" = "$2" ]; }
 count_above_zero() { local c; c=$(values "$1" 'SELECT count(ptb_rtc_time) FROM qav1'); [ -n "$c" ] && [ "$c" != 0 ]; }
 closed_port=$("$kiss_server" --free-port)
 # An empty queue: its first line only, which says it is sent up to its own end.
@@ -111,7 +122,7 @@ decode_pid=$!
 wait_until 300 count_above_zero restart || fail "no point of mid.kss arrived: $(cat mid1.err)"
 kill -KILL "$decode_pid"
 wait "$decode_pid" 2>/dev/null
-left=$(($(wc -l <mid.influx-queue) - 1))
+left=$(queued_lines mid.influx-queue)
 [ "$left" -gt 0 ] || fail "the killed run left no point in its queue"
 "$decode" --influx-url "$api/write?db=restart" mid.kss >mid2.out 2>mid2.err || fail "run after the kill: $(cat mid2.err)"
 grep -qF "$left points left by an earlier run in mid.influx-queue are sent first" mid2.err \
@@ -126,7 +137,7 @@ same_sums "$got" "$expected" || fail "after the kill: InfluxDB holds $got, the J
 "$decode" -q --format jsonl -o queued.jsonl queued.kss
 "$decode" -q --influx-url "http://127.0.0.1:$closed_port/write?db=queued" --influx-queue q.queue queued.kss 2>queued1.err &
 decode_pid=$!
-wait_until 60 test "$(wc -l <q.queue 2>/dev/null)" = 301 || fail "the queue did not get the 300 points: $(cat queued1.err)"
+wait_until 60 queue_holds q.queue 300 || fail "the queue did not get the 300 points: $(cat queued1.err)"
 kill -KILL "$decode_pid"
 wait "$decode_pid" 2>/dev/null
 grep -qF "Couldn't connect to server); they wait in q.queue" queued1.err || fail "unreachable InfluxDB: $(cat queued1.err)"
@@ -196,6 +207,7 @@ got=$(values still 'SELECT count(ptb_rtc_time), sum(ptb_rtc_time) FROM qav1 WHER
   echo 'qav1,reset=7 damaged'
   "$decode" -q --format influx -o - still.kss | tail -1
 } >damaged.queue
+cp damaged.queue damaged2.queue
 create damaged
 "$decode" --influx-url "$api/write?db=damaged" --influx-queue damaged.queue empty.kss >damaged.out 2>damaged.err
 status=$?
@@ -213,7 +225,7 @@ got=$(values damaged 'SELECT count(ptb_rtc_time) FROM qav1')
 status=$?
 [ "$status" = 1 ] || fail "full queue: exit status $status"
 grep -qF 'full.influx-queue'"'"' is full' full.err || grep -qF 'full.influx-queue is full' full.err || fail "full queue not said: $(cat full.err)"
-waiting=$(($(wc -l <full.influx-queue) - 1))
+waiting=$(queued_lines full.influx-queue)
 grep -qE "\(0 points written, [0-9]+ retried, 0 refused, $waiting waiting in full\.influx-queue, $((1000 - waiting)) not queued\)" full.out \
   || fail "full queue summary ($waiting waiting): $(cat full.out)"
 
@@ -228,7 +240,7 @@ got=$(values archived 'SELECT count(ptb_rtc_time) FROM qav1')
 # is asked): the batches are split, every point arrives once; the token comes from a file
 # only its owner may read, or from the environment, and is never shown.
 stop_influxd
-python3 "$here/influx_test_server.py" port received.lp --limit 1000000 --token s3cret-token &
+python3 "$here/influx_test_server.py" port received.lp --limit 1000000 --token s3cret-token --unparsable damaged &
 server_pid=$!
 wait_until 30 test -s port || fail "the test server did not start"
 url="http://127.0.0.1:$(cat port)/api/v2/write?org=o&bucket=b"
@@ -249,6 +261,13 @@ INFLUX_TOKEN=s3cret-token "$decode" -q --influx-url "$url" still.kss 2>env.err |
 [ "$(wc -l <received.lp)" = 2 ] || fail "token from the environment: $(wc -l <received.lp) lines received"
 "$decode" --influx-url "$url" --influx-wait 0.5 still.kss >bad.out 2>bad.err
 grep -qF 'refuses the writes: HTTP 401: authorization failed' bad.err || fail "without a token: $(cat bad.err)"
+# A line InfluxDB 2.x cannot parse refuses the whole body: the line named is refused, the
+# others are sent again and stored.
+: >received.lp
+INFLUX_TOKEN=s3cret-token "$decode" --influx-url "$url" --influx-queue damaged2.queue empty.kss >damaged2.out 2>damaged2.err
+grep -qF "unable to parse 'qav1,reset=7 damaged': invalid field format" damaged2.err || fail "2.x damaged line: $(cat damaged2.err)"
+grep -qF '(2 points written, 0 retried, 1 refused)' damaged2.out || fail "2.x damaged line summary: $(cat damaged2.out)"
+"$decode" -q --format influx -o - still.kss | cmp -s - received.lp || fail "2.x damaged line: received $(cat received.lp)"
 if grep -q 's3cret' split.out split.err token.out token.err env.err bad.out bad.err; then fail "the token was shown"; fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi

@@ -122,9 +122,10 @@ TEST_F(InfluxQueueTest, AHeadPastTheEndIsAnEmptyQueue)
     EXPECT_EQ(Content(), HeaderAt(kHeader));
 }
 
+// Lines that would take the queue beyond its limit are not added; up to it, they are.
 TEST_F(InfluxQueueTest, AFullQueueTakesNoMoreLines)
 {
-    auto queue = Open(10);
+    auto queue = Open(11);
     ASSERT_TRUE(queue) << why_;
     ASSERT_EQ(queue->Add("a 1\nbb 2\n", 2), InfluxQueue::Added::Queued);
     EXPECT_EQ(queue->Add("ccc 3\n", 1), InfluxQueue::Added::Full);
