@@ -183,7 +183,8 @@ int ExportOne(const ArchiveCommand& command)
             .tokenFile = command.influxTokenFile,
             .queuePath = command.influxQueue.value_or(DerivedOutputPath(command.archive, std::string(".influx-queue"))),
             .queueMiB = std::nullopt,
-            .waitSeconds = std::nullopt};
+            .waitSeconds = std::nullopt,
+            .live = false};
         influx = StartInfluxWriter(request, [](const std::string& notice) { PrintError(notice); }, whyNot);
         if (!influx) {
             PrintError(Shown(command.archive) + ": nothing sent to InfluxDB: " + whyNot);

@@ -26,7 +26,8 @@ InfluxRequest InfluxRequestFor(const CommandLine& command)
                          .tokenFile = command.influxTokenFile,
                          .queuePath = queue,
                          .queueMiB = command.influxQueueMiB,
-                         .waitSeconds = command.influxWaitSeconds};
+                         .waitSeconds = command.influxWaitSeconds,
+                         .live = command.follow || command.connect.has_value()};
 }
 
 std::unique_ptr<InfluxWriter> StartInfluxWriter(const InfluxRequest& request, InfluxNotice notice, std::string& whyNot)
@@ -40,6 +41,7 @@ std::unique_ptr<InfluxWriter> StartInfluxWriter(const InfluxRequest& request, In
     options.endpoint = std::get<InfluxEndpoint>(std::move(parsed));
     options.queuePath = request.queuePath;
     options.queueLimitBytes = request.queueMiB.value_or(kDefaultQueueMiB) << 20;
+    options.waitWhenFull = !request.live;
     if (request.waitSeconds) {
         options.drainPatience = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::duration<double>(*request.waitSeconds));

@@ -17,6 +17,7 @@ struct InfluxRequest {
     std::string queuePath;
     std::optional<std::uint64_t> queueMiB;
     std::optional<double> waitSeconds;
+    bool live = false;  // --follow, --connect: a full queue drops new points at once
 };
 
 // The request of qav1-decode with --influx-url: its queue is --influx-queue, or next to

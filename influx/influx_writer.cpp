@@ -68,6 +68,17 @@ void InfluxWriter::Add(std::string_view lines, std::uint64_t count)
 {
     if (count == 0) return;
     std::unique_lock lock(mutex_);
+    if (options_.waitWhenFull && !full_) {
+        lastProgress_ = Clock::now();
+        while (queue_->Bytes() > 0 && queue_->Bytes() + lines.size() > options_.queueLimitBytes && !totals_.halted &&
+               !(failing_ && Clock::now() - lastProgress_ >= options_.drainPatience)) {
+            // Sends at once what it holds, as a drain does.
+            draining_ = true;
+            wake_.notify_all();
+            settled_.wait_for(lock, std::chrono::milliseconds(200));
+        }
+        draining_ = false;
+    }
     const bool wasEmpty = queue_->Lines() == 0;
     switch (queue_->Add(lines, count)) {
     case InfluxQueue::Added::Queued:

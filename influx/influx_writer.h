@@ -33,6 +33,9 @@ struct InfluxWriterOptions {
     // Drain gives up when InfluxDB has taken no point for so long.
     std::chrono::milliseconds drainPatience{60000};
     long requestTimeoutSeconds = 120;
+    // A full queue makes Add wait for room while InfluxDB takes points (a capture, which
+    // can wait), instead of dropping the new points at once (a live link, which cannot).
+    bool waitWhenFull = false;
 };
 
 // What became of the points given to a writer.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # qav1-decode --format influx into InfluxDB 1.x (Debian's influxdb package), started here on
-# a scratch folder and free ports: a pass written twice is one point per beacon; two beacons
-# at the same second of the satellite clock, one reset apart, are two points; random
+# a scratch folder and free ports: a pass written twice is one point per beacon; beacons at
+# the same second of the satellite clock, of one reset or two, are one point each; random
 # telemetry never changes a field's type. Skipped (status 77) where influxd is not installed.
 #   qav1_influx_test.sh QAV1_DECODE QAV1_MAKE_CAPTURE QAV1_KISS_SERVER
 set -uo pipefail
@@ -85,6 +85,18 @@ status=$("$decode" -q --format influx -o - mixed.kss | write mixed)
 answer=$(query mixed 'SELECT count(resetcount) FROM qav1')
 echo "$answer" | grep -qF "\"values\":[[\"1970-01-01T00:00:00Z\",$((30 + mixed_beacons))]]" \
   || fail "count after random telemetry ($mixed_beacons beacons): $answer"
+
+# 4. The README's recipe of batches through curl -f: every point of the pass is written, and
+# a write that fails makes the pipeline fail.
+curl -fs -o /dev/null -XPOST "$api/query" --data-urlencode "q=CREATE DATABASE recipe" || fail "CREATE DATABASE recipe"
+"$decode" -q --format influx -o - pass.kss | split -l 5000 --filter \
+  "curl -fsS --data-binary @- '$api/write?db=recipe&precision=ns'" || fail "the recipe's pipeline failed"
+answer=$(query recipe 'SELECT count(ptb_rtc_time) FROM qav1')
+echo "$answer" | grep -qF '"values":[["1970-01-01T00:00:00Z",30]]' || fail "the recipe's points: $answer"
+if "$decode" -q --format influx -o - pass.kss | split -l 5000 --filter \
+  "curl -fsS --data-binary @- '$api/write?db=nosuchdatabase&precision=ns'" 2>/dev/null; then
+  fail "the recipe's pipeline succeeded without a database"
+fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
 echo "all InfluxDB checks passed"

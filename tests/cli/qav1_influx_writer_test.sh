@@ -76,6 +76,7 @@ try:
 except (OSError, ValueError):
     print(-1)' "$1"
 }
+received_lines_are() { [ "$(wc -l <received.lp)" = "$1" ]; }
 queue_holds() { [ "$(queued_lines "$1")" = "$2" ]; }
 count_above_zero() { local c; c=$(values "$1" 'SELECT count(ptb_rtc_time) FROM qav1'); [ -n "$c" ] && [ "$c" != 0 ]; }
 closed_port=$("$kiss_server" --free-port)
@@ -268,6 +269,32 @@ INFLUX_TOKEN=s3cret-token "$decode" --influx-url "$url" --influx-queue damaged2.
 grep -qF "unable to parse 'qav1,reset=7 damaged': invalid field format" damaged2.err || fail "2.x damaged line: $(cat damaged2.err)"
 grep -qF '(2 points written, 0 retried, 1 refused)' damaged2.out || fail "2.x damaged line summary: $(cat damaged2.out)"
 "$decode" -q --format influx -o - still.kss | cmp -s - received.lp || fail "2.x damaged line: received $(cat received.lp)"
+# A live link and a followed capture send their points as they come: within the second,
+# not only at the end.
+: >received.lp
+"$kiss_server" kiss.port 1 live.kss:0:end:hold &
+kiss_pid=$!
+wait_until 30 test -s kiss.port || fail "the KISS server did not start"
+INFLUX_TOKEN=s3cret-token "$decode" -q --connect "127.0.0.1:$(cat kiss.port)" --influx-url "$url" \
+  --influx-queue live.queue --station ST1 --idle-exit 30 2>connect.err &
+connect_pid=$!
+wait_until 60 received_lines_are 30 || fail "live link: $(wc -l <received.lp) points came while it lasted: $(cat connect.err)"
+kill -TERM "$connect_pid"
+wait "$connect_pid" || fail "live link: exit status $?: $(cat connect.err)"
+kill "$kiss_pid" 2>/dev/null
+wait "$kiss_pid" 2>/dev/null
+"$decode" -q --format influx --station ST1 -o - live.kss | cmp -s - received.lp || fail "live link: the points received are not the export's"
+: >received.lp
+head -c 4000 pass.kss >grow.kss
+INFLUX_TOKEN=s3cret-token "$decode" -q -f --idle-exit 30 --influx-url "$url" grow.kss 2>follow.err &
+follow_pid=$!
+wait_until 60 test -s received.lp || fail "followed capture: no point came while it was followed: $(cat follow.err)"
+tail -c +4001 pass.kss >>grow.kss
+wait_until 60 received_lines_are 30 || fail "followed capture: $(wc -l <received.lp) points: $(cat follow.err)"
+kill -TERM "$follow_pid"
+wait "$follow_pid" || fail "followed capture: exit status $?: $(cat follow.err)"
+"$decode" -q --format influx -o - pass.kss | cmp -s - received.lp || fail "followed capture: the points received are not the export's"
+
 if grep -q 's3cret' split.out split.err token.out token.err env.err bad.out bad.err; then fail "the token was shown"; fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
