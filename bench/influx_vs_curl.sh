@@ -59,7 +59,8 @@ for round in $(seq "$rounds"); do
   run "DROP DATABASE w$round"
   run "DROP DATABASE c$round"
 done
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The median of the numbers in FILE; of an even count, the mean of the middle two.
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.3f\n", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'; }
 mw=$(median "$work/writer.times")
 mc=$(median "$work/curl.times")
 echo "median: writer $mw s, curl $mc s, ratio $(awk -v a="$mw" -v b="$mc" 'BEGIN { printf "%.2f", a / b }')"
