@@ -84,7 +84,8 @@ void InfluxWriter::Add(std::string_view lines, std::uint64_t count)
     case InfluxQueue::Added::Queued:
         if (wasEmpty) oldest_ = Clock::now();
         if (full_) full_ = false;
-        if (queue_->Lines() >= maxLines_) wake_.notify_all();
+        // The thread sets its clock by the first line, and sends a full batch at once.
+        if (wasEmpty || queue_->Lines() >= maxLines_) wake_.notify_all();
         return;
     case InfluxQueue::Added::Full:
         totals_.notQueued += count;

@@ -279,7 +279,7 @@ INFLUX_TOKEN=s3cret-token "$decode" -q --connect "127.0.0.1:$(cat kiss.port)" --
   --influx-queue live.queue --station ST1 --idle-exit 30 2>connect.err &
 connect_pid=$!
 wait_until 60 received_lines_are 30 || fail "live link: $(wc -l <received.lp) points came while it lasted: $(cat connect.err)"
-kill -TERM "$connect_pid"
+kill -TERM "$connect_pid" 2>/dev/null || fail "live link: the points came only at its end"
 wait "$connect_pid" || fail "live link: exit status $?: $(cat connect.err)"
 kill "$kiss_pid" 2>/dev/null
 wait "$kiss_pid" 2>/dev/null
@@ -291,7 +291,7 @@ follow_pid=$!
 wait_until 60 test -s received.lp || fail "followed capture: no point came while it was followed: $(cat follow.err)"
 tail -c +4001 pass.kss >>grow.kss
 wait_until 60 received_lines_are 30 || fail "followed capture: $(wc -l <received.lp) points: $(cat follow.err)"
-kill -TERM "$follow_pid"
+kill -TERM "$follow_pid" 2>/dev/null || fail "followed capture: the points came only at its end"
 wait "$follow_pid" || fail "followed capture: exit status $?: $(cat follow.err)"
 "$decode" -q --format influx -o - pass.kss | cmp -s - received.lp || fail "followed capture: the points received are not the export's"
 
