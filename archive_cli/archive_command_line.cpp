@@ -21,6 +21,9 @@ constexpr ValuedOption kReceivedOption{"--received", ""};
 constexpr ValuedOption kResetOption{"--reset", ""};
 constexpr ValuedOption kSatelliteTimeOption{"--satellite-time", ""};
 constexpr ValuedOption kStationOption{"--station", ""};
+constexpr ValuedOption kInfluxUrlOption{"--influx-url", ""};
+constexpr ValuedOption kInfluxTokenFileOption{"--influx-token-file", ""};
+constexpr ValuedOption kInfluxQueueOption{"--influx-queue", ""};
 
 template <typename Number>
 std::optional<Number> WholeNumber(std::string_view text)
@@ -183,7 +186,8 @@ struct FormatName {
     ArchiveCommand::Format format;
 };
 constexpr std::array kFormats{FormatName{"csv", ArchiveCommand::Format::Csv},
-                              FormatName{"jsonl", ArchiveCommand::Format::JsonLines}};
+                              FormatName{"jsonl", ArchiveCommand::Format::JsonLines},
+                              FormatName{"influx", ArchiveCommand::Format::Influx}};
 
 }  // namespace
 
@@ -228,7 +232,9 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
             if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
             const std::string_view name = std::get<std::string_view>(*format);
             const auto* known = std::ranges::find(kFormats, name, &FormatName::name);
-            if (known == kFormats.end()) return Usage("unknown format " + std::string(name) + " (csv or jsonl)");
+            if (known == kFormats.end()) {
+                return Usage("unknown format " + std::string(name) + " (csv, jsonl or influx)");
+            }
             NoteExportOption(state, argument);
             command.format = known->format;
         } else if (auto threads = take(kThreadsOption)) {
@@ -270,9 +276,29 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
             if (to) command.range.satelliteTo = SecondOf(*to);
             state.satelliteTimeGiven = true;
             NoteExportOption(state, argument);
+        } else if (auto url = take(kInfluxUrlOption)) {
+            if (const auto* error = std::get_if<UsageError>(&*url)) return *error;
+            NoteExportOption(state, argument);
+            command.influxUrl = std::string(std::get<std::string_view>(*url));
+        } else if (auto tokenFile = take(kInfluxTokenFileOption)) {
+            if (const auto* error = std::get_if<UsageError>(&*tokenFile)) return *error;
+            NoteExportOption(state, argument);
+            command.influxTokenFile = std::string(std::get<std::string_view>(*tokenFile));
+        } else if (auto queue = take(kInfluxQueueOption)) {
+            if (const auto* error = std::get_if<UsageError>(&*queue)) return *error;
+            NoteExportOption(state, argument);
+            command.influxQueue = std::string(std::get<std::string_view>(*queue));
         } else {
             return Usage("unknown option " + std::string(argument));
         }
+    }
+    if (!command.influxUrl && (command.influxTokenFile || command.influxQueue)) {
+        return Usage(std::string(command.influxQueue ? "--influx-queue" : "--influx-token-file") +
+                     " is meant for --influx-url");
+    }
+    if (command.influxUrl) {
+        if (command.output) return Usage("--influx-url sends the points to InfluxDB instead; --output is not used with it");
+        command.format = ArchiveCommand::Format::Influx;
     }
     if (helpAsked) {
         command.action = ArchiveCommand::Action::ShowHelp;
@@ -315,7 +341,12 @@ std::string ArchiveHelpText()
            "\n"
            "Export options:\n"
            "  -o, --output FILE  write the export to FILE; \"-\" writes it to standard output\n"
-           "      --format FORMAT  csv (the default) or jsonl\n"
+           "      --format FORMAT  csv (the default), jsonl, or influx (InfluxDB line\n"
+           "                     protocol, \".lp\")\n"
+           "      --influx-url URL  send the records as points to InfluxDB instead, as\n"
+           "                     qav1-decode --influx-url does (see its --help)\n"
+           "      --influx-token-file FILE  the token for InfluxDB (default: INFLUX_TOKEN)\n"
+           "      --influx-queue FILE  where points wait until InfluxDB accepts them\n"
            "      --reception-time  put each record's earliest reception time first in\n"
            "                     the CSV; JSON Lines always hold it as \"received\"\n"
            "      --records FIRST..LAST  only these record numbers of the archive order;\n"

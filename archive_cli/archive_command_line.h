@@ -16,7 +16,7 @@ namespace qav1 {
 // What qav1-archive was asked to do.
 struct ArchiveCommand {
     enum class Action { Import, Export, Info, Pull, Share, ShowHelp, ShowVersion };
-    enum class Format { Csv, JsonLines };
+    enum class Format { Csv, JsonLines, Influx };
     Action action = Action::ShowHelp;
     std::string archive;
     std::vector<std::string> sources;   // import
@@ -28,6 +28,12 @@ struct ArchiveCommand {
     int renderThreads = 0;              // export: --threads; 0 lets the machine decide
     ArchiveRange range;                 // export: --records, --received, --reset, --satellite-time
     NetworkOptions network;             // pull and share
+    // export: --influx-url URL sends the records as points to InfluxDB instead, with
+    // --influx-token-file FILE and the queue --influx-queue FILE (by default next to the
+    // archive, its name ending in ".influx-queue").
+    std::optional<std::string> influxUrl;
+    std::optional<std::string> influxTokenFile;
+    std::optional<std::string> influxQueue;
 };
 
 // Reads the arguments after the program name: the command (import, export, info, pull,

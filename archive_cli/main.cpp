@@ -10,6 +10,10 @@
 #include "archive_summary.h"
 #include "csv_export.h"
 #include "descriptor_device.h"
+#include "derived_output_path.h"
+#include "influx_feed.h"
+#include "influx_feed_sink.h"
+#include "influx_lines.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
 #include "network_commands.h"
@@ -153,8 +157,14 @@ int ImportAll(const ArchiveCommand& command)
     return status;
 }
 
-std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command)
+std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command, InfluxWriter* influx)
 {
+    if (influx != nullptr) return std::make_unique<InfluxFeedSink>(*influx, std::string());
+    if (command.format == ArchiveCommand::Format::Influx) {
+        return std::make_unique<InfluxStreamSink>(
+            command.output == "-" ? std::nullopt : std::optional(InfluxExportRequest(command.archive, command.output)),
+            command.renderThreads);
+    }
     const bool jsonLines = command.format == ArchiveCommand::Format::JsonLines;
     // JSON Lines hold each record's reception time in every export; CSV on request.
     const CsvColumns columns = command.receptionTime ? CsvColumns::ReceptionTimeFirst : CsvColumns::Standard;
@@ -183,7 +193,24 @@ int ExportOne(const ArchiveCommand& command)
     // A signal removes the export's temporary file and ends the command.
     const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
     const std::unique_ptr<ProgressBar> progress = ProgressBarFor(command.archive);
-    const std::unique_ptr<RecordSink> sink = ExportSinkFor(command);
+    // --influx-url: the archive's points go to InfluxDB, waiting next to the archive.
+    std::unique_ptr<InfluxWriter> influx;
+    if (command.influxUrl) {
+        std::string whyNot;
+        const InfluxRequest request{
+            .url = *command.influxUrl,
+            .tokenFile = command.influxTokenFile,
+            .queuePath = command.influxQueue.value_or(DerivedOutputPath(command.archive, std::string(".influx-queue"))),
+            .queueMiB = std::nullopt,
+            .waitSeconds = std::nullopt,
+            .live = false};
+        influx = StartInfluxWriter(request, [](const std::string& notice) { PrintError(notice); }, whyNot);
+        if (!influx) {
+            PrintError(Shown(command.archive) + ": nothing sent to InfluxDB: " + whyNot);
+            return kWrongUsage;
+        }
+    }
+    const std::unique_ptr<RecordSink> sink = ExportSinkFor(command, influx.get());
     const ArchiveExportHooks hooks{.keepGoing = {}, .progress = ProgressHook(progress.get(), "exporting")};
     const ArchiveExportResult result = ExportArchive(archive, command.range, *sink, hooks);
     if (progress) progress->Clear();
@@ -192,13 +219,14 @@ int ExportOne(const ArchiveCommand& command)
         return kSomeNotDone;
     }
     std::string line = Shown(command.archive) + ": " + std::to_string(result.records) + " records";
+    const std::string detail = result.exported.detail.empty() ? "" : " (" + result.exported.detail + ")";
     if (result.exported.written) {
-        line += ", export written to " + Shown(result.exported.path);
+        line += ", export written to " + Shown(result.exported.path) + detail;
     } else {
         PrintError("export of " + Shown(command.archive) + " not written: " + result.exported.reason);
         line += ", export not written";
         if (!result.exported.path.empty()) line += " to " + Shown(result.exported.path);
-        line += ": " + result.exported.reason;
+        line += ": " + result.exported.reason + detail;
     }
     SummaryOutput summaryOutput(command.output == "-" ? STDERR_FILENO : STDOUT_FILENO, kProgram);
     const bool summaryWritten = command.quiet || summaryOutput.Write(line);

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "serial_source.h"
+#include "influx_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,15 @@ constexpr ValuedOption kLimitsOption{"--limits", ""};
 constexpr ValuedOption kConnectOption{"--connect", ""};
 constexpr ValuedOption kRecordOption{"--record", ""};
 constexpr ValuedOption kBaudOption{"--baud", ""};
+constexpr ValuedOption kStationOption{"--station", ""};
+constexpr ValuedOption kInfluxUrlOption{"--influx-url", ""};
+constexpr ValuedOption kInfluxTokenFileOption{"--influx-token-file", ""};
+constexpr ValuedOption kInfluxQueueOption{"--influx-queue", ""};
+constexpr ValuedOption kInfluxQueueLimitOption{"--influx-queue-limit", ""};
+constexpr ValuedOption kInfluxWaitOption{"--influx-wait", ""};
+
+// The most MiB a queue of points may be given: 1 TiB.
+constexpr std::uint64_t kLargestQueueMiB = std::uint64_t{1} << 20;
 
 // A number of seconds greater than 0, such as "30" or "0.5".
 std::optional<double> Seconds(std::string_view text)
@@ -42,6 +52,35 @@ constexpr std::array kFormats{FormatName{"csv", CommandLine::Format::Csv},
                               FormatName{"jsonl", CommandLine::Format::JsonLines},
                               FormatName{"influx", CommandLine::Format::Influx}};
 
+// Sending to InfluxDB takes the place of the export; its other options need it.
+std::optional<UsageError> FinishInflux(const CommandLine& command, bool formatGiven)
+{
+    if (!command.influxUrl) {
+        if (command.influxTokenFile) return Usage("--influx-token-file is meant for --influx-url");
+        if (command.influxQueue) return Usage("--influx-queue is meant for --influx-url");
+        if (command.influxQueueMiB) return Usage("--influx-queue-limit is meant for --influx-url");
+        if (command.influxWaitSeconds) return Usage("--influx-wait is meant for --influx-url");
+        return std::nullopt;
+    }
+    if (formatGiven && command.format != CommandLine::Format::Influx) {
+        return Usage("--influx-url sends line protocol points; --format can only be influx with it");
+    }
+    if (command.output) {
+        return Usage("--influx-url sends the points to InfluxDB instead of writing an export; --output is not "
+                     "used with it (--influx-queue names the file where points wait)");
+    }
+    if (command.influxQueue) return std::nullopt;
+    if (command.connect && !command.record) {
+        return Usage("--connect with --influx-url needs --influx-queue FILE (or --record FILE, next to which "
+                     "the queue is kept): points not yet accepted wait there");
+    }
+    if (std::ranges::find(command.captures, std::string(kStandardInput)) != command.captures.end()) {
+        return Usage("a capture read from standard input needs --influx-queue FILE with --influx-url: there "
+                     "is no file name to derive the queue's name from");
+    }
+    return std::nullopt;
+}
+
 // A live link reads no capture file: it needs an output, and follows no file.
 std::optional<UsageError> FinishLink(const CommandLine& command)
 {
@@ -49,7 +88,7 @@ std::optional<UsageError> FinishLink(const CommandLine& command)
         return Usage("--connect reads the TNC's stream instead of a capture, but a capture was given: " +
                      command.captures.front());
     }
-    if (!command.output) {
+    if (!command.output && !command.influxUrl) {
         return Usage("--connect writes each record as it is decoded and needs --output (\"-\" for standard output)");
     }
     if (command.follow) return Usage("--connect and --follow cannot be used together");
@@ -60,9 +99,10 @@ std::optional<UsageError> FinishLink(const CommandLine& command)
     return std::nullopt;
 }
 
-std::optional<UsageError> Finish(const CommandLine& command)
+std::optional<UsageError> Finish(const CommandLine& command, bool formatGiven)
 {
     if (command.action != CommandLine::Action::Decode) return std::nullopt;
+    if (auto error = FinishInflux(command, formatGiven)) return error;
     if (command.connect) return FinishLink(command);
     if (command.record) return Usage("--record is meant for --connect");
     if (command.append) return Usage("--append is meant for --connect with --record");
@@ -76,11 +116,11 @@ std::optional<UsageError> Finish(const CommandLine& command)
     }
     const bool readsStandardInput =
         std::ranges::find(command.captures, std::string(kStandardInput)) != command.captures.end();
-    if (readsStandardInput && !command.output) {
+    if (readsStandardInput && !command.output && !command.influxUrl) {
         return Usage("a capture read from standard input needs --output: there is no file name to derive "
                      "the export's name from");
     }
-    if (command.follow && !command.output) {
+    if (command.follow && !command.output && !command.influxUrl) {
         return Usage("--follow writes each record as it is decoded and needs --output (\"-\" for standard output)");
     }
     if (command.follow && readsStandardInput) return Usage("--follow reads a capture file, not standard input");
@@ -95,6 +135,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
 {
     CommandLine command;
     bool optionsEnded = false;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (optionsEnded || argument == kStandardInput || !argument.starts_with('-')) {
@@ -169,12 +210,45 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
                 return Usage("unknown format " + std::string(name) + " (csv, jsonl or influx)");
             }
             command.format = known->format;
+            formatGiven = true;
+        } else if (auto station = TakeValue(kStationOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*station)) return *error;
+            const std::string_view name = std::get<std::string_view>(*station);
+            if (!IsStationName(name)) {
+                return Usage("option --station needs a callsign: 1 to 32 letters, digits, \"-\", \"/\", \"_\" or \".\"");
+            }
+            command.station = std::string(name);
+        } else if (auto url = TakeValue(kInfluxUrlOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*url)) return *error;
+            if (command.influxUrl) return Usage("option --influx-url given twice");
+            command.influxUrl = std::string(std::get<std::string_view>(*url));
+        } else if (auto tokenFile = TakeValue(kInfluxTokenFileOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*tokenFile)) return *error;
+            command.influxTokenFile = std::string(std::get<std::string_view>(*tokenFile));
+        } else if (auto queue = TakeValue(kInfluxQueueOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*queue)) return *error;
+            command.influxQueue = std::string(std::get<std::string_view>(*queue));
+        } else if (auto limit = TakeValue(kInfluxQueueLimitOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*limit)) return *error;
+            const std::string_view text = std::get<std::string_view>(*limit);
+            std::uint64_t mib = 0;
+            const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), mib);
+            if (failed != std::errc{} || end != text.data() + text.size() || mib == 0 || mib > kLargestQueueMiB) {
+                return Usage("option --influx-queue-limit needs a whole number of MiB from 1 to " +
+                             std::to_string(kLargestQueueMiB));
+            }
+            command.influxQueueMiB = mib;
+        } else if (auto wait = TakeValue(kInfluxWaitOption, arguments, i)) {
+            if (const auto* error = std::get_if<UsageError>(&*wait)) return *error;
+            command.influxWaitSeconds = Seconds(std::get<std::string_view>(*wait));
+            if (!command.influxWaitSeconds) return Usage("option --influx-wait needs a number of seconds greater than 0");
         } else {
             return Usage("unknown option " + std::string(argument));
         }
     }
     if (command.connect && command.baud) command.connect->baud = *command.baud;
-    if (auto error = Finish(command)) return *error;
+    if (auto error = Finish(command, formatGiven)) return *error;
+    if (command.influxUrl) command.format = CommandLine::Format::Influx;
     return command;
 }
 
@@ -230,6 +304,29 @@ std::string HelpText()
            "      --no-stamp     with --record, record the received bytes alone\n"
            "      --once         with --connect, end when the connection cannot be made\n"
            "                     or ends, instead of trying again\n"
+           "      --station CALLSIGN\n"
+           "                     the ground station that heard the beacons: line protocol\n"
+           "                     points get the tag station=CALLSIGN\n"
+           "      --influx-url URL\n"
+           "                     send each record as a point to InfluxDB instead of\n"
+           "                     writing an export: http://HOST:8086/write?db=DB (1.x) or\n"
+           "                     http://HOST:8086/api/v2/write?org=ORG&bucket=BUCKET (2.x);\n"
+           "                     batches of up to 5,000 points or 1 s; attempts that fail\n"
+           "                     are made again, points not yet accepted wait on disk\n"
+           "      --influx-token-file FILE\n"
+           "                     the token for InfluxDB, in a file only its owner may read\n"
+           "                     (default: the environment variable INFLUX_TOKEN)\n"
+           "      --influx-queue FILE\n"
+           "                     where points wait until InfluxDB accepts them; sent first\n"
+           "                     by the next run (default: next to the capture or the\n"
+           "                     --record file, its name ending in \".influx-queue\")\n"
+           "      --influx-queue-limit MIB\n"
+           "                     the most points the queue holds, in MiB (default 1024);\n"
+           "                     a capture waits for room, a live link drops new points;\n"
+           "                     either way they are said and counted\n"
+           "      --influx-wait SECONDS\n"
+           "                     at the end, wait so long for InfluxDB to take points\n"
+           "                     while it takes none (default 60); the rest stay queued\n"
            "      --threads N    render the export's lines on N threads (1 to 64); by\n"
            "                     default as many as the machine has cores, up to 4;\n"
            "                     the export is the same whatever N\n"

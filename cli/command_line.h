@@ -46,6 +46,19 @@ struct CommandLine {
     std::optional<std::string> limitsPath;
     // --fail-on-limits: a red value makes the exit status 3.
     bool failOnLimits = false;
+    // --station CALLSIGN: the ground station that heard the beacons (a line protocol tag).
+    std::optional<std::string> station;
+    // --influx-url URL: send each record as a point to InfluxDB instead of writing an
+    // export; --influx-token-file FILE (or the environment's INFLUX_TOKEN) holds its token;
+    // points not yet accepted wait in --influx-queue FILE (by default next to the capture,
+    // its name ending in ".influx-queue"), of at most --influx-queue-limit MiB.
+    std::optional<std::string> influxUrl;
+    std::optional<std::string> influxTokenFile;
+    std::optional<std::string> influxQueue;
+    std::optional<std::uint64_t> influxQueueMiB;
+    // --influx-wait SECONDS: how long the end of a run waits for InfluxDB to take its
+    // points while it takes none (the rest stay in the queue).
+    std::optional<double> influxWaitSeconds;
     std::vector<std::string> captures;  // "-" is standard input
 };
 

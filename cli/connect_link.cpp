@@ -63,8 +63,9 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
         request->growInPlace = true;
         if (options.recordPath) request->capturePath = *options.recordPath;
     }
-    FollowedExportSink lines(locale, options.format, options.csvColumns);
-    if (!lines.Open(request)) {
+    FollowedExportSink lines(locale, options.format, options.csvColumns, nullptr, options.station);
+    RecordSink& target = options.sendTo != nullptr ? *options.sendTo : lines;
+    if (options.sendTo == nullptr && !lines.Open(request)) {
         recording.Drop();
         result.started = false;
         result.exportOutcome.reason = lines.Failure();
@@ -85,7 +86,7 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
     LinkOptions linkOptions;
     linkOptions.once = options.once;
     linkOptions.stampRecording = options.stampRecording;
-    LiveLink link(*state, lines, options.address, linkOptions, std::move(hooks));
+    LiveLink link(*state, target, options.address, linkOptions, std::move(hooks));
     // A failed write of the export ends the reading; the lines written so far stay.
     const YieldToWindow writeNewLines = [&lines] {
         return lines.Failed() ? YieldAnswer::Abandon : YieldAnswer::Continue;
@@ -118,7 +119,7 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
     if (lines.Failed()) {
         result.exportOutcome = ExportOutcome{.written = false, .path = options.outputPath, .reason = lines.Failure()};
     } else {
-        result.exportOutcome = lines.Finish(options.outputPath, ExportContext{});
+        result.exportOutcome = target.Finish(options.outputPath, ExportContext{});
         result.exportOutcome.path = options.outputPath;
     }
     if (options.recordPath) {
@@ -151,6 +152,7 @@ std::string ConnectSummary(const LinkAddress& address, const ConnectResult& resu
     } else {
         line += ", export not written to " + QuotedName(exported.path) + ": " + exported.reason;
     }
+    if (!exported.detail.empty()) line += " (" + exported.detail + ")";
     if (result.recordingPath) {
         const std::string recording = QuotedName(*result.recordingPath);
         if (result.recordingFailure.empty()) {

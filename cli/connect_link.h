@@ -25,6 +25,8 @@ struct ConnectOptions {
     std::optional<double> idleExitSeconds;     // finish once no byte has come for so long
     bool once = false;
     bool stampRecording = true;  // false: --no-stamp
+    std::string station;            // line protocol points get its tag, where one is named
+    RecordSink* sendTo = nullptr;   // the records go here instead of an export (InfluxDB)
 };
 
 // How a live link ended.

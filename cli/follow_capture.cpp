@@ -58,11 +58,12 @@ FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& 
                               const MessageSink& notify)
 {
     auto state = std::make_unique<DecoderState>();
-    FollowedExportSink lines(locale, options.format, options.csvColumns, options.limits);
+    FollowedExportSink lines(locale, options.format, options.csvColumns, options.limits, options.station);
+    RecordSink& target = options.sendTo != nullptr ? *options.sendTo : lines;
     // Each record is counted against the limits as it comes, before its line is written.
     std::optional<LimitsCheckSink> checked;
-    if (options.tally != nullptr) checked.emplace(lines, *options.tally);
-    DecodeSession session(*state, checked ? static_cast<RecordSink&>(*checked) : lines);
+    if (options.tally != nullptr) checked.emplace(target, *options.tally);
+    DecodeSession session(*state, checked ? static_cast<RecordSink&>(*checked) : target);
     RunResult result;
     result.exportOutcome.path = options.outputPath;
     if (auto openError = OpenWhenThere(session, options, stop, notify)) {
@@ -72,7 +73,7 @@ FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& 
     }
     std::optional<SaveRequest> request = options.exportRequest;
     if (request) request->growInPlace = true;
-    if (!lines.Open(request)) {
+    if (options.sendTo == nullptr && !lines.Open(request)) {
         session.Close();
         result = session.Result();
         result.exportOutcome = ExportOutcome{.written = false, .path = options.outputPath, .reason = lines.Failure()};

@@ -26,6 +26,11 @@ struct FollowOptions {
     // is counted in the tally as it comes (both must outlive the call).
     const LimitsTable* limits = nullptr;
     LimitsTally* tally = nullptr;
+    // Line protocol points get this station's tag, where one is named.
+    std::string station;
+    // The records go to this sink instead of an export (the InfluxDB writer's), which
+    // must outlive the call.
+    RecordSink* sendTo = nullptr;
 };
 
 // Decodes a capture that is still being written: to its current end, then again each

@@ -11,6 +11,8 @@
 #include "export_format.h"
 #include "export_phase_sink.h"
 #include "follow_capture.h"
+#include "influx_feed.h"
+#include "influx_feed_sink.h"
 #include "influx_lines.h"
 #include "interrupt_requests.h"
 #include "json_lines.h"
@@ -74,8 +76,10 @@ CsvColumns CsvColumnsFor(const CommandLine& command)
 // memory stays the same whatever the capture's size.
 // JSON Lines records tell which values are outside the limits, if any are given.
 std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std::string& capturePath,
-                                          const RenderLocale& locale, const LimitsTable* limits)
+                                          const RenderLocale& locale, const LimitsTable* limits,
+                                          InfluxWriter* influx)
 {
+    if (influx != nullptr) return std::make_unique<InfluxFeedSink>(*influx, command.station.value_or(""));
     const CsvColumns columns = CsvColumnsFor(command);
     // The paths' bytes go to the system as they were given, whatever their encoding.
     std::optional<SaveRequest> request;
@@ -84,7 +88,8 @@ std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std:
     case CommandLine::Format::JsonLines:
         return std::make_unique<JsonLinesStreamSink>(std::move(request), command.renderThreads, limits);
     case CommandLine::Format::Influx:
-        return std::make_unique<InfluxStreamSink>(std::move(request), command.renderThreads);
+        return std::make_unique<InfluxStreamSink>(std::move(request), command.renderThreads,
+                                                  command.station.value_or(""));
     case CommandLine::Format::Csv:
         break;
     }
@@ -160,7 +165,7 @@ private:
 // Where the export of a capture goes; none for standard output.
 std::optional<std::string> ExportPathFor(const CommandLine& command, const std::string& capturePath)
 {
-    if (command.output == "-") return std::nullopt;
+    if (command.output == "-" || command.influxUrl) return std::nullopt;
     return ExportRequestFor(command.format, capturePath, command.output).path;
 }
 
@@ -197,10 +202,11 @@ std::string Summary(const std::string& capturePath, const RunResult& result)
                 result.readError->description;
     }
     const ExportOutcome& exported = result.exportOutcome;
-    if (exported.written) return line + ", export written to " + QuotedName(exported.path);
+    const std::string detail = exported.detail.empty() ? "" : " (" + exported.detail + ")";
+    if (exported.written) return line + ", export written to " + QuotedName(exported.path) + detail;
     line += ", export not written";
     if (!exported.path.empty()) line += " to " + QuotedName(exported.path);
-    return line + ": " + exported.reason;
+    return line + ": " + exported.reason + detail;
 }
 
 // Asked for reception times, the user hears once of a capture whose beacon frames have
@@ -254,13 +260,15 @@ int StatusWithLimits(const CommandLine& command, int status, bool anyRed)
 }
 
 // --follow: one capture, read as it grows, each record's line written as it comes.
-int FollowOne(const CommandLine& command, const LimitsTable* limits)
+int FollowOne(const CommandLine& command, const LimitsTable* limits, InfluxWriter* influx)
 {
     InterruptRequests requests(InterruptRequests::Mode::Following);
     std::unique_ptr<LimitsTally> tally = limits ? std::make_unique<LimitsTally>(*limits) : nullptr;
     const std::string& capture = command.captures.front();
+    const std::unique_ptr<RecordSink> points =
+        influx != nullptr ? std::make_unique<InfluxFeedSink>(*influx, command.station.value_or("")) : nullptr;
     const FollowOptions options{.capturePath = capture,
-                                .outputPath = *command.output,
+                                .outputPath = influx != nullptr ? influx->Options().endpoint.shown : *command.output,
                                 .exportRequest = command.output == "-" ? std::nullopt
                                                                        : std::optional(ExportRequestFor(
                                                                              command.format, capture, command.output)),
@@ -269,7 +277,9 @@ int FollowOne(const CommandLine& command, const LimitsTable* limits)
                                 .csvColumns = CsvColumnsFor(command),
                                 .pollInterval = std::chrono::milliseconds(200),
                                 .limits = limits,
-                                .tally = tally.get()};
+                                .tally = tally.get(),
+                                .station = command.station.value_or(""),
+                                .sendTo = points.get()};
     const FollowedCapture followed =
         FollowCapture(options, RenderLocale::System(), requests, MessagesAbout(options.capturePath));
     const RunResult& result = followed.result;
@@ -278,7 +288,7 @@ int FollowOne(const CommandLine& command, const LimitsTable* limits)
                    std::to_string(result.readError->number) + ": " + result.readError->description);
     }
     NoteMissingReceptionTimes(command, options.capturePath, result);
-    SummaryOutput summaryOutput(SummaryDescriptor(options.outputPath == "-", {options.outputPath}));
+    SummaryOutput summaryOutput(SummaryDescriptor(command.output == "-", {command.output}));
     std::string summary = Summary(options.capturePath, result);
     if (!followed.endedEarly.empty() && result.exportOutcome.written) {
         summary += " with the " + std::to_string(result.recordCount) + " records decoded before following ended";
@@ -304,21 +314,26 @@ std::string RecordingRefusal(const CommandLine& command, const ConnectResult& re
 }
 
 // --connect: a TNC's live stream, read until a signal, the idle time or (--once) its end.
-int ConnectOne(const CommandLine& command)
+int ConnectOne(const CommandLine& command, InfluxWriter* influx)
 {
     InterruptRequests requests(InterruptRequests::Mode::Following);
+    const std::unique_ptr<RecordSink> points =
+        influx != nullptr ? std::make_unique<InfluxFeedSink>(*influx, command.station.value_or("")) : nullptr;
     const ConnectOptions options{
         .address = *command.connect,
         .format = FollowedFormat(command.format),
         .csvColumns = CsvColumnsFor(command),
-        .exportRequest = command.output == "-" ? std::nullopt
-                                               : std::optional(ExportRequestFor(command.format, {}, command.output)),
-        .outputPath = *command.output,
+        .exportRequest = command.output == "-" || influx != nullptr
+                             ? std::nullopt
+                             : std::optional(ExportRequestFor(command.format, {}, command.output)),
+        .outputPath = influx != nullptr ? influx->Options().endpoint.shown : *command.output,
         .recordPath = command.record,
         .appendRecording = command.append,
         .idleExitSeconds = command.idleExitSeconds,
         .once = command.once,
         .stampRecording = !command.noStamp,
+        .station = command.station.value_or(""),
+        .sendTo = points.get(),
     };
     const LinkAddress shown = ShownAddress(*command.connect);
     // Attempts come every second while the TNC is away: a failed one is told when its
@@ -356,18 +371,18 @@ int ConnectOne(const CommandLine& command)
         result.totals.receptionTimes == 0) {
         PrintError(shown.Text() + ": " + kNoReceptionTimeNote);
     }
-    SummaryOutput summaryOutput(SummaryDescriptor(options.outputPath == "-", {options.outputPath, command.record}));
+    SummaryOutput summaryOutput(SummaryDescriptor(command.output == "-", {command.output, command.record}));
     const bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
     const bool complete = !result.neverConnected && !result.refused && result.exportOutcome.written &&
                           result.recordingFailure.empty();
     return complete && summaryWritten ? kAllExported : kSomeNotExported;
 }
 
-int DecodeAll(const CommandLine& command, const LimitsTable* limits)
+int DecodeAll(const CommandLine& command, const LimitsTable* limits, InfluxWriter* influx)
 {
     if (RefusedForACaptureOnStandardStreams(command)) return kSomeNotExported;
-    if (command.connect) return ConnectOne(command);
-    if (command.follow) return FollowOne(command, limits);
+    if (command.connect) return ConnectOne(command, influx);
+    if (command.follow) return FollowOne(command, limits, influx);
     const RenderLocale locale = RenderLocale::System();
     // With the export on standard output, the summaries go to standard error.
     SummaryOutput toOutput(STDOUT_FILENO);
@@ -389,7 +404,7 @@ int DecodeAll(const CommandLine& command, const LimitsTable* limits)
                                            " from this command; decode each capture on its own with --output to keep both")
                     // Read from standard input, the capture is the file behind it: the
                     // export must not replace that file either.
-                    : ExportSinkFor(command, ReadPath(capture), locale, limits);
+                    : ExportSinkFor(command, ReadPath(capture), locale, limits, influx);
         ExportPhaseSink phaseSink(*exportSink, progress.get());
         std::optional<LimitsTally> tally;
         std::optional<LimitsCheckSink> checkSink;
@@ -456,5 +471,16 @@ int main(int argc, char* argv[])
         }
         limits = std::move(std::get<LimitsTable>(read));
     }
-    return DecodeAll(command, limits ? &*limits : nullptr);
+    // Points for InfluxDB: the URL, the token and the queue are checked before any capture
+    // is read, and the points left in the queue by an earlier run are sent first.
+    std::unique_ptr<InfluxWriter> influx;
+    if (command.influxUrl) {
+        std::string whyNot;
+        influx = StartInfluxWriter(InfluxRequestFor(command), [](const std::string& notice) { PrintError(notice); }, whyNot);
+        if (!influx) {
+            PrintError("nothing sent to InfluxDB: " + whyNot);
+            return kWrongUsage;
+        }
+    }
+    return DecodeAll(command, limits ? &*limits : nullptr, influx.get());
 }

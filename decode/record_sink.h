@@ -25,6 +25,7 @@ struct ExportOutcome {
     std::string reason;  // why it was not written; empty when written
     bool abandoned = false;  // the program was closed while the export was written
     std::string note{};      // written, but with something the user should hear of
+    std::string detail{};    // what the export counted (points sent), told after where it went
 };
 
 // What the export is told of the run it ends.

@@ -3,8 +3,8 @@
 namespace qav1 {
 
 FollowedExportSink::FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns,
-                                       const LimitsTable* limits)
-    : csv_(locale, csvColumns), json_(limits), format_(format)
+                                       const LimitsTable* limits, const std::string& station)
+    : csv_(locale, csvColumns), json_(limits), influx_(station), format_(format)
 {
 }
 

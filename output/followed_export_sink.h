@@ -24,8 +24,9 @@ public:
 
     // With limits (which must outlive the sink), JSON Lines records tell which values are
     // outside them.
+    // With a station's name, line protocol points get its tag.
     FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns = CsvColumns::Standard,
-                       const LimitsTable* limits = nullptr);
+                       const LimitsTable* limits = nullptr, const std::string& station = {});
 
     // Opens the export and writes its header; false, with the reason in Failure(), when it
     // cannot. Without a request the export goes to standard output.

@@ -18,6 +18,7 @@
 #include <random>
 #include <string_view>
 #include <sys/file.h>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +56,8 @@ public:
         Close();
         fd_ = fd;
     }
+    // Hands the descriptor on, open.
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -605,6 +608,58 @@ std::unique_ptr<PendingSave> PendingSave::Open(const SaveRequest& request, SaveO
     if (exists) parts->note = KeepOwnerAndMode(parts->fd.Get(), standing, request.what);
     parts->device = std::make_unique<DescriptorDevice>(parts->fd.Get(), true);
     return std::unique_ptr<PendingSave>(new PendingSave(std::move(parts)));
+}
+
+int OpenOwnFileInPlace(const SaveRequest& request, SaveOutcome& notOpened)
+{
+    if (request.path.empty()) {
+        notOpened = Failed(SystemWords(ENOENT));
+        return -1;
+    }
+    const std::string shownName = QuotedName(NameOf(request.path).empty() ? request.path : NameOf(request.path));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Made only where no name stands; an existing file is judged before it is used.
+        Descriptor fd(Retried([&] {
+            return ::open(request.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        }));
+        if (fd.Get() >= 0) {
+            return fd.Release();
+        }
+        if (errno != EEXIST) {
+            notOpened = Failed(SystemWords(errno));
+            return -1;
+        }
+        fd.Reset(Retried([&] { return ::open(request.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
+        if (fd.Get() < 0 && errno == ENOENT) continue;  // removed meanwhile: made anew
+        struct stat standing {};
+        if (fd.Get() < 0) {
+            if (errno == ELOOP && ::lstat(request.path.c_str(), &standing) == 0) {
+                notOpened = Refused(shownName + " is " + KindOf(standing.st_mode) + "; the " + request.what +
+                                    " is kept only in a regular file");
+            } else {
+                notOpened = Failed(SystemWords(errno));
+            }
+            return -1;
+        }
+        if (::fstat(fd.Get(), &standing) != 0) {
+            notOpened = Failed(SystemWords(errno));
+            return -1;
+        }
+        if (!S_ISREG(standing.st_mode)) {
+            notOpened = Refused(shownName + " is " + KindOf(standing.st_mode) + "; the " + request.what +
+                                " is kept only in a regular file");
+            return -1;
+        }
+        const Descriptor folder(::open(FolderOf(request.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!IsOurs(folder.Get(), NameOf(request.path), standing, request.ownFirstLines)) {
+            notOpened = Refused("a file that is not a " + request.what + " of this program stands there; it is left as it is");
+            return -1;
+        }
+        ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+        return fd.Release();
+    }
+    notOpened = Failed(SystemWords(EEXIST));
+    return -1;
 }
 
 SaveOutcome SaveFile(const SaveRequest& request, const ContentWriter& write)

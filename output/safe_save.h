@@ -102,6 +102,13 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
+// Opens a file of the program's own that outlives the command (the queue of points not yet
+// sent) where it stands, to be read and written with its content kept: created when
+// absent; at any name, whether derived or given, refused unless a regular file stands
+// there that is empty or begins with one of ownFirstLines; never through a link. The
+// descriptor (read-write, closed on exec) or -1, with the refusal or failure in notOpened.
+int OpenOwnFileInPlace(const SaveRequest& request, SaveOutcome& notOpened);
+
 // Writes the content that `write` produces to request.path under the rules above.
 SaveOutcome SaveFile(const SaveRequest& request, const ContentWriter& write);
 

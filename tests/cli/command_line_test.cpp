@@ -290,3 +290,81 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace qav1
+
+namespace qav1 {
+namespace {
+
+struct InfluxCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    std::optional<std::string> queue;
+    std::optional<std::uint64_t> queueMiB;
+    std::optional<double> waitSeconds;
+    std::optional<std::string> station;
+};
+
+void PrintTo(const InfluxCase& c, std::ostream* os) { *os << c.name; }
+
+class InfluxOptionTest : public testing::TestWithParam<InfluxCase> {};
+
+// --influx-url takes the export's place: the format is line protocol, no --output.
+TEST_P(InfluxOptionTest, ReadsTheWritersOptions)
+{
+    const InfluxCase& c = GetParam();
+    const auto parsed = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+    const CommandLine& command = std::get<CommandLine>(parsed);
+    EXPECT_EQ(command.influxUrl, "http://h:8086/write?db=x");
+    EXPECT_EQ(command.format, CommandLine::Format::Influx);
+    EXPECT_EQ(command.influxQueue, c.queue);
+    EXPECT_EQ(command.influxQueueMiB, c.queueMiB);
+    EXPECT_EQ(command.influxWaitSeconds, c.waitSeconds);
+    EXPECT_EQ(command.station, c.station);
+    EXPECT_FALSE(command.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Influx, InfluxOptionTest,
+    testing::Values(InfluxCase{"Capture", {"--influx-url", "http://h:8086/write?db=x", "a.kss"}, {}, {}, {}, {}},
+                    InfluxCase{"Everything",
+                               {"--influx-url=http://h:8086/write?db=x", "--influx-queue", "q", "--influx-queue-limit",
+                                "16", "--influx-wait", "2.5", "--station", "DL1ABC-7", "--format", "influx", "a.kss"},
+                               "q",
+                               16,
+                               2.5,
+                               "DL1ABC-7"},
+                    InfluxCase{"Follow", {"-f", "--influx-url", "http://h:8086/write?db=x", "a.kss"}, {}, {}, {}, {}},
+                    InfluxCase{"ConnectWithRecording",
+                               {"--connect", "h:1", "--record", "r.kss", "--influx-url", "http://h:8086/write?db=x"},
+                               {}, {}, {}, {}},
+                    InfluxCase{"ConnectWithQueue",
+                               {"--connect", "h:1", "--influx-queue", "q", "--influx-url", "http://h:8086/write?db=x"},
+                               "q", {}, {}, {}},
+                    InfluxCase{"StandardInputWithQueue",
+                               {"--influx-queue", "q", "--influx-url", "http://h:8086/write?db=x", "-"}, "q", {}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidInflux, UsageErrorTest,
+    testing::Values(UsageCase{"InfluxWithOutput", {"--influx-url", "http://h/write?db=x", "-o", "x.lp", "a.kss"}},
+                    UsageCase{"InfluxWithJsonLines", {"--influx-url", "http://h/write?db=x", "--format", "jsonl", "a.kss"}},
+                    UsageCase{"InfluxWithCsv", {"--format", "csv", "--influx-url", "http://h/write?db=x", "a.kss"}},
+                    UsageCase{"InfluxTwice", {"--influx-url", "http://h/write?db=x", "--influx-url", "http://h/write?db=y", "a.kss"}},
+                    UsageCase{"ConnectWithoutQueue", {"--connect", "h:1", "--influx-url", "http://h/write?db=x"}},
+                    UsageCase{"StandardInputWithoutQueue", {"--influx-url", "http://h/write?db=x", "-"}},
+                    UsageCase{"QueueWithoutInflux", {"--influx-queue", "q", "a.kss"}},
+                    UsageCase{"TokenFileWithoutInflux", {"--influx-token-file", "t", "a.kss"}},
+                    UsageCase{"QueueLimitWithoutInflux", {"--influx-queue-limit", "1", "a.kss"}},
+                    UsageCase{"WaitWithoutInflux", {"--influx-wait", "1", "a.kss"}},
+                    UsageCase{"QueueLimitZero", {"--influx-url", "http://h/write?db=x", "--influx-queue-limit", "0", "a.kss"}},
+                    UsageCase{"QueueLimitNotANumber", {"--influx-url", "http://h/write?db=x", "--influx-queue-limit", "1G", "a.kss"}},
+                    UsageCase{"QueueLimitBeyondATebibyte",
+                              {"--influx-url", "http://h/write?db=x", "--influx-queue-limit", "1048577", "a.kss"}},
+                    UsageCase{"WaitZero", {"--influx-url", "http://h/write?db=x", "--influx-wait", "0", "a.kss"}},
+                    UsageCase{"StationWithASpace", {"--station", "DL1 ABC", "a.kss"}},
+                    UsageCase{"StationWithAComma", {"--station", "A,B", "a.kss"}},
+                    UsageCase{"StationEmpty", {"--station=", "a.kss"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qav1

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # qav1-decode --format influx into InfluxDB 1.x (Debian's influxdb package), started here on
-# a scratch folder and free ports: a pass written twice is one point per beacon; two beacons
-# at the same second of the satellite clock, one reset apart, are two points; random
+# a scratch folder and free ports: a pass written twice is one point per beacon; beacons at
+# the same second of the satellite clock, of one reset or two, are one point each; random
 # telemetry never changes a field's type. Skipped (status 77) where influxd is not installed.
 #   qav1_influx_test.sh QAV1_DECODE QAV1_MAKE_CAPTURE QAV1_KISS_SERVER
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 decode=$1
 make_capture=$2
 kiss_server=$3
@@ -15,58 +16,15 @@ for tool in influxd curl; do
   fi
 done
 work=$(mktemp -d)
-influxd_pid=
-trap '[ -n "$influxd_pid" ] && kill "$influxd_pid" 2>/dev/null && wait "$influxd_pid"; rm -rf "$work"' EXIT
+trap 'stop_influxd; rm -rf "$work"' EXIT
 cd "$work"
 export LC_ALL=C.UTF-8
 failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-http_port=$("$kiss_server" --free-port)
-rpc_port=$("$kiss_server" --free-port)
-# Every listening port of the server is named: the HTTP API, the meta service's RPC, and
-# the inputs, which stay off.
-cat >influxdb.conf <<EOF
-reporting-disabled = true
-bind-address = "127.0.0.1:$rpc_port"
-[meta]
-  dir = "$work/meta"
-[data]
-  dir = "$work/data"
-  wal-dir = "$work/wal"
-  query-log-enabled = false
-[monitor]
-  store-enabled = false
-# A write of a few thousand points may take more than the default 10 s on a busy machine;
-# a write that times out is only partly stored.
-[coordinator]
-  write-timeout = "300s"
-[http]
-  bind-address = "127.0.0.1:$http_port"
-  log-enabled = false
-[ifql]
-  enabled = false
-  bind-address = "127.0.0.1:0"
-[[graphite]]
-  enabled = false
-[[collectd]]
-  enabled = false
-[[opentsdb]]
-  enabled = false
-[[udp]]
-  enabled = false
-[logging]
-  level = "warn"
-EOF
-influxd -config influxdb.conf >influxd.log 2>&1 &
-influxd_pid=$!
-api="http://127.0.0.1:$http_port"
-for _ in $(seq 300); do
-  curl -fs -o /dev/null "$api/ping" && break
-  sleep 0.1
-done
-curl -fs -o /dev/null "$api/ping" || { echo "influxd did not start: $(tail -5 influxd.log)" >&2; exit 1; }
+. "$here/influxd_scratch.sh"
+start_influxd
 
 # query DATABASE STATEMENT: the JSON answer.
 query() { curl -fsG "$api/query" --data-urlencode "db=$1" --data-urlencode "q=$2"; }
@@ -92,24 +50,29 @@ echo "$answer" | grep -qF '"values":[["1970-01-01T00:00:00Z",30,12397050,210]]' 
 answer=$(query pass 'SHOW SERIES')
 echo "$answer" | grep -qF '"values":[["qav1,reset=7"]]' || fail "series of the pass: $answer"
 
-# 2. Two beacons at the same second of the satellite clock, 2010-01-01T13:23:12Z
-# (1262352192 = 0x4B3DF740), one with reset count 7 and PTB clock 100, the other with 8
-# and 200: two points, written twice. The frames: type 00, "QAV-1" and "CQ", slots 16..28
-# zero, the three clocks little-endian at 29, 33 and 37, and zeros to slot 252.
+# 2. Beacons at the same second of the satellite clock, 2010-01-01T13:23:12Z
+# (1262352192 = 0x4B3DF740): one with reset count 7 and PTB clock 100, one with 8 and 200,
+# and one more with 7 and 400 (a clock that stood still): three points, written twice. The
+# frames: type 00, "QAV-1" and "CQ", slots 16..28 zero, the three clocks little-endian at
+# 29, 33 and 37, and zeros to slot 252.
+# beacon PTB RESET: the clocks' four bytes each, as printf escapes.
 beacon() {
   printf '\300\000\242\202\254\100\100\100\142\206\242\100\100\100\100\140'
   head -c 13 /dev/zero
-  printf '\100\367\075\113'"$1"'\000\000\000'"$2"'\000\000\000'
+  printf '\100\367\075\113'"$1$2"
   head -c 212 /dev/zero
   printf '\300'
 }
-{ beacon '\144' '\007'; beacon '\310' '\010'; } >resets.kss
+# 400 = 0x190: the PTB clock's bytes are 90 01 00 00.
+{ beacon '\144\0\0\0' '\007\0\0\0'; beacon '\310\0\0\0' '\010\0\0\0'; beacon '\220\001\0\0' '\007\0\0\0'; } >resets.kss
 for attempt in 1 2; do
   status=$("$decode" -q --format influx -o - resets.kss | write identity)
-  [ "$status" = 204 ] || fail "write $attempt of the two beacons: HTTP $status $(cat write.answer)"
+  [ "$status" = 204 ] || fail "write $attempt of the beacons: HTTP $status $(cat write.answer)"
 done
-answer=$(query identity 'SELECT count(ptb_rtc_time), sum(ptb_rtc_time) FROM qav1 WHERE time = 1262352192s')
-echo "$answer" | grep -qF '"values":[["2010-01-01T13:23:12Z",2,300]]' || fail "two resets at one second: $answer"
+answer=$(query identity 'SELECT count(ptb_rtc_time), sum(ptb_rtc_time) FROM qav1 WHERE time >= 1262352192s AND time < 1262352193s')
+echo "$answer" | grep -qF '"values":[["2010-01-01T13:23:12Z",3,700]]' || fail "three beacons at one second: $answer"
+answer=$(query identity 'SELECT count(ptb_rtc_time) FROM qav1 WHERE reset = '"'7'"'')
+echo "$answer" | grep -qF ',2]]' || fail "two beacons of reset 7 at one second: $answer"
 
 # 3. Beacons with random telemetry after the pass, in one database: InfluxDB refuses a
 # write whose field changes type, so every one of them is accepted, and the count is the
@@ -122,6 +85,18 @@ status=$("$decode" -q --format influx -o - mixed.kss | write mixed)
 answer=$(query mixed 'SELECT count(resetcount) FROM qav1')
 echo "$answer" | grep -qF "\"values\":[[\"1970-01-01T00:00:00Z\",$((30 + mixed_beacons))]]" \
   || fail "count after random telemetry ($mixed_beacons beacons): $answer"
+
+# 4. The README's recipe of batches through curl -f: every point of the pass is written, and
+# a write that fails makes the pipeline fail.
+curl -fs -o /dev/null -XPOST "$api/query" --data-urlencode "q=CREATE DATABASE recipe" || fail "CREATE DATABASE recipe"
+"$decode" -q --format influx -o - pass.kss | split -l 5000 --filter \
+  "curl -fsS --data-binary @- '$api/write?db=recipe&precision=ns'" || fail "the recipe's pipeline failed"
+answer=$(query recipe 'SELECT count(ptb_rtc_time) FROM qav1')
+echo "$answer" | grep -qF '"values":[["1970-01-01T00:00:00Z",30]]' || fail "the recipe's points: $answer"
+if "$decode" -q --format influx -o - pass.kss | split -l 5000 --filter \
+  "curl -fsS --data-binary @- '$api/write?db=nosuchdatabase&precision=ns'" 2>/dev/null; then
+  fail "the recipe's pipeline succeeded without a database"
+fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
 echo "all InfluxDB checks passed"

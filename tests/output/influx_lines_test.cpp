@@ -61,43 +61,125 @@ TelemetryRecord WithReceptionTime(TelemetryRecord record, std::uint64_t msSince1
     return record;
 }
 
+// A line's parts: everything before the time, and the time.
+struct SplitLine {
+    std::string pointWithoutTime;
+    std::int64_t time = 0;
+};
+
+SplitLine Split(const std::string& line)
+{
+    const std::size_t space = line.rfind(' ');
+    return {line.substr(0, space), std::stoll(line.substr(space + 1))};
+}
+
+// The whole units (seconds, milliseconds) of a nanosecond time, rounded towards the past.
+std::int64_t WholeUnits(std::int64_t ns, std::int64_t unit) { return ns >= 0 ? ns / unit : -((-ns + unit - 1) / unit); }
+
 class InfluxLineTest : public testing::TestWithParam<LineCase> {};
 
+// The point up to its time is the table's; the time is the table's second of the satellite
+// clock (or millisecond of reception), with the digits below it drawn from the fields.
 TEST_P(InfluxLineTest, WritesOnePointPerRecord)
 {
-    EXPECT_EQ(Line(GetParam().record), GetParam().line);
+    const std::string line = Line(GetParam().record);
+    ASSERT_TRUE(line.ends_with('\n'));
+    const SplitLine got = Split(line.substr(0, line.size() - 1));
+    const std::size_t space = GetParam().line.rfind(' ');
+    EXPECT_EQ(got.pointWithoutTime, GetParam().line.substr(0, space));
+    const std::int64_t expected = std::stoll(GetParam().line.substr(space + 1));
+    if (GetParam().record.hasReceptionTime) {
+        EXPECT_EQ(WholeUnits(got.time, 1'000'000), expected / 1'000'000) << got.time;
+    } else {
+        EXPECT_EQ(WholeUnits(got.time, 1'000'000'000), expected / 1'000'000'000) << got.time;
+    }
 }
 
 // The keys are those of --list-entries: 4 error_status, 6 uhf_3_3v_current, 10
-// 3_3v_current_eps. The time is the satellite clock's seconds followed by nine zeros.
+// 3_3v_current_eps. The time is the satellite clock's seconds followed by nine zeros,
+// or the reception's milliseconds followed by six, before the digest's digits.
 INSTANTIATE_TEST_SUITE_P(
     Records, InfluxLineTest,
     testing::Values(
         LineCase{"OnlyTheIntegerEntries", RecordWithoutValues(1292769192, 412800, 7),
-                 "qav1,reset=7 fcpu_rtc_time=1292769192i,ptb_rtc_time=412800i,resetcount=7i 1292769192000000000\n"},
+                 "qav1,reset=7 fcpu_rtc_time=1292769192i,ptb_rtc_time=412800i,resetcount=7i 1292769192000000000"},
         LineCase{"ValuesWithoutTheOnesThatHoldNoNumber",
                  WithValues(RecordWithoutValues(1292769192, 412800, 7),
                             {{4, 3}, {6, 38.9}, {7, std::numeric_limits<double>::infinity()}, {10, -0.25}}),
                  "qav1,reset=7 fcpu_rtc_time=1292769192i,ptb_rtc_time=412800i,resetcount=7i,error_status=3,"
-                 "uhf_3_3v_current=38.9,3_3v_current_eps=-0.25 1292769192000000000\n"},
+                 "uhf_3_3v_current=38.9,3_3v_current_eps=-0.25 1292769192000000000"},
         LineCase{"SmallAndLargeValuesWithAnExponent", WithValues(RecordWithoutValues(1, 0, 0), {{4, 1e-05}, {5, 2.5e+20}}),
                  "qav1,reset=0 fcpu_rtc_time=1i,ptb_rtc_time=0i,resetcount=0i,error_status=1e-05,"
-                 "sd_error_status=2.5e+20 1000000000\n"},
+                 "sd_error_status=2.5e+20 1000000000"},
         // 1683099536077 ms: the timestamp C0 09 00 00 01 87 E0 8C CA CD C0 of gr-satellites.
         LineCase{"HeardAtAKnownTime", WithReceptionTime(RecordWithoutValues(1, 2, 3), 1683099536077),
                  "qav1,reset=3 fcpu_rtc_time=1i,ptb_rtc_time=2i,resetcount=3i,received=\"2023-05-03T07:38:56.077Z\" "
-                 "1000000000\n"},
+                 "1683099536077000000"},
+        LineCase{"HeardAtTheEpoch", WithReceptionTime(RecordWithoutValues(1, 2, 3), 0),
+                 "qav1,reset=3 fcpu_rtc_time=1i,ptb_rtc_time=2i,resetcount=3i,received=\"1970-01-01T00:00:00.000Z\" 0"},
         LineCase{"ClockAtZero", RecordWithoutValues(0, 5, 1),
-                 "qav1,reset=1 fcpu_rtc_time=0i,ptb_rtc_time=5i,resetcount=1i 0\n"},
+                 "qav1,reset=1 fcpu_rtc_time=0i,ptb_rtc_time=5i,resetcount=1i 0"},
         LineCase{"ClockBefore1970", RecordWithoutValues(-1, 0, -3),
-                 "qav1,reset=-3 fcpu_rtc_time=-1i,ptb_rtc_time=0i,resetcount=-3i -1000000000\n"},
+                 "qav1,reset=-3 fcpu_rtc_time=-1i,ptb_rtc_time=0i,resetcount=-3i -1000000000"},
         LineCase{"EarliestClock", RecordWithoutValues(kMin32, kMin32, kMin32),
                  "qav1,reset=-2147483648 fcpu_rtc_time=-2147483648i,ptb_rtc_time=-2147483648i,"
-                 "resetcount=-2147483648i -2147483648000000000\n"},
+                 "resetcount=-2147483648i -2147483648000000000"},
         LineCase{"LatestClock", RecordWithoutValues(kMax32, kMax32, kMax32),
                  "qav1,reset=2147483647 fcpu_rtc_time=2147483647i,ptb_rtc_time=2147483647i,"
-                 "resetcount=2147483647i 2147483647000000000\n"}),
+                 "resetcount=2147483647i 2147483647000000000"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A reception time InfluxDB cannot hold (after 2262-04-11T23:47:16Z, the end of its
+// nanosecond times) leaves the point at the satellite clock; the last one it can hold
+// is kept.
+TEST(InfluxLineRendererTest, ReceptionTimesBeyondInfluxDbsRangeFallBackToTheSatelliteClock)
+{
+    // 2^63 - 2 ns is 9223372036854.775806 ms; with a millionth of a millisecond to spare
+    // for the digest, the last whole millisecond is 9223372036853.
+    const std::int64_t latestMs = 9223372036853;
+    const SplitLine kept = Split(Line(WithReceptionTime(RecordWithoutValues(5, 0, 0), latestMs)));
+    EXPECT_EQ(kept.time / 1'000'000, latestMs);
+    const SplitLine beyond = Split(Line(WithReceptionTime(RecordWithoutValues(5, 0, 0), latestMs + 1)));
+    EXPECT_EQ(beyond.time / 1'000'000'000, 5);
+}
+
+// InfluxDB knows a point by measurement, tags and time: two beacons with other fields
+// at one second of the satellite clock (or one millisecond of reception) are two points;
+// the same record written again is the same point.
+TEST(InfluxLineRendererTest, OnlyTheSameFieldsShareAPoint)
+{
+    const TelemetryRecord one = WithValues(RecordWithoutValues(1262352192, 100, 7), {{4, 1}});
+    const TelemetryRecord other = WithValues(RecordWithoutValues(1262352192, 100, 7), {{4, 2}});
+    EXPECT_EQ(Line(one), Line(one));
+    EXPECT_NE(Split(Line(one)).time, Split(Line(other)).time);
+    EXPECT_EQ(Split(Line(one)).time / 1'000'000'000, Split(Line(other)).time / 1'000'000'000);
+    const TelemetryRecord heard = WithReceptionTime(one, 1683099536077);
+    const TelemetryRecord heardOther = WithReceptionTime(other, 1683099536077);
+    EXPECT_NE(Split(Line(heard)).time, Split(Line(heardOther)).time);
+    EXPECT_EQ(Split(Line(heard)).time / 1'000'000, Split(Line(heardOther)).time / 1'000'000);
+}
+
+// The digest is part of what a point is: the same fields give the same time in every
+// version, or a reception written again by a newer version would be a second point. The
+// expected numbers come from a separate implementation of the digest.
+TEST(InfluxLineRendererTest, TheDigestStaysTheSame)
+{
+    EXPECT_EQ(FieldsDigest(""), 0x9ca066f1a4ab2eeaULL);
+    EXPECT_EQ(FieldsDigest("fcpu_rtc_time=1i,ptb_rtc_time=2i,resetcount=3i"), 0x45afa6206eb1df04ULL);
+}
+
+// The station's tag follows the reset count's; only names that need no escaping are
+// stations.
+TEST(InfluxLineRendererTest, TheStationIsATag)
+{
+    std::string line;
+    InfluxLineRenderer("DL1ABC-7").AppendRecord(line, RecordWithoutValues(1, 2, 3));
+    EXPECT_TRUE(line.starts_with("qav1,reset=3,station=DL1ABC-7 fcpu_rtc_time=1i,")) << line;
+    for (const char* name : {"DL1ABC-7", "a/b_c.d", "12345678901234567890123456789012"}) EXPECT_TRUE(IsStationName(name)) << name;
+    for (const char* name : {"", "A B", "A,B", "A=B", "A\"B", "A\\B", "123456789012345678901234567890123", "Ä"}) {
+        EXPECT_FALSE(IsStationName(name)) << name;
+    }
+}
 
 // The longest line there can be (every value at the longest shortest form, every integer
 // at its widest) stays within the room MaxRecordBytes gives.
