@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
               "option --received: the end comes before the start: 2023-05-04..2023-05-03"},
         Wrong{"ResetNotANumber", {"export", "a.sqlite", "--reset", "seven"}, "option --reset needs a whole number, the ResetCount"},
         Wrong{"OutputWithoutValue", {"export", "a.sqlite", "--output"}, "option --output needs a value"},
-        Wrong{"UnknownFormat", {"export", "a.sqlite", "--format", "xml"}, "unknown format xml (csv or jsonl)"},
+        Wrong{"UnknownFormat", {"export", "a.sqlite", "--format", "xml"}, "unknown format xml (csv, jsonl or influx)"},
         Wrong{"UnknownOption", {"info", "a.sqlite", "--verbose"}, "unknown option --verbose"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -204,7 +204,7 @@ grep -qxF "bom.txt: SatNOGS frame export, 1 frames, 1 beacons, 0 new, 1 already 
 cp bom.txt $'new\nline;\e[31mred.txt'
 expect_status 0 "$archive" import -q passes.sqlite $'new\nline;\e[31mred.txt'
 expect_status 0 "$archive" info passes.sqlite
-grep -qF "source 'new'\$'\\n''line;'\$'\\033''[31mred.txt': SatNOGS frame export, 1 beacon in 1 reception" out \
+grep -qxF "  also imported as 'new'\$'\\n''line;'\$'\\033''[31mred.txt'" out \
   || fail "info names a source raw: $(cat -v out)"
 
 # One line of a gibibyte after a frame line is one line not understood, read in bounded

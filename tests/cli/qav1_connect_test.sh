@@ -95,7 +95,10 @@ for format in csv jsonl influx; do
   "$decode" --format "$format" -o "plain.$format" pass.kss >/dev/null || fail "plain --format $format failed"
   "$decode" --format "$format" -o "again.$format" "live.$format.kss" >/dev/null || fail "--format $format on the recording failed"
   cmp -s "live.$format" "again.$format" || fail "--connect --format $format differs from a plain run on the recording"
-  without_times "live.$format" | cmp -s - "plain.$format" || fail "--connect --format $format differs from a plain run"
+  # A point's time is its reception time, which only the recording keeps.
+  if [ "$format" != influx ]; then
+    without_times "live.$format" | cmp -s - "plain.$format" || fail "--connect --format $format differs from a plain run"
+  fi
   timeout 60 "$decode" -f --idle-exit 0.5 --format "$format" -o "followed.$format" pass.kss >/dev/null 2>err \
     || fail "--follow --format $format: $(cat err)"
   cmp -s "followed.$format" "plain.$format" || fail "--follow --format $format differs from a plain run"

@@ -630,14 +630,14 @@ row_append_continues_a_recording() {
   "$make_capture" first.kss 4 7 >/dev/null && "$make_capture" second.kss 6 9 >/dev/null
   cp first.kss rec.kss
   serve "second.kss:0:end:close"
-  "$decode" --connect "127.0.0.1:$port" --once --append --record rec.kss -o x.csv >out 2>err
+  "$decode" --connect "127.0.0.1:$port" --once --append --no-stamp --record rec.kss -o x.csv >out 2>err
   local got=$?
   [ "$got" -eq 0 ] || fail "exit status $got; err: $(cat err)"
   cat first.kss second.kss | cmp -s - rec.kss || fail "rec.kss is not the first recording and the bytes served"
   [ "$(wc -l <x.csv)" -eq 7 ] || fail "x.csv: $(wc -l <x.csv) lines, expected the header and 6 records"
   grep -qF ", recording appended to rec.kss" out || fail "$(cat out)"
   serve "second.kss:0:end:close"
-  "$decode" --connect "127.0.0.1:$port" --once --append --record begun.kss -o y.csv >out 2>err || fail "a missing file: $(cat err)"
+  "$decode" --connect "127.0.0.1:$port" --once --append --no-stamp --record begun.kss -o y.csv >out 2>err || fail "a missing file: $(cat err)"
   cmp -s begun.kss second.kss || fail "the recording begun by --append is not the bytes served"
   stop_servers
 }
@@ -647,12 +647,12 @@ row_append_continues_a_recording() {
 row_second_recorder_is_refused() {
   "$make_capture" pass.kss 30 7 >/dev/null && "$make_capture" other.kss 5 9 >/dev/null
   serve "pass.kss:0:end:hold"
-  "$decode" --connect "127.0.0.1:$port" --record rec.kss -o first.csv >first.out 2>first.err &
+  "$decode" --connect "127.0.0.1:$port" --no-stamp --record rec.kss -o first.csv >first.out 2>first.err &
   local first=$! size
   size=$(stat -c %s pass.kss)
   for _ in $(seq 400); do [ "$(stat -c %s rec.kss 2>/dev/null)" = "$size" ] && break; sleep 0.05; done
   serve "other.kss:0:end:close"
-  "$decode" --connect "127.0.0.1:$port" --once --append --record rec.kss -o second.csv >out 2>err
+  "$decode" --connect "127.0.0.1:$port" --once --append --no-stamp --record rec.kss -o second.csv >out 2>err
   local got=$?
   [ "$got" -eq 1 ] || fail "the second recorder: exit status $got; err: $(cat err)"
   [ "$(cat err)" = "qav1-decode: recording not started: rec.kss: rec.kss is being written by another run of the program; it is left as it is" ] \
@@ -694,7 +694,7 @@ row_second_follower_into_one_export_is_refused() {
 row_recording_stopped_by_the_file_size_limit() {
   "$make_capture" pass.kss 100 7 >/dev/null
   serve "pass.kss:0:end:hold"
-  (ulimit -f 8 && exec "$decode" --connect "127.0.0.1:$port" --record rec.kss -o - >/dev/null 2>err)
+  (ulimit -f 8 && exec "$decode" --connect "127.0.0.1:$port" --no-stamp --record rec.kss -o - >/dev/null 2>err)
   local got=$? size
   size=$(stat -c %s rec.kss)
   [ "$got" -eq 1 ] || fail "exit status $got; err: $(cat err)"
@@ -723,7 +723,7 @@ row_summary_never_goes_into_the_data() {
     cmp -s "$into" "$equal" || fail "$name: $into: $(tail -c 200 "$into" | od -c | tail -4)"
     grep -qF "written to /dev/stdout" err || fail "$name: no summary on standard error: $(cat err)"
   done <<'TABLE'
-recording|--record /dev/stdout -o x.csv|rec.bin|pass.kss
+recording|--no-stamp --record /dev/stdout -o x.csv|rec.bin|pass.kss
 follow|--follow --idle-exit 0.3 -o /dev/stdout pass.kss|out.csv|plain.csv
 one-shot|-o /dev/stdout pass.kss|out.csv|plain.csv
 TABLE
