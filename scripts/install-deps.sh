@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev desktop-file-utils appstream shared-mime-info lintian
   time
+  # The tests' own HTTP servers (SatNOGS DB and InfluxDB stand-ins) and pseudo-terminals.
+  python3
   # The live link's tests run against Dire Wolf and InfluxDB 1.x; they are skipped where
   # these cannot be installed.
   direwolf influxdb curl
