@@ -36,7 +36,8 @@ protected:
         page.BindInt(1, 2);
         page.BindText(2, kDb);
         page.BindInt(3, 99999);
-        page.BindText(4, std::string(kDb) + "/api/telemetry/?satellite=99999&page=1");
+        const std::string pageUrl = std::string(kDb) + "/api/telemetry/?satellite=99999&page=1";
+        page.BindText(4, pageUrl);  // bound without a copy: it must outlive the step
         page.BindInt(5, 1683100000000);
         page.Run();
         archive_->Db().Execute("UPDATE receptions SET station = 'DL1ABC' WHERE source = 2");
