@@ -181,14 +181,6 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
     return std::nullopt;
 }
 
-struct FormatName {
-    std::string_view name;
-    ArchiveCommand::Format format;
-};
-constexpr std::array kFormats{FormatName{"csv", ArchiveCommand::Format::Csv},
-                              FormatName{"jsonl", ArchiveCommand::Format::JsonLines},
-                              FormatName{"influx", ArchiveCommand::Format::Influx}};
-
 }  // namespace
 
 std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std::string_view> arguments)
@@ -231,12 +223,10 @@ std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std
         } else if (auto format = take(kFormatOption)) {
             if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
             const std::string_view name = std::get<std::string_view>(*format);
-            const auto* known = std::ranges::find(kFormats, name, &FormatName::name);
-            if (known == kFormats.end()) {
-                return Usage("unknown format " + std::string(name) + " (csv, jsonl or influx)");
-            }
+            const std::optional<ExportFormat> known = FormatNamed(name);
+            if (!known) return Usage("unknown format " + std::string(name) + " (" + FormatNamesText() + ")");
             NoteExportOption(state, argument);
-            command.format = known->format;
+            command.format = *known;
         } else if (auto threads = take(kThreadsOption)) {
             if (const auto* error = std::get_if<UsageError>(&*threads)) return *error;
             const std::optional<int> count = RenderThreads(std::get<std::string_view>(*threads));

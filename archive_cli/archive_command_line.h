@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive_reader.h"
+#include "export_formats.h"
 #include "network_options.h"
 #include "option_values.h"
 
@@ -16,7 +17,7 @@ namespace qav1 {
 // What qav1-archive was asked to do.
 struct ArchiveCommand {
     enum class Action { Import, Export, Info, Pull, Share, ShowHelp, ShowVersion };
-    enum class Format { Csv, JsonLines, Influx };
+    using Format = ExportFormat;
     Action action = Action::ShowHelp;
     std::string archive;
     std::vector<std::string> sources;   // import

@@ -160,26 +160,16 @@ int ImportAll(const ArchiveCommand& command)
 std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command, InfluxWriter* influx)
 {
     if (influx != nullptr) return std::make_unique<InfluxFeedSink>(*influx, std::string());
-    if (command.format == ArchiveCommand::Format::Influx) {
-        return std::make_unique<InfluxStreamSink>(
-            command.output == "-" ? std::nullopt : std::optional(InfluxExportRequest(command.archive, command.output)),
-            command.renderThreads);
-    }
-    const bool jsonLines = command.format == ArchiveCommand::Format::JsonLines;
-    // JSON Lines hold each record's reception time in every export; CSV on request.
-    const CsvColumns columns = command.receptionTime ? CsvColumns::ReceptionTimeFirst : CsvColumns::Standard;
-    if (command.output == "-") {
-        if (jsonLines) return std::make_unique<JsonLinesStreamSink>(std::nullopt, command.renderThreads);
-        return std::make_unique<CsvStreamSink>(std::nullopt, RenderLocale::System(), command.renderThreads, columns);
-    }
     // The archive stands where a capture stands for qav1-decode: the export is named after
     // it and never replaces it, nor any file but an earlier export.
-    if (jsonLines) {
-        return std::make_unique<JsonLinesStreamSink>(
-            ArchiveExportRequest(command.archive, command.output, ArchiveExportFormat::JsonLines), command.renderThreads);
-    }
-    return std::make_unique<CsvStreamSink>(ArchiveExportRequest(command.archive, command.output, ArchiveExportFormat::Csv),
-                                           RenderLocale::System(), command.renderThreads, columns);
+    std::optional<SaveRequest> request;
+    if (command.output != "-") request = ArchiveExportRequest(command.archive, command.output, command.format);
+    // JSON Lines hold each record's reception time in every export; CSV on request.
+    return MakeExportStreamSink(
+        command.format, std::move(request),
+        ExportSettings{.locale = RenderLocale::System(),
+                       .csvColumns = command.receptionTime ? CsvColumns::ReceptionTimeFirst : CsvColumns::Standard,
+                       .renderThreads = command.renderThreads});
 }
 
 int ExportOne(const ArchiveCommand& command)

@@ -43,15 +43,6 @@ std::optional<double> Seconds(std::string_view text)
     return seconds;
 }
 
-struct FormatName {
-    std::string_view name;
-    CommandLine::Format format;
-};
-
-constexpr std::array kFormats{FormatName{"csv", CommandLine::Format::Csv},
-                              FormatName{"jsonl", CommandLine::Format::JsonLines},
-                              FormatName{"influx", CommandLine::Format::Influx}};
-
 // Sending to InfluxDB takes the place of the export; its other options need it.
 std::optional<UsageError> FinishInflux(const CommandLine& command, bool formatGiven)
 {
@@ -205,11 +196,9 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
         } else if (auto format = TakeValue(kFormatOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
             const std::string_view name = std::get<std::string_view>(*format);
-            const auto* known = std::ranges::find(kFormats, name, &FormatName::name);
-            if (known == kFormats.end()) {
-                return Usage("unknown format " + std::string(name) + " (csv, jsonl or influx)");
-            }
-            command.format = known->format;
+            const std::optional<ExportFormat> known = FormatNamed(name);
+            if (!known) return Usage("unknown format " + std::string(name) + " (" + FormatNamesText() + ")");
+            command.format = *known;
             formatGiven = true;
         } else if (auto station = TakeValue(kStationOption, arguments, i)) {
             if (const auto* error = std::get_if<UsageError>(&*station)) return *error;

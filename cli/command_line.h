@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export_formats.h"
 #include "link_address.h"
 #include "option_values.h"
 
@@ -19,7 +20,7 @@ inline constexpr std::string_view kStandardInput = "-";
 // What qav1-decode was asked to do.
 struct CommandLine {
     enum class Action { Decode, ShowHelp, ShowVersion, ListEntries };
-    enum class Format { Csv, JsonLines, Influx };
+    using Format = ExportFormat;
     Action action = Action::Decode;
     Format format = Format::Csv;
     bool quiet = false;                 // --quiet: no summary lines, errors only

@@ -63,7 +63,8 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
         request->growInPlace = true;
         if (options.recordPath) request->capturePath = *options.recordPath;
     }
-    FollowedExportSink lines(locale, options.format, options.csvColumns, nullptr, options.station);
+    FollowedExportSink lines(options.format,
+                             ExportSettings{.locale = locale, .csvColumns = options.csvColumns, .station = options.station});
     RecordSink& target = options.sendTo != nullptr ? *options.sendTo : lines;
     if (options.sendTo == nullptr && !lines.Open(request)) {
         recording.Drop();

@@ -16,7 +16,7 @@ namespace qav1 {
 
 struct ConnectOptions {
     LinkAddress address;
-    FollowedExportSink::Format format = FollowedExportSink::Format::Csv;
+    ExportFormat format = ExportFormat::Csv;
     CsvColumns csvColumns = CsvColumns::Standard;
     std::optional<SaveRequest> exportRequest;  // where the export goes; none for standard output
     std::string outputPath;                    // as the user gave it; "-" is standard output

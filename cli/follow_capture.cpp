@@ -58,7 +58,10 @@ FollowedCapture FollowCapture(const FollowOptions& options, const RenderLocale& 
                               const MessageSink& notify)
 {
     auto state = std::make_unique<DecoderState>();
-    FollowedExportSink lines(locale, options.format, options.csvColumns, options.limits, options.station);
+    FollowedExportSink lines(options.format, ExportSettings{.locale = locale,
+                                                           .csvColumns = options.csvColumns,
+                                                           .limits = options.limits,
+                                                           .station = options.station});
     RecordSink& target = options.sendTo != nullptr ? *options.sendTo : lines;
     // Each record is counted against the limits as it comes, before its line is written.
     std::optional<LimitsCheckSink> checked;

@@ -19,7 +19,7 @@ struct FollowOptions {
     std::string outputPath;                // "-" is standard output
     std::optional<SaveRequest> exportRequest;  // where the export goes; none for standard output
     std::optional<double> idleExitSeconds;  // finish after so long without growth
-    FollowedExportSink::Format format = FollowedExportSink::Format::Csv;
+    ExportFormat format = ExportFormat::Csv;
     CsvColumns csvColumns = CsvColumns::Standard;
     std::chrono::milliseconds pollInterval{200};
     // Given limits, JSON Lines records tell which values are outside them and every record

@@ -8,7 +8,7 @@
 #include "derived_output_path.h"
 #include "descriptor_device.h"
 #include "entry_list.h"
-#include "export_format.h"
+#include "export_formats.h"
 #include "export_phase_sink.h"
 #include "follow_capture.h"
 #include "influx_feed.h"
@@ -80,20 +80,15 @@ std::unique_ptr<RecordSink> ExportSinkFor(const CommandLine& command, const std:
                                           InfluxWriter* influx)
 {
     if (influx != nullptr) return std::make_unique<InfluxFeedSink>(*influx, command.station.value_or(""));
-    const CsvColumns columns = CsvColumnsFor(command);
     // The paths' bytes go to the system as they were given, whatever their encoding.
     std::optional<SaveRequest> request;
     if (command.output != "-") request = ExportRequestFor(command.format, capturePath, command.output);
-    switch (command.format) {
-    case CommandLine::Format::JsonLines:
-        return std::make_unique<JsonLinesStreamSink>(std::move(request), command.renderThreads, limits);
-    case CommandLine::Format::Influx:
-        return std::make_unique<InfluxStreamSink>(std::move(request), command.renderThreads,
-                                                  command.station.value_or(""));
-    case CommandLine::Format::Csv:
-        break;
-    }
-    return std::make_unique<CsvStreamSink>(std::move(request), locale, command.renderThreads, columns);
+    return MakeExportStreamSink(command.format, std::move(request),
+                                ExportSettings{.locale = locale,
+                                               .csvColumns = CsvColumnsFor(command),
+                                               .limits = limits,
+                                               .station = command.station.value_or(""),
+                                               .renderThreads = command.renderThreads});
 }
 
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& capturePath, bool exportOnStandardOutput)
@@ -273,7 +268,7 @@ int FollowOne(const CommandLine& command, const LimitsTable* limits, InfluxWrite
                                                                        : std::optional(ExportRequestFor(
                                                                              command.format, capture, command.output)),
                                 .idleExitSeconds = command.idleExitSeconds,
-                                .format = FollowedFormat(command.format),
+                                .format = command.format,
                                 .csvColumns = CsvColumnsFor(command),
                                 .pollInterval = std::chrono::milliseconds(200),
                                 .limits = limits,
@@ -321,7 +316,7 @@ int ConnectOne(const CommandLine& command, InfluxWriter* influx)
         influx != nullptr ? std::make_unique<InfluxFeedSink>(*influx, command.station.value_or("")) : nullptr;
     const ConnectOptions options{
         .address = *command.connect,
-        .format = FollowedFormat(command.format),
+        .format = command.format,
         .csvColumns = CsvColumnsFor(command),
         .exportRequest = command.output == "-" || influx != nullptr
                              ? std::nullopt

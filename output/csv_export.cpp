@@ -1,6 +1,7 @@
 #include "csv_export.h"
 
 #include "entry_catalogue.h"
+#include "export_formats.h"
 #include "ordered_batch_writer.h"
 #include "reception_time_text.h"
 #include "renderings.h"
@@ -83,18 +84,35 @@ char* CsvLineRenderer::WriteRecord(char* out, std::string_view timeBytes, const 
 
 namespace {
 
-// One per rendering thread: the time writer keeps the day it rendered last.
-class CsvBatchRenderer final : public BatchRenderer {
+// The time writer keeps the day it rendered last.
+class CsvFormatRenderer final : public FormatRenderer {
 public:
-    explicit CsvBatchRenderer(const CsvLineRenderer& renderer) : renderer_(renderer) {}
+    explicit CsvFormatRenderer(const CsvLineRenderer& renderer) : renderer_(renderer) {}
 
-    void Render(std::span<const TelemetryRecord> records, LineBlock& out) override
+    std::unique_ptr<FormatRenderer> Copy() const override { return std::make_unique<CsvFormatRenderer>(renderer_); }
+    std::string Header() const override { return HeaderLine(renderer_.Columns()); }
+
+    void Append(LineBlock& out, const TelemetryRecord& record) override
     {
-        for (const TelemetryRecord& record : records) {
-            const std::string_view time = renderer_.TimeBytes(record);
-            char* at = out.Reserve(renderer_.MaxRecordBytes(time.size()));
-            out.EndAt(renderer_.WriteRecord(at, time, record));
+        const std::string_view time = renderer_.TimeBytes(record);
+        char* at = out.Reserve(renderer_.MaxRecordBytes(time.size()));
+        out.EndAt(renderer_.WriteRecord(at, time, record));
+    }
+
+    // The time (field 0) and entry k's field (k - 3), each with its ";"; the standard
+    // columns only.
+    bool AppendEntriesOnly(std::string& out, std::string_view line, const std::vector<int>& entries) const override
+    {
+        if (renderer_.Columns() != CsvColumns::Standard) return false;
+        const std::vector<std::string_view> fields = SeparatedFields(line, ';');
+        out += fields[0];
+        out += ';';
+        for (int k : entries) {
+            out += fields[static_cast<std::size_t>(k - kFirstValueEntry + 1)];
+            out += ';';
         }
+        out += fields.back();  // the line end after the last ";"
+        return true;
     }
 
 private:
@@ -102,6 +120,16 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<FormatRenderer> MakeCsvRenderer(const CsvLineRenderer& renderer)
+{
+    return std::make_unique<CsvFormatRenderer>(renderer);
+}
+
+std::unique_ptr<FormatRenderer> MakeCsvRenderer(const RenderLocale& locale, CsvColumns columns)
+{
+    return MakeCsvRenderer(CsvLineRenderer(locale, columns));
+}
 
 std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const RenderLocale& locale, int renderThreads,
                                                       CsvColumns columns)
@@ -112,10 +140,7 @@ std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const R
 std::unique_ptr<OrderedBatchWriter> MakeCsvLineWriter(QIODevice& device, const CsvLineRenderer& renderer,
                                                       int renderThreads)
 {
-    auto writer = std::make_unique<OrderedBatchWriter>(
-        device, RenderersForThreads<CsvBatchRenderer>(renderThreads, renderer), kExportRecordsPerBatch);
-    writer->WriteNow(HeaderLine(renderer.Columns()));
-    return writer;
+    return MakeFormatWriter(device, CsvFormatRenderer(renderer), renderThreads);
 }
 
 std::string CsvHeaderLine(CsvColumns columns) { return HeaderLine(columns); }
@@ -139,8 +164,7 @@ WriteEnd WriteCsvExport(QIODevice& device, const RecordTable& table, const CsvLi
 
 SaveRequest CsvExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    return ExportRequest(capturePath, namedPath, ".csv",
-                         {CsvHeaderLine(CsvColumns::Standard), CsvHeaderLine(CsvColumns::ReceptionTimeFirst)});
+    return ExportRequestFor(ExportFormat::Csv, capturePath, namedPath);
 }
 
 ExportOutcome WriteCsvExportFile(const std::string& exportPath, const std::string& capturePath,

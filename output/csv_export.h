@@ -3,6 +3,7 @@
 #include "decode_run.h"
 #include "export_stream_sink.h"
 #include "export_target.h"
+#include "format_renderer.h"
 #include "record_model.h"
 #include "ordered_batch_writer.h"
 #include "record_sink.h"
@@ -59,6 +60,10 @@ private:
 // 4..148, trailing spaces kept, after "Reception Time (UTC);" when that column is asked
 // for. It tells an earlier export from other files.
 std::string CsvHeaderLine(CsvColumns columns = CsvColumns::Standard);
+
+// The export's renderer (see FormatRenderer) in the locale and columns, or as a copy of renderer.
+std::unique_ptr<FormatRenderer> MakeCsvRenderer(const RenderLocale& locale, CsvColumns columns = CsvColumns::Standard);
+std::unique_ptr<FormatRenderer> MakeCsvRenderer(const CsvLineRenderer& renderer);
 
 // A writer of export lines to device, the header line already written: records given
 // to it are rendered on renderThreads threads (0: as many as suit this machine) and

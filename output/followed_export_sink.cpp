@@ -2,9 +2,8 @@
 
 namespace qav1 {
 
-FollowedExportSink::FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns,
-                                       const LimitsTable* limits, const std::string& station)
-    : csv_(locale, csvColumns), json_(limits), influx_(station), format_(format)
+FollowedExportSink::FollowedExportSink(ExportFormat format, const ExportSettings& settings)
+    : renderer_(MakeFormatRenderer(format, settings))
 {
 }
 
@@ -18,13 +17,11 @@ bool FollowedExportSink::Open(const std::optional<SaveRequest>& request)
         failure_ = reason;
         return false;
     }
-    if (format_ != Format::Csv) return true;
-    std::string header;
-    csv_.AppendHeader(header);
-    return Write(header);
+    const std::string header = renderer_->Header();
+    return header.empty() || Write(header);
 }
 
-bool FollowedExportSink::Write(const std::string& bytes)
+bool FollowedExportSink::Write(std::string_view bytes)
 {
     if (failed_) return false;
     QIODevice& device = target_->Device();
@@ -38,17 +35,9 @@ bool FollowedExportSink::Write(const std::string& bytes)
 void FollowedExportSink::RecordDecoded()
 {
     if (failed_) return;
-    line_.clear();
-    if (format_ == Format::JsonLines) {
-        json_.AppendRecord(line_, record_);
-    } else if (format_ == Format::Influx) {
-        influx_.AppendRecord(line_, record_);
-    } else {
-        const std::string_view time = csv_.TimeBytes(record_);
-        line_.resize(csv_.MaxRecordBytes(static_cast<std::size_t>(time.size())));
-        line_.resize(static_cast<std::size_t>(csv_.WriteRecord(line_.data(), time, record_) - line_.data()));
-    }
-    Write(line_);
+    line_.Clear();
+    renderer_->Append(line_, record_);
+    Write(std::string_view(line_.Data(), line_.Size()));
 }
 
 ExportOutcome FollowedExportSink::Finish(const std::string& /*capturePath*/, const ExportContext& /*context*/)

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "csv_export.h"
+#include "export_formats.h"
 #include "export_target.h"
-#include "influx_lines.h"
-#include "json_lines.h"
+#include "format_renderer.h"
 #include "record_sink.h"
-#include "render_locale.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qav1 {
 
@@ -20,13 +19,8 @@ namespace qav1 {
 // are byte for byte the export of the finished capture.
 class FollowedExportSink final : public RecordSink {
 public:
-    enum class Format { Csv, JsonLines, Influx };
-
-    // With limits (which must outlive the sink), JSON Lines records tell which values are
-    // outside them.
-    // With a station's name, line protocol points get its tag.
-    FollowedExportSink(const RenderLocale& locale, Format format, CsvColumns csvColumns = CsvColumns::Standard,
-                       const LimitsTable* limits = nullptr, const std::string& station = {});
+    // The lines of the format, rendered as the settings say (the render threads aside).
+    FollowedExportSink(ExportFormat format, const ExportSettings& settings);
 
     // Opens the export and writes its header; false, with the reason in Failure(), when it
     // cannot. Without a request the export goes to standard output.
@@ -42,16 +36,13 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    bool Write(const std::string& bytes);
+    bool Write(std::string_view bytes);
 
-    CsvLineRenderer csv_;
-    JsonLinesRenderer json_;
-    InfluxLineRenderer influx_;
-    Format format_;
+    std::unique_ptr<FormatRenderer> renderer_;
     std::unique_ptr<ExportTarget> target_;
     std::string path_;
     TelemetryRecord record_;  // every frame is decoded into it, as into a table's slot
-    std::string line_;
+    LineBlock line_;
     bool failed_ = false;
     std::string failure_;
 };

@@ -1,5 +1,6 @@
 #include "influx_lines.h"
 
+#include "export_formats.h"
 #include "entry_keys.h"
 #include "json_lines.h"
 #include "reception_time_text.h"
@@ -150,15 +151,17 @@ void InfluxLineRenderer::AppendRecord(std::string& out, const TelemetryRecord& r
 
 namespace {
 
-class InfluxBatchRenderer final : public BatchRenderer {
+class InfluxFormatRenderer final : public FormatRenderer {
 public:
-    explicit InfluxBatchRenderer(const std::string& station = {}) : renderer_(station) {}
-    void Render(std::span<const TelemetryRecord> records, LineBlock& out) override
+    explicit InfluxFormatRenderer(const std::string& station) : renderer_(station) {}
+    explicit InfluxFormatRenderer(const InfluxLineRenderer& renderer) : renderer_(renderer) {}
+
+    std::unique_ptr<FormatRenderer> Copy() const override { return std::make_unique<InfluxFormatRenderer>(renderer_); }
+
+    void Append(LineBlock& out, const TelemetryRecord& record) override
     {
-        for (const TelemetryRecord& record : records) {
-            char* at = out.Reserve(renderer_.MaxRecordBytes());
-            out.EndAt(renderer_.WriteRecord(at, record));
-        }
+        char* at = out.Reserve(renderer_.MaxRecordBytes());
+        out.EndAt(renderer_.WriteRecord(at, record));
     }
 
 private:
@@ -167,15 +170,19 @@ private:
 
 }  // namespace
 
+std::unique_ptr<FormatRenderer> MakeInfluxRenderer(const std::string& station)
+{
+    return std::make_unique<InfluxFormatRenderer>(station);
+}
+
 std::unique_ptr<OrderedBatchWriter> MakeInfluxWriter(QIODevice& device, int renderThreads, const std::string& station)
 {
-    return std::make_unique<OrderedBatchWriter>(
-        device, RenderersForThreads<InfluxBatchRenderer>(renderThreads, station), kExportRecordsPerBatch);
+    return MakeFormatWriter(device, InfluxFormatRenderer(station), renderThreads);
 }
 
 SaveRequest InfluxExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    return ExportRequest(capturePath, namedPath, ".lp", {InfluxLineRenderer::FirstBytes()});
+    return ExportRequestFor(ExportFormat::Influx, capturePath, namedPath);
 }
 
 InfluxStreamSink::InfluxStreamSink(std::optional<SaveRequest> request, int renderThreads, const std::string& station)

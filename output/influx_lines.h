@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export_stream_sink.h"
+#include "format_renderer.h"
 #include "ordered_batch_writer.h"
 #include "record_model.h"
 #include "safe_save.h"
@@ -78,6 +79,9 @@ private:
     std::string tags_;  // the tags after the reset count's: ",station=..." or nothing
     std::size_t maxRecordBytes_ = 0;
 };
+
+// The renderer of line protocol (see FormatRenderer), with the station's tag where one is named.
+std::unique_ptr<FormatRenderer> MakeInfluxRenderer(const std::string& station = {});
 
 // A writer of line protocol to device, rendering on renderThreads threads (0: as many as
 // suit this machine), in the records' order, with the station's tag where one is named.

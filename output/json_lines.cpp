@@ -1,5 +1,6 @@
 #include "json_lines.h"
 
+#include "export_formats.h"
 #include "entry_catalogue.h"
 #include "entry_keys.h"
 #include "reception_time_text.h"
@@ -231,30 +232,55 @@ void JsonLinesRenderer::AppendRecord(std::string& out, const TelemetryRecord& re
 
 namespace {
 
-// One per rendering thread: each keeps the texts of the numbers it wrote lately.
-class JsonLinesBatchRenderer final : public BatchRenderer {
+// Each copy keeps the texts of the numbers it wrote lately.
+class JsonLinesFormatRenderer final : public FormatRenderer {
 public:
-    explicit JsonLinesBatchRenderer(const LimitsTable* limits) : renderer_(limits) {}
+    explicit JsonLinesFormatRenderer(const LimitsTable* limits) : limits_(limits), renderer_(limits) {}
 
-    void Render(std::span<const TelemetryRecord> records, LineBlock& out) override
+    // A fresh renderer: the texts kept are only a cache.
+    std::unique_ptr<FormatRenderer> Copy() const override { return std::make_unique<JsonLinesFormatRenderer>(limits_); }
+
+    void Append(LineBlock& out, const TelemetryRecord& record) override
     {
-        for (const TelemetryRecord& record : records) {
-            char* at = out.Reserve(renderer_.MaxRecordBytes());
-            out.EndAt(renderer_.WriteRecord(at, record));
+        char* at = out.Reserve(renderer_.MaxRecordBytes());
+        out.EndAt(renderer_.WriteRecord(at, record));
+    }
+
+    // The reception time (member 0), the satellite time (member 1, entry 1) and entry k's
+    // member (k). Keys and values hold no commas; a line with limits is not cut.
+    bool AppendEntriesOnly(std::string& out, std::string_view line, const std::vector<int>& entries) const override
+    {
+        if (limits_ != nullptr) return false;
+        const std::size_t close = line.rfind('}');
+        const std::vector<std::string_view> members = SeparatedFields(line.substr(1, close - 1), ',');
+        out += '{';
+        out += members[0];
+        out += ',';
+        out += members[static_cast<std::size_t>(kFirstEntry)];
+        for (int k : entries) {
+            out += ',';
+            out += members[static_cast<std::size_t>(k)];
         }
+        out += line.substr(close);
+        return true;
     }
 
 private:
+    const LimitsTable* limits_;
     JsonLinesRenderer renderer_;
 };
 
 }  // namespace
 
+std::unique_ptr<FormatRenderer> MakeJsonLinesRenderer(const LimitsTable* limits)
+{
+    return std::make_unique<JsonLinesFormatRenderer>(limits);
+}
+
 std::unique_ptr<OrderedBatchWriter> MakeJsonLinesWriter(QIODevice& device, int renderThreads,
                                                         const LimitsTable* limits)
 {
-    return std::make_unique<OrderedBatchWriter>(
-        device, RenderersForThreads<JsonLinesBatchRenderer>(renderThreads, limits), kExportRecordsPerBatch);
+    return MakeFormatWriter(device, JsonLinesFormatRenderer(limits), renderThreads);
 }
 
 bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThreads)
@@ -264,9 +290,7 @@ bool WriteJsonLines(QIODevice& device, const RecordTable& table, int renderThrea
 
 SaveRequest JsonLinesExportRequest(const std::string& capturePath, const std::optional<std::string>& namedPath)
 {
-    // Every JSON Lines export that is not empty begins with one of these.
-    return ExportRequest(capturePath, namedPath, ".jsonl",
-                         {JsonLinesRenderer::FirstBytes(), JsonLinesRenderer::FirstBytesBeforeReceptionTimes()});
+    return ExportRequestFor(ExportFormat::JsonLines, capturePath, namedPath);
 }
 
 JsonLinesStreamSink::JsonLinesStreamSink(std::optional<SaveRequest> request, int renderThreads,

@@ -3,6 +3,7 @@
 #include "export_stream_sink.h"
 #include "entry_limits.h"
 #include "export_target.h"
+#include "format_renderer.h"
 #include "ordered_batch_writer.h"
 #include "record_model.h"
 #include "record_sink.h"
@@ -83,6 +84,9 @@ private:
     static constexpr std::size_t kNumberSlots = std::size_t{1} << kNumberSlotBits;
     std::vector<KnownNumber> knownNumbers_;  // (kLastEntry + 1) × kNumberSlots
 };
+
+// The renderer of JSON Lines (see FormatRenderer), with the limits when given.
+std::unique_ptr<FormatRenderer> MakeJsonLinesRenderer(const LimitsTable* limits = nullptr);
 
 // A writer of JSON Lines to device: records given to it are rendered on renderThreads
 // threads (0: as many as suit this machine) and written in their order, in large blocks.

@@ -136,15 +136,4 @@ inline constexpr std::uint32_t kExportRecordsPerBatch = 256;
 // asked after every batch, answers Abandon.
 WriteEnd WriteTableLines(OrderedBatchWriter& writer, const RecordTable& table, const YieldToWindow& yieldToWindow = {});
 
-// renderThreads renderers of one kind, made with the same arguments; 0 threads: as many as
-// suit this machine.
-template <typename Renderer, typename... Arguments>
-std::vector<std::unique_ptr<BatchRenderer>> RenderersForThreads(int renderThreads, const Arguments&... arguments)
-{
-    if (renderThreads <= 0) renderThreads = OrderedBatchWriter::DefaultThreads();
-    std::vector<std::unique_ptr<BatchRenderer>> renderers;
-    for (int i = 0; i < renderThreads; ++i) renderers.push_back(std::make_unique<Renderer>(arguments...));
-    return renderers;
-}
-
 }  // namespace qav1

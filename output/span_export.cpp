@@ -1,7 +1,6 @@
 #include "span_export.h"
 
-#include "csv_export.h"
-#include "json_lines.h"
+#include "format_renderer.h"
 
 #include <algorithm>
 #include <string_view>
@@ -12,58 +11,17 @@ namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
 
-// The fields of a line whose every field ends in `separator`, up to the line end.
-std::vector<std::string_view> Fields(std::string_view line, char separator)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (std::size_t at = line.find(separator); at != std::string_view::npos; at = line.find(separator, start)) {
-        fields.push_back(line.substr(start, at - start));
-        start = at + 1;
-    }
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
-// The kept CSV fields: the time (field 0) and entry k's (field k - 3), each with its ";".
-void AppendCsvFields(std::string& out, std::string_view line, const std::vector<int>& entries)
-{
-    const std::vector<std::string_view> fields = Fields(line, ';');
-    out += fields[0];
-    out += ';';
-    for (int k : entries) {
-        out += fields[static_cast<std::size_t>(k - kFirstValueEntry + 1)];
-        out += ';';
-    }
-    out += fields.back();  // the line end after the last ";"
-}
-
-// The kept JSON members: the reception time (member 0), the satellite time (member 1,
-// entry 1) and entry k's (member k). Keys and values hold no commas.
-void AppendJsonMembers(std::string& out, std::string_view line, const std::vector<int>& entries)
-{
-    const std::size_t close = line.rfind('}');
-    const std::vector<std::string_view> members = Fields(line.substr(1, close - 1), ',');
-    out += '{';
-    out += members[0];
-    out += ',';
-    out += members[static_cast<std::size_t>(kFirstEntry)];
-    for (int k : entries) {
-        out += ',';
-        out += members[static_cast<std::size_t>(k)];
-    }
-    out += line.substr(close);
-}
-
 }  // namespace
 
-bool WriteSpan(QIODevice& device, const RecordSource& records, const SpanSelection& selection, SpanFormat format,
+bool WriteSpan(QIODevice& device, const RecordSource& records, const SpanSelection& selection, ExportFormat format,
                const RenderLocale& locale)
 {
     std::vector<int> entries = selection.entries;
     std::ranges::sort(entries);
     std::erase_if(entries, [](int k) { return !IsValueEntry(k); });
     const bool allEntries = selection.entries.empty();
+    // The export's own renderer in its standard form: no extra column, no limits.
+    const std::unique_ptr<FormatRenderer> renderer = MakeFormatRenderer(format, ExportSettings{.locale = locale});
 
     std::string out;
     const auto flush = [&] {
@@ -71,45 +29,24 @@ bool WriteSpan(QIODevice& device, const RecordSource& records, const SpanSelecti
         out.clear();
         return written;
     };
-    std::string line;
+    // A line as the whole export has it, or only the kept entries' parts of it.
+    const auto add = [&](std::string_view line) {
+        if (allEntries || !renderer->AppendEntriesOnly(out, line, entries)) out += line;
+    };
+    if (const std::string header = renderer->Header(); !header.empty()) add(header);
+    LineBlock line;
     TelemetryRecord scratch;
-    if (format == SpanFormat::Csv) {
-        const std::string header = CsvHeaderLine();
-        if (allEntries)
-            out += header;
-        else
-            AppendCsvFields(out, header, entries);
-        CsvLineRenderer renderer(locale);
-        for (std::uint32_t r : selection.records) {
-            const TelemetryRecord& record = records.Record(r, scratch);
-            const std::string_view time = renderer.TimeBytes(record);
-            line.resize(renderer.MaxRecordBytes(time.size()));
-            const char* end = renderer.WriteRecord(line.data(), time, record);
-            const std::string_view rendered(line.data(), static_cast<std::size_t>(end - line.data()));
-            if (allEntries)
-                out += rendered;
-            else
-                AppendCsvFields(out, rendered, entries);
-            if (out.size() >= kFlushBytes && !flush()) return false;
-        }
-    } else {
-        JsonLinesRenderer renderer;
-        line.resize(renderer.MaxRecordBytes());
-        for (std::uint32_t r : selection.records) {
-            const char* end = renderer.WriteRecord(line.data(), records.Record(r, scratch));
-            const std::string_view rendered(line.data(), static_cast<std::size_t>(end - line.data()));
-            if (allEntries)
-                out += rendered;
-            else
-                AppendJsonMembers(out, rendered, entries);
-            if (out.size() >= kFlushBytes && !flush()) return false;
-        }
+    for (std::uint32_t r : selection.records) {
+        line.Clear();
+        renderer->Append(line, records.Record(r, scratch));
+        add(std::string_view(line.Data(), line.Size()));
+        if (out.size() >= kFlushBytes && !flush()) return false;
     }
     return flush();
 }
 
 SaveOutcome SaveSpan(const std::string& path, const RecordSource& records, const SpanSelection& selection,
-                     SpanFormat format, const RenderLocale& locale)
+                     ExportFormat format, const RenderLocale& locale)
 {
     // The user named the path in the dialog: it may be anything the user chose.
     SaveRequest request;

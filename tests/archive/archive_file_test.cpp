@@ -372,7 +372,7 @@ TEST_P(ExportTargetTest, OnlyAnEarlierExportIsReplaced)
     auto archive = OpenArchive(folder.Path("passes.sqlite"), ArchiveFile::Use::Read);
     ASSERT_TRUE(archive);
     const std::string target = folder.Path("target");
-    CsvStreamSink sink(ArchiveExportRequest(folder.Path("passes.sqlite"), target, ArchiveExportFormat::Csv), German());
+    CsvStreamSink sink(ArchiveExportRequest(folder.Path("passes.sqlite"), target, ExportFormat::Csv), German());
     const ArchiveExportResult result = ExportArchive(*archive, {}, sink);
     const std::string after = folder.Read("target");
     if (*GetParam().refusal == '\0') {

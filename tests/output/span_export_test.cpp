@@ -51,16 +51,16 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-std::string Whole(const RecordTable& table, SpanFormat format, const RenderLocale& locale)
+std::string Whole(const RecordTable& table, ExportFormat format, const RenderLocale& locale)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const bool written = format == SpanFormat::Csv ? WriteCsvExport(buffer, table, locale) : WriteJsonLines(buffer, table, 1);
+    const bool written = format == ExportFormat::Csv ? WriteCsvExport(buffer, table, locale) : WriteJsonLines(buffer, table, 1);
     EXPECT_TRUE(written);
     return buffer.data().toStdString();
 }
 
-std::string Span(const RecordTable& table, const SpanSelection& selection, SpanFormat format,
+std::string Span(const RecordTable& table, const SpanSelection& selection, ExportFormat format,
                  const RenderLocale& locale)
 {
     QBuffer buffer;
@@ -91,7 +91,7 @@ std::string Cut(const std::string& line, char separator, const std::vector<std::
 }
 
 struct SpanCase {
-    SpanFormat format;
+    ExportFormat format;
     char decimalPoint;
 };
 
@@ -103,8 +103,8 @@ TEST_P(SpanExportTest, AllEntriesAreTheWholeExportsLinesOfTheSpan)
     Fill(table);
     const RenderLocale locale = FixedLocale(QChar::fromLatin1(GetParam().decimalPoint));
     const std::vector<std::string> whole = Lines(Whole(table, GetParam().format, locale));
-    ASSERT_EQ(whole.size(), GetParam().format == SpanFormat::Csv ? 11u : 10u);
-    const std::size_t header = GetParam().format == SpanFormat::Csv ? 1 : 0;
+    ASSERT_EQ(whole.size(), GetParam().format == ExportFormat::Csv ? 11u : 10u);
+    const std::size_t header = GetParam().format == ExportFormat::Csv ? 1 : 0;
 
     // Records 3 to 7: the header, if any, and those records' lines, no more.
     std::string expected = header ? whole[0] : std::string();
@@ -123,7 +123,7 @@ TEST_P(SpanExportTest, ChartedEntriesAreTheirColumnsCutFromTheExport)
     RecordTable table;
     Fill(table);
     const RenderLocale locale = FixedLocale(QChar::fromLatin1(GetParam().decimalPoint));
-    const bool csv = GetParam().format == SpanFormat::Csv;
+    const bool csv = GetParam().format == ExportFormat::Csv;
     const std::vector<std::string> whole = Lines(Whole(table, GetParam().format, locale));
     // Entries 38 and 123, asked for out of order, and a clock that is no value entry.
     const SpanSelection selection{.records = {2, 4}, .entries = {123, 38, 2}};
@@ -149,8 +149,8 @@ TEST_P(SpanExportTest, ChartedEntriesAreTheirColumnsCutFromTheExport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SpanExportTest,
-                         ::testing::Values(SpanCase{SpanFormat::Csv, '.'}, SpanCase{SpanFormat::Csv, ','},
-                                           SpanCase{SpanFormat::JsonLines, '.'}));
+                         ::testing::Values(SpanCase{ExportFormat::Csv, '.'}, SpanCase{ExportFormat::Csv, ','},
+                                           SpanCase{ExportFormat::JsonLines, '.'}));
 
 TEST(SaveSpanTest, WritesThroughTheSafeSavePath)
 {
@@ -158,12 +158,12 @@ TEST(SaveSpanTest, WritesThroughTheSafeSavePath)
     Fill(table);
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("span.csv")).toStdString();
-    const SaveOutcome saved = SaveSpan(path, TableRecords(table), {.records = {5}, .entries = {}}, SpanFormat::Csv, FixedLocale());
+    const SaveOutcome saved = SaveSpan(path, TableRecords(table), {.records = {5}, .entries = {}}, ExportFormat::Csv, FixedLocale());
     EXPECT_TRUE(saved.Saved()) << saved.reason;
     EXPECT_EQ(testsupport::ReadAll(QString::fromStdString(path)),
-              CsvHeaderLine() + Lines(Whole(table, SpanFormat::Csv, FixedLocale()))[5]);
+              CsvHeaderLine() + Lines(Whole(table, ExportFormat::Csv, FixedLocale()))[5]);
     // A folder in the way: not saved, with the system's reason.
-    const SaveOutcome refused = SaveSpan(dir.path().toStdString(), TableRecords(table), {.records = {5}, .entries = {}}, SpanFormat::Csv, FixedLocale());
+    const SaveOutcome refused = SaveSpan(dir.path().toStdString(), TableRecords(table), {.records = {5}, .entries = {}}, ExportFormat::Csv, FixedLocale());
     EXPECT_FALSE(refused.Saved());
     EXPECT_FALSE(refused.reason.empty());
 }

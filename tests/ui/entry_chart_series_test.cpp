@@ -504,7 +504,7 @@ private slots:
         bool chartedOnly = false;
         window_->SetSpanFileChooser([&](QWidget*, const QString& proposal) {
             proposed = proposal;
-            return SpanFileChoice{.path = path, .format = SpanFormat::Csv, .chartedOnly = chartedOnly};
+            return SpanFileChoice{.path = path, .format = ExportFormat::Csv, .chartedOnly = chartedOnly};
         });
         chart.ContextMenu()->ExportSpan()->trigger();
         QCOMPARE(proposed, dir.filePath(QStringLiteral("pass1-span.csv")));

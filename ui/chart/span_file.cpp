@@ -14,18 +14,19 @@ namespace {
 
 struct SpanFilter {
     const char* name;
-    SpanFormat format;
+    ExportFormat format;
     bool chartedOnly;
 };
 
 constexpr std::array<SpanFilter, 4> kFilters = {{
-    {"CSV, all entries (*.csv)", SpanFormat::Csv, false},
-    {"CSV, charted entries (*.csv)", SpanFormat::Csv, true},
-    {"JSON Lines, all entries (*.jsonl)", SpanFormat::JsonLines, false},
-    {"JSON Lines, charted entries (*.jsonl)", SpanFormat::JsonLines, true},
+    {"CSV, all entries (*.csv)", ExportFormat::Csv, false},
+    {"CSV, charted entries (*.csv)", ExportFormat::Csv, true},
+    {"JSON Lines, all entries (*.jsonl)", ExportFormat::JsonLines, false},
+    {"JSON Lines, charted entries (*.jsonl)", ExportFormat::JsonLines, true},
 }};
 
-QString SuffixOf(SpanFormat format) { return format == SpanFormat::Csv ? QStringLiteral("csv") : QStringLiteral("jsonl"); }
+// The format's extension without its dot.
+QString SuffixOf(ExportFormat format) { return QString::fromLatin1(RowOf(format).extension.substr(1)); }
 
 }  // namespace
 
@@ -37,7 +38,7 @@ SpanFileChoice ChooseSpanFileInDialog(QWidget* parent, const QString& proposedPa
     QStringList filters;
     for (const SpanFilter& filter : kFilters) filters << QString::fromLatin1(filter.name);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(SuffixOf(SpanFormat::Csv));
+    dialog.setDefaultSuffix(SuffixOf(ExportFormat::Csv));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& chosen) {
         dialog.setDefaultSuffix(SuffixOf(kFilters.at(static_cast<std::size_t>(filters.indexOf(chosen))).format));
     });

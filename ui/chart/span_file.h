@@ -13,7 +13,7 @@ namespace qav1 {
 // Where and how the user wants the span on view exported; an empty path: cancelled.
 struct SpanFileChoice {
     QString path;
-    SpanFormat format = SpanFormat::Csv;
+    ExportFormat format = ExportFormat::Csv;
     bool chartedOnly = false;  // only the charted entries, not all
 };
 
