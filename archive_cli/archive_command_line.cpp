@@ -1,5 +1,6 @@
 #include "archive_command_line.h"
 
+#include "option_table.h"
 #include "utc_time.h"
 
 #include <algorithm>
@@ -12,18 +13,6 @@ namespace qav1 {
 namespace {
 
 UsageError Usage(std::string message) { return UsageError{std::move(message)}; }
-
-constexpr ValuedOption kOutputOption{"--output", "-o"};
-constexpr ValuedOption kFormatOption{"--format", ""};
-constexpr ValuedOption kThreadsOption{"--threads", ""};
-constexpr ValuedOption kRecordsOption{"--records", ""};
-constexpr ValuedOption kReceivedOption{"--received", ""};
-constexpr ValuedOption kResetOption{"--reset", ""};
-constexpr ValuedOption kSatelliteTimeOption{"--satellite-time", ""};
-constexpr ValuedOption kStationOption{"--station", ""};
-constexpr ValuedOption kInfluxUrlOption{"--influx-url", ""};
-constexpr ValuedOption kInfluxTokenFileOption{"--influx-token-file", ""};
-constexpr ValuedOption kInfluxQueueOption{"--influx-queue", ""};
 
 template <typename Number>
 std::optional<Number> WholeNumber(std::string_view text)
@@ -181,107 +170,147 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
     return std::nullopt;
 }
 
+// What the option table fills in.
+struct ArchiveParse {
+    ArchiveCommand command;
+    ParseState state;
+    bool helpAsked = false;
+    bool versionAsked = false;
+};
+
+using Row = OptionRow<ArchiveParse>;
+using Result = std::optional<UsageError>;
+
+// An export option whose value is kept as it is.
+Row ExportText(ValuedOption names, std::optional<std::string> ArchiveCommand::*field)
+{
+    return Row{names, true, [field](ArchiveParse& p, std::string_view value, std::string_view argument) -> Result {
+                   NoteExportOption(p.state, argument);
+                   p.command.*field = std::string(value);
+                   return std::nullopt;
+               }};
+}
+
+Result ReadOutput(ArchiveParse& p, std::string_view value, std::string_view argument)
+{
+    if (p.command.output) return Usage("option --output given twice");
+    NoteExportOption(p.state, argument);
+    p.command.output = std::string(value);
+    return std::nullopt;
+}
+
+Result ReadFormat(ArchiveParse& p, std::string_view name, std::string_view argument)
+{
+    const std::optional<ExportFormat> known = FormatNamed(name);
+    if (!known) return Usage("unknown format " + std::string(name) + " (" + FormatNamesText() + ")");
+    NoteExportOption(p.state, argument);
+    p.command.format = *known;
+    return std::nullopt;
+}
+
+Result ReadThreads(ArchiveParse& p, std::string_view value, std::string_view argument)
+{
+    const std::optional<int> count = RenderThreads(value);
+    if (!count) return Usage("option --threads needs a whole number from 1 to " + std::to_string(kMostRenderThreads));
+    NoteExportOption(p.state, argument);
+    p.command.renderThreads = *count;
+    return std::nullopt;
+}
+
+Result ReadRecordsOption(ArchiveParse& p, std::string_view value, std::string_view argument)
+{
+    if (auto error = ReadRecords(value, p.command.range)) return error;
+    NoteExportOption(p.state, argument);
+    return std::nullopt;
+}
+
+Result ReadReceived(ArchiveParse& p, std::string_view value, std::string_view argument)
+{
+    if (auto error = ReadTimes("--received", value, p.command.range.receivedFrom, p.command.range.receivedTo)) {
+        return error;
+    }
+    NoteExportOption(p.state, argument);
+    return std::nullopt;
+}
+
+Result ReadReset(ArchiveParse& p, std::string_view value, std::string_view argument)
+{
+    p.command.range.resetCount = WholeNumber<std::int64_t>(value);
+    if (!p.command.range.resetCount) return Usage("option --reset needs a whole number, the ResetCount");
+    NoteExportOption(p.state, argument);
+    return std::nullopt;
+}
+
+Result ReadStation(ArchiveParse& p, std::string_view name, std::string_view)
+{
+    if (p.command.station) return Usage("option --station given twice");
+    if (name.empty()) return Usage("option --station needs the station's name, such as its callsign");
+    p.command.station = std::string(name);
+    return std::nullopt;
+}
+
+Result ReadSatelliteTime(ArchiveParse& p, std::string_view value, std::string_view argument)
+{
+    std::optional<std::int64_t> from;
+    std::optional<std::int64_t> to;
+    if (auto error = ReadTimes("--satellite-time", value, from, to)) return error;
+    if (from) p.command.range.satelliteFrom = SecondOf(*from);
+    if (to) p.command.range.satelliteTo = SecondOf(*to);
+    p.state.satelliteTimeGiven = true;
+    NoteExportOption(p.state, argument);
+    return std::nullopt;
+}
+
+const std::vector<Row>& ArchiveOptions()
+{
+    static const std::vector<Row> rows{
+        Row{{"--help", "-h"}, false, [](ArchiveParse& p, std::string_view, std::string_view) -> Result {
+                p.helpAsked = true;
+                return std::nullopt;
+            }},
+        Row{{"--version", "-v"}, false, [](ArchiveParse& p, std::string_view, std::string_view) -> Result {
+                p.versionAsked = true;
+                return std::nullopt;
+            }},
+        Row{{"--quiet", "-q"}, false, [](ArchiveParse& p, std::string_view, std::string_view) -> Result {
+                p.command.quiet = true;
+                return std::nullopt;
+            }},
+        Row{{"--reception-time", ""}, false, [](ArchiveParse& p, std::string_view, std::string_view argument) -> Result {
+                NoteExportOption(p.state, argument);
+                p.command.receptionTime = true;
+                return std::nullopt;
+            }},
+        Row{{"--output", "-o"}, true, ReadOutput},
+        Row{{"--format", ""}, true, ReadFormat},
+        Row{{"--threads", ""}, true, ReadThreads},
+        Row{{"--records", ""}, true, ReadRecordsOption},
+        Row{{"--received", ""}, true, ReadReceived},
+        Row{{"--reset", ""}, true, ReadReset},
+        Row{{"--station", ""}, true, ReadStation},
+        Row{{"--satellite-time", ""}, true, ReadSatelliteTime},
+        ExportText({"--influx-url", ""}, &ArchiveCommand::influxUrl),
+        ExportText({"--influx-token-file", ""}, &ArchiveCommand::influxTokenFile),
+        ExportText({"--influx-queue", ""}, &ArchiveCommand::influxQueue),
+    };
+    return rows;
+}
+
 }  // namespace
 
 std::variant<ArchiveCommand, UsageError> ParseArchiveCommand(std::span<const std::string_view> arguments)
 {
-    ArchiveCommand command;
-    command.action = ArchiveCommand::Action::Import;  // until the operands say which
-    ParseState state;
+    ArchiveParse parse;
+    parse.command.action = ArchiveCommand::Action::Import;  // until the operands say which
     std::vector<std::string> operands;
-    bool optionsEnded = false;
-    bool helpAsked = false;
-    bool versionAsked = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-            operands.emplace_back(argument);
-            continue;
-        }
-        // Each valued option, once read, leaves its value here.
-        auto take = [&](const ValuedOption& option) -> std::optional<std::variant<std::string_view, UsageError>> {
-            return TakeValue(option, arguments, i);
-        };
-        if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "-h" || argument == "--help") {
-            helpAsked = true;
-        } else if (argument == "-v" || argument == "--version") {
-            versionAsked = true;
-        } else if (argument == "-q" || argument == "--quiet") {
-            command.quiet = true;
-        } else if (argument == "--reception-time") {
-            NoteExportOption(state, argument);
-            command.receptionTime = true;
-        } else if (auto network = TakeNetworkOption(arguments, i, command.network)) {
-            if (const auto* error = std::get_if<UsageError>(&*network)) return *error;
-        } else if (auto output = take(kOutputOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*output)) return *error;
-            if (command.output) return Usage("option --output given twice");
-            NoteExportOption(state, argument);
-            command.output = std::string(std::get<std::string_view>(*output));
-        } else if (auto format = take(kFormatOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
-            const std::string_view name = std::get<std::string_view>(*format);
-            const std::optional<ExportFormat> known = FormatNamed(name);
-            if (!known) return Usage("unknown format " + std::string(name) + " (" + FormatNamesText() + ")");
-            NoteExportOption(state, argument);
-            command.format = *known;
-        } else if (auto threads = take(kThreadsOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*threads)) return *error;
-            const std::optional<int> count = RenderThreads(std::get<std::string_view>(*threads));
-            if (!count) return Usage("option --threads needs a whole number from 1 to " + std::to_string(kMostRenderThreads));
-            NoteExportOption(state, argument);
-            command.renderThreads = *count;
-        } else if (auto records = take(kRecordsOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*records)) return *error;
-            if (auto error = ReadRecords(std::get<std::string_view>(*records), command.range)) return *error;
-            NoteExportOption(state, argument);
-        } else if (auto received = take(kReceivedOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*received)) return *error;
-            if (auto error = ReadTimes("--received", std::get<std::string_view>(*received), command.range.receivedFrom,
-                                       command.range.receivedTo)) {
-                return *error;
-            }
-            NoteExportOption(state, argument);
-        } else if (auto reset = take(kResetOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*reset)) return *error;
-            command.range.resetCount = WholeNumber<std::int64_t>(std::get<std::string_view>(*reset));
-            if (!command.range.resetCount) return Usage("option --reset needs a whole number, the ResetCount");
-            NoteExportOption(state, argument);
-        } else if (auto station = take(kStationOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*station)) return *error;
-            if (command.station) return Usage("option --station given twice");
-            const std::string_view name = std::get<std::string_view>(*station);
-            if (name.empty()) return Usage("option --station needs the station's name, such as its callsign");
-            command.station = std::string(name);
-        } else if (auto satellite = take(kSatelliteTimeOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*satellite)) return *error;
-            std::optional<std::int64_t> from;
-            std::optional<std::int64_t> to;
-            if (auto error = ReadTimes("--satellite-time", std::get<std::string_view>(*satellite), from, to)) {
-                return *error;
-            }
-            if (from) command.range.satelliteFrom = SecondOf(*from);
-            if (to) command.range.satelliteTo = SecondOf(*to);
-            state.satelliteTimeGiven = true;
-            NoteExportOption(state, argument);
-        } else if (auto url = take(kInfluxUrlOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*url)) return *error;
-            NoteExportOption(state, argument);
-            command.influxUrl = std::string(std::get<std::string_view>(*url));
-        } else if (auto tokenFile = take(kInfluxTokenFileOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*tokenFile)) return *error;
-            NoteExportOption(state, argument);
-            command.influxTokenFile = std::string(std::get<std::string_view>(*tokenFile));
-        } else if (auto queue = take(kInfluxQueueOption)) {
-            if (const auto* error = std::get_if<UsageError>(&*queue)) return *error;
-            NoteExportOption(state, argument);
-            command.influxQueue = std::string(std::get<std::string_view>(*queue));
-        } else {
-            return Usage("unknown option " + std::string(argument));
-        }
-    }
+    const OtherOptions network = [&parse](std::span<const std::string_view> all, std::size_t& i) {
+        return TakeNetworkOption(all, i, parse.command.network);
+    };
+    if (auto error = ReadArguments<ArchiveParse>(arguments, ArchiveOptions(), parse, operands, network)) return *error;
+    ArchiveCommand& command = parse.command;
+    const ParseState& state = parse.state;
+    const bool helpAsked = parse.helpAsked;
+    const bool versionAsked = parse.versionAsked;
     if (!command.influxUrl && (command.influxTokenFile || command.influxQueue)) {
         return Usage(std::string(command.influxQueue ? "--influx-queue" : "--influx-token-file") +
                      " is meant for --influx-url");

@@ -2,6 +2,7 @@
 
 #include "serial_source.h"
 #include "influx_lines.h"
+#include "option_table.h"
 
 #include <algorithm>
 #include <array>
@@ -13,21 +14,6 @@ namespace qav1 {
 namespace {
 
 UsageError Usage(std::string message) { return UsageError{std::move(message)}; }
-
-constexpr ValuedOption kOutputOption{"--output", "-o"};
-constexpr ValuedOption kFormatOption{"--format", ""};
-constexpr ValuedOption kIdleExitOption{"--idle-exit", ""};
-constexpr ValuedOption kThreadsOption{"--threads", ""};
-constexpr ValuedOption kLimitsOption{"--limits", ""};
-constexpr ValuedOption kConnectOption{"--connect", ""};
-constexpr ValuedOption kRecordOption{"--record", ""};
-constexpr ValuedOption kBaudOption{"--baud", ""};
-constexpr ValuedOption kStationOption{"--station", ""};
-constexpr ValuedOption kInfluxUrlOption{"--influx-url", ""};
-constexpr ValuedOption kInfluxTokenFileOption{"--influx-token-file", ""};
-constexpr ValuedOption kInfluxQueueOption{"--influx-queue", ""};
-constexpr ValuedOption kInfluxQueueLimitOption{"--influx-queue-limit", ""};
-constexpr ValuedOption kInfluxWaitOption{"--influx-wait", ""};
 
 // The most MiB a queue of points may be given: 1 TiB.
 constexpr std::uint64_t kLargestQueueMiB = std::uint64_t{1} << 20;
@@ -120,123 +106,162 @@ std::optional<UsageError> Finish(const CommandLine& command, bool formatGiven)
     return std::nullopt;
 }
 
+
+// What the option table fills in.
+struct DecodeParse {
+    CommandLine command;
+    bool formatGiven = false;
+};
+
+using Row = OptionRow<DecodeParse>;
+using Result = std::optional<UsageError>;
+
+// An option without a value that sets a flag.
+Row Flag(ValuedOption names, bool CommandLine::*flag)
+{
+    return Row{names, false, [flag](DecodeParse& p, std::string_view, std::string_view) -> Result {
+                   p.command.*flag = true;
+                   return std::nullopt;
+               }};
+}
+
+// An option whose value is kept as it is; given twice, an error where once says so.
+Row Text(ValuedOption names, std::optional<std::string> CommandLine::*field, bool once)
+{
+    return Row{names, true, [names, field, once](DecodeParse& p, std::string_view value, std::string_view) -> Result {
+                   if (once && p.command.*field) return Usage("option " + std::string(names.name) + " given twice");
+                   p.command.*field = std::string(value);
+                   return std::nullopt;
+               }};
+}
+
+Result ReadConnect(DecodeParse& p, std::string_view value, std::string_view)
+{
+    if (p.command.connect) return Usage("option --connect given twice");
+    p.command.connect = ParseLinkTarget(value, 9600);
+    if (!p.command.connect) {
+        return Usage("option --connect needs HOST:PORT, such as 127.0.0.1:8001 or [::1]:8001, or a "
+                     "serial device's path, such as /dev/ttyUSB0");
+    }
+    return std::nullopt;
+}
+
+Result ReadBaud(DecodeParse& p, std::string_view text, std::string_view)
+{
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !IsSerialSpeed(value)) {
+        return Usage("option --baud needs a serial speed, such as 9600, 19200, 38400, 57600 or 115200");
+    }
+    p.command.baud = value;
+    return std::nullopt;
+}
+
+Result ReadThreads(DecodeParse& p, std::string_view value, std::string_view)
+{
+    const std::optional<int> count = RenderThreads(value);
+    if (!count) return Usage("option --threads needs a whole number from 1 to " + std::to_string(kMostRenderThreads));
+    p.command.renderThreads = *count;
+    return std::nullopt;
+}
+
+Result ReadFormat(DecodeParse& p, std::string_view name, std::string_view)
+{
+    const std::optional<ExportFormat> known = FormatNamed(name);
+    if (!known) return Usage("unknown format " + std::string(name) + " (" + FormatNamesText() + ")");
+    p.command.format = *known;
+    p.formatGiven = true;
+    return std::nullopt;
+}
+
+Result ReadStation(DecodeParse& p, std::string_view name, std::string_view)
+{
+    if (!IsStationName(name)) {
+        return Usage("option --station needs a callsign: 1 to 32 letters, digits, \"-\", \"/\", \"_\" or \".\"");
+    }
+    p.command.station = std::string(name);
+    return std::nullopt;
+}
+
+Result ReadQueueLimit(DecodeParse& p, std::string_view text, std::string_view)
+{
+    std::uint64_t mib = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), mib);
+    if (failed != std::errc{} || end != text.data() + text.size() || mib == 0 || mib > kLargestQueueMiB) {
+        return Usage("option --influx-queue-limit needs a whole number of MiB from 1 to " +
+                     std::to_string(kLargestQueueMiB));
+    }
+    p.command.influxQueueMiB = mib;
+    return std::nullopt;
+}
+
+// A number of seconds greater than 0 into field; else the error names the option.
+Row SecondsOption(ValuedOption names, std::optional<double> CommandLine::*field)
+{
+    return Row{names, true, [names, field](DecodeParse& p, std::string_view value, std::string_view) -> Result {
+                   p.command.*field = Seconds(value);
+                   if (!(p.command.*field)) {
+                       return Usage("option " + std::string(names.name) + " needs a number of seconds greater than 0");
+                   }
+                   return std::nullopt;
+               }};
+}
+
+// --help wins over --version, and either over --list-entries.
+Row ActionOption(ValuedOption names, CommandLine::Action action)
+{
+    return Row{names, false, [action](DecodeParse& p, std::string_view, std::string_view) -> Result {
+                   using Action = CommandLine::Action;
+                   const auto rank = [](Action a) {
+                       return a == Action::ShowHelp ? 3 : a == Action::ShowVersion ? 2 : a == Action::ListEntries ? 1 : 0;
+                   };
+                   if (rank(action) > rank(p.command.action)) p.command.action = action;
+                   return std::nullopt;
+               }};
+}
+
+const std::vector<Row>& DecodeOptions()
+{
+    static const std::vector<Row> rows{
+        ActionOption({"--help", "-h"}, CommandLine::Action::ShowHelp),
+        ActionOption({"--version", "-v"}, CommandLine::Action::ShowVersion),
+        ActionOption({"--list-entries", ""}, CommandLine::Action::ListEntries),
+        Flag({"--quiet", "-q"}, &CommandLine::quiet),
+        Text({"--output", "-o"}, &CommandLine::output, true),
+        Flag({"--reception-time", ""}, &CommandLine::receptionTime),
+        Flag({"--follow", "-f"}, &CommandLine::follow),
+        Flag({"--once", ""}, &CommandLine::once),
+        Flag({"--append", ""}, &CommandLine::append),
+        Row{{"--connect", ""}, true, ReadConnect},
+        Row{{"--baud", ""}, true, ReadBaud},
+        Flag({"--no-stamp", ""}, &CommandLine::noStamp),
+        Text({"--record", ""}, &CommandLine::record, true),
+        SecondsOption({"--idle-exit", ""}, &CommandLine::idleExitSeconds),
+        Row{{"--threads", ""}, true, ReadThreads},
+        Text({"--limits", ""}, &CommandLine::limitsPath, true),
+        Flag({"--fail-on-limits", ""}, &CommandLine::failOnLimits),
+        Row{{"--format", ""}, true, ReadFormat},
+        Row{{"--station", ""}, true, ReadStation},
+        Text({"--influx-url", ""}, &CommandLine::influxUrl, true),
+        Text({"--influx-token-file", ""}, &CommandLine::influxTokenFile, false),
+        Text({"--influx-queue", ""}, &CommandLine::influxQueue, false),
+        Row{{"--influx-queue-limit", ""}, true, ReadQueueLimit},
+        SecondsOption({"--influx-wait", ""}, &CommandLine::influxWaitSeconds),
+    };
+    return rows;
+}
+
 }  // namespace
 
 std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::string_view> arguments)
 {
-    CommandLine command;
-    bool optionsEnded = false;
-    bool formatGiven = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (optionsEnded || argument == kStandardInput || !argument.starts_with('-')) {
-            command.captures.emplace_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "-h" || argument == "--help") {
-            command.action = CommandLine::Action::ShowHelp;
-        } else if (argument == "-v" || argument == "--version") {
-            if (command.action != CommandLine::Action::ShowHelp) command.action = CommandLine::Action::ShowVersion;
-        } else if (argument == "--list-entries") {
-            if (command.action == CommandLine::Action::Decode) command.action = CommandLine::Action::ListEntries;
-        } else if (argument == "-q" || argument == "--quiet") {
-            command.quiet = true;
-        } else if (auto output = TakeValue(kOutputOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*output)) return *error;
-            if (command.output) return Usage("option --output given twice");
-            command.output = std::string(std::get<std::string_view>(*output));
-        } else if (argument == "--reception-time") {
-            command.receptionTime = true;
-        } else if (argument == "-f" || argument == "--follow") {
-            command.follow = true;
-        } else if (argument == "--once") {
-            command.once = true;
-        } else if (argument == "--append") {
-            command.append = true;
-        } else if (auto connect = TakeValue(kConnectOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*connect)) return *error;
-            if (command.connect) return Usage("option --connect given twice");
-            command.connect = ParseLinkTarget(std::get<std::string_view>(*connect), 9600);
-            if (!command.connect) {
-                return Usage("option --connect needs HOST:PORT, such as 127.0.0.1:8001 or [::1]:8001, or a "
-                             "serial device's path, such as /dev/ttyUSB0");
-            }
-        } else if (auto baud = TakeValue(kBaudOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*baud)) return *error;
-            const std::string_view text = std::get<std::string_view>(*baud);
-            std::uint32_t value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error != std::errc{} || end != text.data() + text.size() || !IsSerialSpeed(value)) {
-                return Usage("option --baud needs a serial speed, such as 9600, 19200, 38400, 57600 or 115200");
-            }
-            command.baud = value;
-        } else if (argument == "--no-stamp") {
-            command.noStamp = true;
-        } else if (auto record = TakeValue(kRecordOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*record)) return *error;
-            if (command.record) return Usage("option --record given twice");
-            command.record = std::string(std::get<std::string_view>(*record));
-        } else if (auto idle = TakeValue(kIdleExitOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*idle)) return *error;
-            command.idleExitSeconds = Seconds(std::get<std::string_view>(*idle));
-            if (!command.idleExitSeconds) return Usage("option --idle-exit needs a number of seconds greater than 0");
-        } else if (auto threads = TakeValue(kThreadsOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*threads)) return *error;
-            const std::optional<int> count = RenderThreads(std::get<std::string_view>(*threads));
-            if (!count) return Usage("option --threads needs a whole number from 1 to " + std::to_string(kMostRenderThreads));
-            command.renderThreads = *count;
-        } else if (auto limits = TakeValue(kLimitsOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*limits)) return *error;
-            if (command.limitsPath) return Usage("option --limits given twice");
-            command.limitsPath = std::string(std::get<std::string_view>(*limits));
-        } else if (argument == "--fail-on-limits") {
-            command.failOnLimits = true;
-        } else if (auto format = TakeValue(kFormatOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*format)) return *error;
-            const std::string_view name = std::get<std::string_view>(*format);
-            const std::optional<ExportFormat> known = FormatNamed(name);
-            if (!known) return Usage("unknown format " + std::string(name) + " (" + FormatNamesText() + ")");
-            command.format = *known;
-            formatGiven = true;
-        } else if (auto station = TakeValue(kStationOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*station)) return *error;
-            const std::string_view name = std::get<std::string_view>(*station);
-            if (!IsStationName(name)) {
-                return Usage("option --station needs a callsign: 1 to 32 letters, digits, \"-\", \"/\", \"_\" or \".\"");
-            }
-            command.station = std::string(name);
-        } else if (auto url = TakeValue(kInfluxUrlOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*url)) return *error;
-            if (command.influxUrl) return Usage("option --influx-url given twice");
-            command.influxUrl = std::string(std::get<std::string_view>(*url));
-        } else if (auto tokenFile = TakeValue(kInfluxTokenFileOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*tokenFile)) return *error;
-            command.influxTokenFile = std::string(std::get<std::string_view>(*tokenFile));
-        } else if (auto queue = TakeValue(kInfluxQueueOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*queue)) return *error;
-            command.influxQueue = std::string(std::get<std::string_view>(*queue));
-        } else if (auto limit = TakeValue(kInfluxQueueLimitOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*limit)) return *error;
-            const std::string_view text = std::get<std::string_view>(*limit);
-            std::uint64_t mib = 0;
-            const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), mib);
-            if (failed != std::errc{} || end != text.data() + text.size() || mib == 0 || mib > kLargestQueueMiB) {
-                return Usage("option --influx-queue-limit needs a whole number of MiB from 1 to " +
-                             std::to_string(kLargestQueueMiB));
-            }
-            command.influxQueueMiB = mib;
-        } else if (auto wait = TakeValue(kInfluxWaitOption, arguments, i)) {
-            if (const auto* error = std::get_if<UsageError>(&*wait)) return *error;
-            command.influxWaitSeconds = Seconds(std::get<std::string_view>(*wait));
-            if (!command.influxWaitSeconds) return Usage("option --influx-wait needs a number of seconds greater than 0");
-        } else {
-            return Usage("unknown option " + std::string(argument));
-        }
-    }
+    DecodeParse parse;
+    std::vector<std::string> operands;
+    if (auto error = ReadArguments<DecodeParse>(arguments, DecodeOptions(), parse, operands)) return *error;
+    CommandLine& command = parse.command;
+    command.captures = std::move(operands);
     if (command.connect && command.baud) command.connect->baud = *command.baud;
-    if (auto error = Finish(command, formatGiven)) return *error;
+    if (auto error = Finish(command, parse.formatGiven)) return *error;
     if (command.influxUrl) command.format = CommandLine::Format::Influx;
     return command;
 }
