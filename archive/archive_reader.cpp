@@ -11,8 +11,6 @@ namespace qav1 {
 
 namespace {
 
-constexpr std::uint8_t kFend = 0xC0;
-
 // The parameters of the range's query.
 enum Parameter { kReset = 1, kSatelliteFrom, kSatelliteTo, kReceivedFrom, kReceivedTo, kLimit, kOffset };
 
@@ -103,8 +101,7 @@ std::optional<std::uint64_t> ArchiveReader::FirstReceivedMs() const
 
 void PlaceStoredFrame(BeaconFrame frame, FrameBuffer& buffer)
 {
-    std::ranges::copy(frame, buffer.Slots() + FrameBuffer::kFirstSlot);
-    buffer.Store(FrameBuffer::kFirstSlot + static_cast<long long>(kBeaconFrameBytes), kFend);
+    PutFrame(buffer, frame.front(), frame.subspan<1>());
 }
 
 void DecodeStoredFrame(BeaconFrame frame, std::optional<std::uint64_t> receivedMs, FrameBuffer& buffer,

@@ -2,6 +2,7 @@
 
 #include "archive_source.h"
 #include "content_digest.h"
+#include "frame_buffer.h"
 #include "record_model.h"
 #include "sqlite_db.h"
 
@@ -14,7 +15,7 @@
 namespace qav1 {
 
 // The 252 frame bytes of a beacon, from the type byte on: what makes a beacon itself.
-inline constexpr std::size_t kBeaconFrameBytes = 252;
+inline constexpr std::size_t kBeaconFrameBytes = kBeaconContentBytes;
 using BeaconFrame = std::span<const std::uint8_t, kBeaconFrameBytes>;
 
 // What adding one heard beacon changed.

@@ -24,12 +24,7 @@ public:
     const TelemetryRecord* Decode(std::span<const std::uint8_t> frame)
     {
         constexpr std::uint8_t kDataFrameType = 0x00;
-        constexpr std::uint8_t kFend = 0xC0;
-        buffer_.Store(FrameBuffer::kFirstSlot, kDataFrameType);
-        long long slot = FrameBuffer::kFirstSlot + 1;
-        for (const std::uint8_t byte : frame) buffer_.Store(slot++, byte);
-        buffer_.Store(slot, kFend);
-        const auto count = static_cast<std::int64_t>(frame.size()) + 2;
+        const std::int64_t count = PutFrame(buffer_, kDataFrameType, frame);
         if (!filter_.Accepts(count, true)) return nullptr;
         DecodeFrame(buffer_, record_);
         return &record_;

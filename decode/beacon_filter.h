@@ -11,8 +11,8 @@ namespace qav1 {
 // type byte, the two AX.25 address fields, the way the frame ended and its length.
 class BeaconFilter {
 public:
-    // The byte count of every beacon frame: 252 content slots and the closing FEND.
-    static constexpr std::int64_t kBeaconByteCount = 253;
+    // The byte count of every beacon frame: its content slots and the closing FEND.
+    static constexpr std::int64_t kBeaconByteCount = kBeaconSlots;
 
     explicit BeaconFilter(const FrameBuffer& buffer) : buffer_(buffer) {}
 

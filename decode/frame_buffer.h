@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace qav1 {
 
@@ -32,5 +33,25 @@ public:
 private:
     std::array<std::uint8_t, kLastSlot + 1> bytes_{};  // index 0 unused
 };
+
+// The byte that ends a KISS frame, stored in the slot after the frame's last byte.
+inline constexpr std::uint8_t kFrameEnd = 0xC0;
+
+// A beacon frame as the reader leaves it: its bytes from the type byte on in slots
+// 1..252 (kBeaconContentBytes), the closing FEND in slot 253 (kBeaconSlots).
+inline constexpr int kBeaconSlots = 253;
+inline constexpr int kBeaconContentBytes = kBeaconSlots - 1;
+
+// Puts a frame back into the buffer as the reader leaves one: the type byte in slot 1,
+// the frame's bytes from slot 2 on, the closing FEND after them; stores past slot 512 are
+// dropped. Returns the slots the frame counts, the FEND included.
+inline long long PutFrame(FrameBuffer& buffer, std::uint8_t typeByte, std::span<const std::uint8_t> frame)
+{
+    long long slot = FrameBuffer::kFirstSlot;
+    buffer.Store(slot++, typeByte);
+    for (const std::uint8_t byte : frame) buffer.Store(slot++, byte);
+    buffer.Store(slot, kFrameEnd);
+    return slot;
+}
 
 }  // namespace qav1

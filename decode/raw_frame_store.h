@@ -17,7 +17,7 @@ namespace qav1 {
 // page costs memory only once a frame is written into it.
 class RawFrameStore {
 public:
-    static constexpr int kFrameBytes = 253;
+    static constexpr int kFrameBytes = kBeaconSlots;
 
     // Keeps slots 1..253 of buffer as the frame of record k (k >= 1). Numbers skipped by a
     // k beyond the next new one read as all-zero frames. False (and nothing kept) when

@@ -50,8 +50,9 @@ bool FrameRecords::Add(const FrameBuffer& buffer, std::optional<std::uint64_t> r
 
 void FrameRecords::Place(std::uint32_t k, FrameBuffer& buffer) const
 {
+    // Kept with its closing FEND, which PutFrame puts back.
     const auto frame = frames_.Find(k);
-    std::ranges::copy(frame, buffer.Slots() + FrameBuffer::kFirstSlot);
+    PutFrame(buffer, frame.front(), frame.subspan(1, kBeaconContentBytes - 1));
 }
 
 const TelemetryRecord& FrameRecords::Record(std::uint32_t k, TelemetryRecord& scratch) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame_buffer.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -22,7 +24,7 @@ class RawFrameModel : public QAbstractTableModel {
 
 public:
     static constexpr int kBytesPerRow = 16;
-    static constexpr int kFrameBytes = 253;
+    static constexpr int kFrameBytes = kBeaconSlots;
     static constexpr int kRows = (kFrameBytes + kBytesPerRow - 1) / kBytesPerRow;
     // The frame byte a cell shows, in every column.
     static constexpr int kByteRole = Qt::UserRole;
