@@ -502,7 +502,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("span.csv"));
         QString proposed;
         bool chartedOnly = false;
-        window_->SetSpanFileChooser([&](QWidget*, const QString& proposal) {
+        spanExport_->SetFileChooser([&](QWidget*, const QString& proposal) {
             proposed = proposal;
             return SpanFileChoice{.path = path, .format = SpanFormat::Csv, .chartedOnly = chartedOnly};
         });

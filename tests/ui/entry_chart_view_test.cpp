@@ -320,7 +320,7 @@ private slots:
         QString proposed;
         QWidget* dialogParent = nullptr;
         const QString chosen = QDir(dir_.path()).filePath(QStringLiteral("chosen.png"));
-        chart.SetPictureFileChooser([&](QWidget* parent, const QString& proposal) {
+        picture_->SetFileChooser([&](QWidget* parent, const QString& proposal) {
             dialogParent = parent;
             proposed = proposal;
             return chosen;
@@ -335,8 +335,8 @@ private slots:
 
         // Cancelling the dialog writes nothing.
         QVERIFY(QFile::remove(chosen));
-        chart.SetPictureFileChooser([](QWidget*, const QString&) { return QString(); });
-        QVERIFY(!chart.SavePictureAs());
+        picture_->SetFileChooser([](QWidget*, const QString&) { return QString(); });
+        QVERIFY(!picture_->SaveAs());
         QVERIFY(!QFile::exists(chosen));
     }
 
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(before.at(1), QStringLiteral("PNI Mag X          "));
         QCOMPARE(before.at(2), QStringLiteral("#7 / 100"));
 
-        chart.SetPictureFileChooser(
+        picture_->SetFileChooser(
             [this](QWidget*, const QString&) { return QDir(dir_.path()).filePath(QStringLiteral("x.png")); });
         const QPoint middle = ViewPosOf(chart, QPointF(50, ValueOfRow(50)));
         chart.ContextMenu()->SatelliteTimeAxis()->trigger();

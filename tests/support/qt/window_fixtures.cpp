@@ -11,10 +11,14 @@ void WindowTest::NewWindow()
 {
     window_ = std::make_unique<MainWindow>(records_, FixedLocale());
     window_->ApplyCatalogueCaptions();
+    picture_ = std::make_unique<ChartPictureCommand>(*window_);
+    spanExport_ = std::make_unique<SpanExportCommand>(*window_, FixedLocale());
 }
 
 void WindowTest::EndWindow()
 {
+    spanExport_.reset();
+    picture_.reset();
     window_.reset();
     records_ = RecordTable();
 }

@@ -18,7 +18,8 @@
 
 namespace qav1::testsupport {
 
-// The main window alone, over a record table the test fills.
+// The main window alone, over a record table the test fills, with the chart's commands
+// ("Copy chart", "Save chart as PNG…", "Export Span…").
 class WindowTest : public QObject {
 protected:
     // A window over records_ as they stand, with the catalogue's captions and the fixed
@@ -30,6 +31,8 @@ protected:
 
     RecordTable records_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ChartPictureCommand> picture_;
+    std::unique_ptr<SpanExportCommand> spanExport_;
 };
 
 // The main window with its commands, wired as the program wires them at start-up, over a
