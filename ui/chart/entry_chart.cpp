@@ -39,7 +39,6 @@ constexpr double kDotSize = 4.0;
 constexpr int kLegendBesideFrom = 1100;  // pixels across from which the legend may stand beside the plot
 constexpr int kLegendInset = 4;          // pixels between the legend and the chart's edge
 constexpr int kRowTicks = 8;             // about this many record-number labels along the axis
-constexpr int kValueTicks = 5;           // about this many value labels up the axis when zoomed
 constexpr double kTimeLabelGap = 24.0;   // pixels between two time labels at the least
 constexpr double kSampleLabelTime = 1292769192.0;  // seconds: a date and a time of day, as wide as any
 
@@ -70,19 +69,9 @@ struct EntryChart::SeriesDrawing {
     }
 };
 
-// One value axis: the unit of its series and their whole range.
-struct EntryChart::ValueScale {
-    QString unit;
-    QValueAxis* axis = nullptr;
-    double fullMin = 0.0, fullMax = 1.0;  // in the values' own units
-    int fullTicks = 5;
-    int exponent = 0;    // the axis counts in 10^exponent
-    double power = 1.0;  // 10^exponent
-};
-
 EntryChart::EntryChart(RenderLocale locale, QWidget* parent)
     : QChartView(parent), locale_(std::move(locale)), rowAxis_(new QValueAxis), timeAxis_(new QCategoryAxis),
-      menu_(new ChartContextMenu(this)), interaction_(new ChartInteraction(*this)), legend_(new ChartLegend(this))
+      valueScales_(*chart()), menu_(new ChartContextMenu(this)), interaction_(new ChartInteraction(*this)), legend_(new ChartLegend(this))
 {
     setObjectName(QStringLiteral("Chart"));
     QChart* plot = chart();
@@ -175,8 +164,7 @@ void EntryChart::InstallRows(ChartRows rows, std::optional<AxisSamples> layout)
 {
     model_.CountRowsChange();
     while (model_.SeriesCount() > 0) DropSeries(static_cast<std::size_t>(model_.SeriesCount() - 1));
-    chosenLeft_.clear();
-    chosenRight_.clear();
+    valueScales_.Choose({}, {});
     model_.SetTimes(rows);
     TimesChanged();
     if (rows.entry != 0 || !rows.values.empty()) {
@@ -285,46 +273,14 @@ void EntryChart::DropSeries(std::size_t k)
 
 void EntryChart::RebuildValueAxes()
 {
-    plan_ = PlanValueAxes(model_.Units(), chosenLeft_, chosenRight_);
-    if (plan_.units.empty()) {
-        // An empty chart still has its value axis.
-        plan_.units.push_back(QString());
-        plan_.left = 0;
-    }
-    // Axes are kept and used again, never taken out of the chart: a removed axis would
-    // leave its labels behind on the chart's face.
-    for (QValueAxis* axis : leftAxes_) axis->setVisible(false);
-    for (QValueAxis* axis : rightAxes_) axis->setVisible(false);
-    const auto take = [this](std::vector<QValueAxis*>& pool, std::size_t& used, Qt::Alignment side) {
-        if (used == pool.size()) {
-            auto* axis = new QValueAxis;
-            axis->setObjectName(QStringLiteral("ValueAxis"));
-            chart()->addAxis(axis, side);
-            pool.push_back(axis);
-        }
-        return pool[used++];
-    };
-    std::size_t leftUsed = 0, rightUsed = 0;
-    scales_.clear();
-    for (int u = 0; u < static_cast<int>(plan_.units.size()); ++u) {
-        ValueScale scale;
-        scale.unit = plan_.units[static_cast<std::size_t>(u)];
-        scale.axis = u == plan_.right ? take(rightAxes_, rightUsed, Qt::AlignRight) : take(leftAxes_, leftUsed, Qt::AlignLeft);
-        scale.axis->setVisible(u == plan_.left || u == plan_.right);
-        // One grid: the left axis's.
-        scale.axis->setGridLineVisible(u == plan_.left);
-        scales_.push_back(scale);
-    }
-    for (std::size_t k = 0; k < drawings_.size(); ++k) {
-        model_.Series(k).scale = plan_.unitOfSeries[k];
-        AttachSeries(k);
-    }
-    menu_->OfferValueAxes(plan_);
+    const ValueAxesPlan& plan = valueScales_.Rebuild(model_);
+    for (std::size_t k = 0; k < drawings_.size(); ++k) AttachSeries(k);
+    menu_->OfferValueAxes(plan);
 }
 
 void EntryChart::AttachSeries(std::size_t k)
 {
-    QValueAxis* valueAxis = scales_.at(static_cast<std::size_t>(model_.Series(k).scale)).axis;
+    QValueAxis* valueAxis = valueScales_.Axis(model_.Series(k).scale);
     for (QXYSeries* drawn : drawings_.at(k).Drawn()) {
         for (QAbstractAxis* attached : drawn->attachedAxes()) drawn->detachAxis(attached);
         drawn->attachAxis(HorizontalAxis(model_.Axis()));
@@ -334,8 +290,7 @@ void EntryChart::AttachSeries(std::size_t k)
 
 void EntryChart::ShowValueAxes(const QString& leftUnit, const QString& rightUnit)
 {
-    chosenLeft_ = leftUnit;
-    chosenRight_ = rightUnit;
+    valueScales_.Choose(leftUnit, rightUnit);
     ShowSeriesChanged();
 }
 
@@ -366,14 +321,13 @@ void EntryChart::UpdateLegend()
     std::vector<ChartLegend::Entry> entries;
     for (std::size_t k = 0; k < drawings_.size(); ++k) {
         const ChartSeriesData& series = model_.Series(k);
-        const ValueScale& scale = scales_.at(static_cast<std::size_t>(series.scale));
         QStringList about;
         if (!series.rows.unit.isEmpty()) about << series.rows.unit;
-        const bool onView = series.scale == plan_.left || series.scale == plan_.right;
-        QString axis = series.scale == plan_.left ? QStringLiteral("left axis") : QStringLiteral("right axis");
-        if (!onView) {
+        QString axis =
+            series.scale == valueScales_.Plan().left ? QStringLiteral("left axis") : QStringLiteral("right axis");
+        if (!valueScales_.OnView(series.scale)) {
             // No axis on view gives its scale: the legend does.
-            const auto [low, high] = ScaleRange(scale);
+            const auto [low, high] = valueScales_.Range(series.scale, model_.View());
             const QString range = QStringLiteral("%1 \u2026 %2").arg(CompactNumber(low, locale_), CompactNumber(high, locale_));
             about << range;
             axis = QStringLiteral("no axis on view; from %1 at the bottom to %2 at the top").arg(
@@ -440,12 +394,7 @@ void EntryChart::UpdateTitles()
     if (const int leftOut = RowsLeftOut(); leftOut > 0 && axis == ChartAxis::ReceptionTime)
         title = QStringLiteral("Reception time (UTC; %1 of %2 records without one left out)").arg(leftOut).arg(RowCount());
     HorizontalAxis(axis)->setTitleText(title);
-    for (std::size_t u = 0; u < scales_.size(); ++u) {
-        QStringList labels;
-        for (const ChartSeriesData& series : model_.AllSeries())
-            if (series.scale == static_cast<int>(u)) labels << series.rows.label;
-        scales_[u].axis->setTitleText(ValueAxisTitle(scales_[u].unit, scales_[u].exponent, labels));
-    }
+    valueScales_.SetTitles(model_);
 }
 
 void EntryChart::KeepOutOfLegend(QXYSeries* series)
@@ -457,28 +406,7 @@ ViewRange EntryChart::WholeView()
 {
     ViewRange whole;
     std::tie(whole.xMin, whole.xMax) = model_.WholeXRange();
-    for (std::size_t u = 0; u < scales_.size(); ++u) {
-        ValueScale& scale = scales_[u];
-        auto [lowest, highest] = model_.ValueExtent(static_cast<int>(u)).value_or(std::pair{0.0, 1.0});
-        if (lowest == highest) {
-            const double margin = std::max(std::abs(lowest) * 0.1, 1.0);
-            lowest -= margin;
-            highest += margin;
-        }
-        scale.exponent = AxisExponent(lowest, highest);
-        scale.power = std::pow(10.0, scale.exponent);
-        // The value axis rounds the whole view to numbers that read well, in its own units.
-        QValueAxis* axis = scale.axis;
-        axis->setTickType(QValueAxis::TicksFixed);
-        axis->setRange(lowest / scale.power, highest / scale.power);
-        axis->applyNiceNumbers();
-        scale.fullMin = axis->min() * scale.power;
-        scale.fullMax = axis->max() * scale.power;
-        scale.fullTicks = axis->tickCount();
-    }
-    const ValueScale& left = scales_.at(static_cast<std::size_t>(plan_.left));
-    whole.yMin = left.fullMin;
-    whole.yMax = left.fullMax;
+    std::tie(whole.yMin, whole.yMax) = valueScales_.FitWhole(model_);
     return whole;
 }
 
@@ -515,10 +443,10 @@ void EntryChart::RedrawSeries(std::size_t k)
     const SeriesSamples samples{.xs = layout.xs, .ys = series.ys, .longestStep = layout.longestStep};
     std::vector<QList<QPointF>> pieces = ReduceToPieces(samples, view.xMin, view.xMax, PixelColumns());
     // The axis counts in its power of ten.
-    const ValueScale& scale = scales_.at(static_cast<std::size_t>(series.scale));
-    if (scale.power != 1.0)
+    const double power = valueScales_.Power(series.scale);
+    if (power != 1.0)
         for (QList<QPointF>& piece : pieces)
-            for (QPointF& point : piece) point.setY(point.y() / scale.power);
+            for (QPointF& point : piece) point.setY(point.y() / power);
     QList<QPointF> alone;
     std::erase_if(pieces, [&alone](const QList<QPointF>& piece) {
         if (piece.size() != 1) return false;
@@ -539,7 +467,7 @@ void EntryChart::RedrawSeries(std::size_t k)
         piece->setPen(pen);
         chart()->addSeries(piece);
         piece->attachAxis(HorizontalAxis(model_.Axis()));
-        piece->attachAxis(scale.axis);
+        piece->attachAxis(valueScales_.Axis(series.scale));
         KeepOutOfLegend(piece);
         piece->setVisible(series.shown);
         drawing.pieces.push_back(piece);
@@ -551,10 +479,13 @@ void EntryChart::DrawLimitLines()
 {
     // The limits of the entry charted first, against its axis.
     const std::vector<std::pair<LimitClass, double>> limits = model_.FirstLimits();
-    const ValueScale* scale = limits.empty() ? nullptr : &scales_.at(static_cast<std::size_t>(model_.Series(0).scale));
+    // (Without limits there may be no scale yet: the chart is being made.)
+    const int scale = limits.empty() ? -1 : model_.Series(0).scale;
+    QValueAxis* const valueAxis = scale < 0 ? nullptr : valueScales_.Axis(scale);
+    const double power = scale < 0 ? 1.0 : valueScales_.Power(scale);
     const ViewRange& view = model_.View();
-    const auto ends = [&view, scale](double limit) {
-        return QList<QPointF>{{view.xMin, limit / scale->power}, {view.xMax, limit / scale->power}};
+    const auto ends = [&view, power](double limit) {
+        return QList<QPointF>{{view.xMin, limit / power}, {view.xMax, limit / power}};
     };
     // The same lines against the same axes move with the view: a series taken out of the
     // chart and put in again on every redraw would stir the legend.
@@ -562,7 +493,7 @@ void EntryChart::DrawLimitLines()
     for (std::size_t i = 0; same && i < limits.size(); ++i) {
         const QList<QAbstractAxis*> axes = limitLines_[i]->attachedAxes();
         same = limitLines_[i]->objectName() == QStringLiteral("Limit_%1").arg(QLatin1String(LimitClassName(limits[i].first))) &&
-               axes.contains(HorizontalAxis(model_.Axis())) && axes.contains(scale->axis);
+               axes.contains(HorizontalAxis(model_.Axis())) && axes.contains(valueAxis);
     }
     if (same) {
         for (std::size_t i = 0; i < limits.size(); ++i) limitLines_[i]->replace(ends(limits[i].second));
@@ -582,7 +513,7 @@ void EntryChart::DrawLimitLines()
         line->append(ends(limit));
         chart()->addSeries(line);
         line->attachAxis(HorizontalAxis(model_.Axis()));
-        line->attachAxis(scale->axis);
+        line->attachAxis(valueAxis);
         KeepOutOfLegend(line);
         limitLines_.push_back(line);
     }
@@ -601,42 +532,7 @@ void EntryChart::SetAxisRanges()
     } else {
         SetTimeTicks();
     }
-    const bool whole = model_.ShowsEverything();
-    for (ValueScale& scale : scales_) {
-        const auto [low, high] = ScaleRange(scale);
-        SetValueTicks(scale, low, high, whole);
-    }
-}
-
-std::pair<double, double> EntryChart::ScaleRange(const ValueScale& scale) const
-{
-    const ViewRange& view = model_.View();
-    const ValueScale& left = scales_.at(static_cast<std::size_t>(plan_.left));
-    if (&scale == &left) return {view.yMin, view.yMax};
-    // The same part of the scale's whole range as the view shows of the left one's.
-    const double leftHeight = left.fullMax - left.fullMin;
-    const double height = scale.fullMax - scale.fullMin;
-    return {scale.fullMin + (view.yMin - left.fullMin) / leftHeight * height,
-            scale.fullMin + (view.yMax - left.fullMin) / leftHeight * height};
-}
-
-void EntryChart::SetValueTicks(ValueScale& scale, double low, double high, bool whole)
-{
-    QValueAxis* axis = scale.axis;
-    axis->setTickType(QValueAxis::TicksFixed);
-    axis->setRange(low / scale.power, high / scale.power);
-    if (whole) {
-        // The whole view keeps the ticks the axis chose for its nice numbers.
-        axis->setTickCount(scale.fullTicks);
-        axis->setLabelFormat(StepLabelFormat((axis->max() - axis->min()) / std::max(scale.fullTicks - 1, 1)));
-        return;
-    }
-    // A zoomed range is arbitrary: its labels go on round numbers instead.
-    const double step = NiceStep((high - low) / scale.power / kValueTicks);
-    axis->setTickAnchor(0.0);
-    axis->setTickInterval(step);
-    axis->setLabelFormat(StepLabelFormat(step));
-    axis->setTickType(QValueAxis::TicksDynamic);
+    valueScales_.ShowView(view, model_.ShowsEverything());
 }
 
 void EntryChart::SetTimeTicks()
@@ -691,11 +587,11 @@ QLineSeries* EntryChart::LegendEntry(int series) const
 
 int EntryChart::SlotOf(int series) const { return model_.Series(static_cast<std::size_t>(series)).slot; }
 
-QValueAxis* EntryChart::ValueAxis() const { return scales_.at(static_cast<std::size_t>(plan_.left)).axis; }
+QValueAxis* EntryChart::ValueAxis() const { return valueScales_.Axis(valueScales_.Plan().left); }
 
 QValueAxis* EntryChart::ValueAxisOf(int series) const
 {
-    return scales_.at(static_cast<std::size_t>(model_.Series(static_cast<std::size_t>(series)).scale)).axis;
+    return valueScales_.Axis(model_.Series(static_cast<std::size_t>(series)).scale);
 }
 
 PlotMapping EntryChart::Mapping() const { return PlotMapping(model_.View(), chart()->plotArea()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart_model.h"
+#include "chart_value_scales.h"
 #include "value_axes.h"
 
 #include <QChartView>
@@ -155,7 +156,7 @@ public:
     QValueAxis* ValueAxis() const;
     QValueAxis* ValueAxisOf(int series) const;
     // Which units have an axis and which are on view.
-    const ValueAxesPlan& AxesPlan() const { return plan_; }
+    const ValueAxesPlan& AxesPlan() const { return valueScales_.Plan(); }
     // Puts the axes of these units on view on the left and the right.
     void ShowValueAxes(const QString& leftUnit, const QString& rightUnit);
     ChartContextMenu* ContextMenu() const { return menu_; }
@@ -202,7 +203,6 @@ protected:
 private:
     friend class ChartInteraction;
     struct SeriesDrawing;
-    struct ValueScale;
 
     // SetRows, with the layout made beforehand when there is one.
     void InstallRows(ChartRows rows, std::optional<AxisSamples> layout);
@@ -231,9 +231,6 @@ private:
     void DrawLimitLines();
     void SetAxisRanges();
     void SetTimeTicks();
-    void SetValueTicks(ValueScale& scale, double low, double high, bool whole);
-    // Scale u's range for the view's vertical range on the left axis.
-    std::pair<double, double> ScaleRange(const ValueScale& scale) const;
     int PixelColumns() const;
     QPointF ChartPos(QPointF viewPos) const;
     QAbstractAxis* HorizontalAxis(ChartAxis axis) const;
@@ -242,17 +239,13 @@ private:
     RenderLocale locale_;
     ChartModel model_;
     std::vector<SeriesDrawing> drawings_;  // one a series of the model, in its order
-    std::vector<ValueScale> scales_;
-    ValueAxesPlan plan_;
-    QString chosenLeft_, chosenRight_;
     int drawnColumns_ = 0;
     bool darkTheme_ = false;
 
-    std::vector<QValueAxis*> leftAxes_;   // every value axis made for the left side
-    std::vector<QValueAxis*> rightAxes_;  // and for the right
     std::vector<QLineSeries*> limitLines_;
     QValueAxis* rowAxis_;
     QCategoryAxis* timeAxis_;
+    ChartValueScales valueScales_;
     ChartContextMenu* menu_;
     ChartInteraction* interaction_;
     ChartLegend* legend_;
