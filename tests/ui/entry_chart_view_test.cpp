@@ -1,6 +1,7 @@
 // The chart's view in the window: zoom, pan, reset, more detail when zoomed in, copying and
 // saving its picture, and the window's own state left as it was by all of it.
 #include "entry_chart.h"
+#include "scratch_folder.h"
 
 #include "chart_context_menu.h"
 #include "main_window.h"
@@ -19,7 +20,6 @@
 #include <QScatterSeries>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <QtTest>
@@ -118,7 +118,7 @@ private:
         return *window_->Chart();
     }
 
-    QTemporaryDir dir_;
+    testsupport::ScratchFolder dir_;
 
 private slots:
     void init() { NewWindow(); }

@@ -25,7 +25,7 @@ void WindowTest::EndWindow()
 
 void ProgramTest::StartProgram()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<ScratchFolder>();
     decoder_ = std::make_unique<DecoderState>();
     chosenPath_.clear();
     chooser_ = ScriptedChooser();
@@ -44,9 +44,7 @@ void ProgramTest::EndProgram()
 
 QString ProgramTest::WriteCapture(const QString& name, std::span<const std::uint8_t> bytes) const
 {
-    const QString path = dir_->filePath(name);
-    if (!WriteFile(path, bytes)) qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return dir_->Write(name, bytes);
 }
 
 void ProgramTest::Open(const QString& path)

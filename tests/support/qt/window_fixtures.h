@@ -4,13 +4,13 @@
 // end from its own init() and cleanup() slots.
 
 #include "main_window.h"
+#include "scratch_folder.h"
 #include "program_commands.h"
 #include "record_model.h"
 #include "scripted_chooser.h"
 
 #include <QObject>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <memory>
@@ -52,7 +52,7 @@ protected:
     // "File" > "Open", the dialog answered with path.
     void Open(const QString& path);
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScratchFolder> dir_;
     std::unique_ptr<DecoderState> decoder_;
     QString chosenPath_;
     ScriptedChooser chooser_;
