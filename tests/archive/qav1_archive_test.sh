@@ -7,21 +7,7 @@ archive=$1
 decode=$2
 make_capture=$3
 data=$4
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# expect_status STATUS COMMAND...: runs the command with stdout and stderr kept in out/err.
-expect_status() {
-  local want=$1; shift
-  "$@" >out 2>err
-  local got=$?
-  [ "$got" -eq "$want" ] || fail "'$*' exited $got, expected $want; stderr: $(cat err)"
-}
+. "$(dirname "$0")/../support/test_preamble.sh"
 
 count() { sqlite3 "$1" "$2"; }
 
@@ -272,5 +258,4 @@ expect_status 0 "$archive" export --format jsonl -o - old.sqlite
 cmp -s out "$data/schema1-export.jsonl" || fail "the upgraded archive's export differs"
 [ "$(count old.sqlite "PRAGMA user_version")" = 2 ] || fail "the archive was not upgraded"
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all qav1-archive checks passed"
+finish "all qav1-archive checks passed"

@@ -9,24 +9,7 @@ set -m  # background jobs keep SIGINT, as a job started from a terminal does
 decode=$1
 make_capture=$2
 kiss_server=$3
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# wait_until COMMAND...: polls the condition for at most 60 s; a failure when it never holds.
-wait_until() {
-  local tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [ "$tries" -ge 600 ] && { fail "gave up waiting for: $*"; return 1; }
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../support/test_preamble.sh"
 size_is() { [ -f "$1" ] && [ "$(stat -c %s "$1")" -eq "$2" ]; }
 has() { grep -qF "$2" "$1" 2>/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
@@ -170,5 +153,4 @@ without_times slow.jsonl | cmp -s - plain.jsonl || fail "the lines behind a slow
 "$decode" --connect "127.0.0.1:1" >/dev/null 2>err; [ $? -eq 2 ] || fail "--connect without --output must be refused"
 "$decode" --record r.kss -o - pass.kss >/dev/null 2>err; [ $? -eq 2 ] || fail "--record without --connect must be refused"
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all qav1-decode --connect checks passed"
+finish "all qav1-decode --connect checks passed"

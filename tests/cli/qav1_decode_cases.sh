@@ -6,14 +6,8 @@
 set -uo pipefail
 decode=$1
 make_capture=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
+. "$(dirname "$0")/../support/test_preamble.sh"
 unset COLUMNS
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 "$make_capture" pass1.kss 5 7 >/dev/null || { echo "cannot make a capture" >&2; exit 1; }
 printf 'no KISS frame in here\n' >text.kss
@@ -102,5 +96,4 @@ done <<<"$cases"
 "$decode" -q --reception-time -o stamped-rt.csv stamped.kss
 cut -d';' -f2- stamped-rt.csv | cmp -s - pass1.csv || fail "reception time column: the rest of each line differs from the plain export"
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all qav1-decode cases passed"
+finish "all qav1-decode cases passed"

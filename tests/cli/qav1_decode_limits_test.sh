@@ -18,23 +18,10 @@
 # 24, 25.
 set -uo pipefail
 decode=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$2" "$work/sample.kss" && cp "$3" "$work/limits.csv" || exit 1
-cd "$work"
-export LC_ALL=C.UTF-8
+sample=$(realpath "$2") && limits=$(realpath "$3") || exit 1
+. "$(dirname "$0")/../support/test_preamble.sh"
+cp "$sample" sample.kss && cp "$limits" limits.csv || exit 1
 unset COLUMNS
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# expect_status STATUS COMMAND...: runs the command with stdout and stderr kept in out/err.
-expect_status() {
-  local want=$1; shift
-  "$@" >out 2>err
-  local got=$?
-  [ "$got" -eq "$want" ] || fail "'$*' exited $got, expected $want; stderr: $(cat err)"
-}
 
 summary="sample.kss: 33 frames read, 25 beacon frames decoded"
 report="  limits: 14 of 25 records have a value outside, 6 a red value
@@ -134,5 +121,4 @@ expect_status 2 "$decode" --limits missing.csv sample.kss
   || fail "missing limits file: $(cat err)"
 [ -e sample.csv ] && fail "missing limits file: the export was written"
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all qav1-decode limits checks passed"
+finish "all qav1-decode limits checks passed"

@@ -4,21 +4,7 @@
 set -uo pipefail
 decode=$1
 make_capture=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# expect_status STATUS COMMAND...: runs the command with stdout and stderr kept in out/err.
-expect_status() {
-  local want=$1; shift
-  "$@" >out 2>err
-  local got=$?
-  [ "$got" -eq "$want" ] || fail "'$*' exited $got, expected $want; stderr: $(cat err)"
-}
+. "$(dirname "$0")/../support/test_preamble.sh"
 
 "$make_capture" pass1.kss 5 7 >/dev/null || { echo "cannot make a capture" >&2; exit 1; }
 "$make_capture" pass2.kss 3 8 >/dev/null || exit 1
@@ -81,5 +67,4 @@ expect_status 2 "$decode" --frobnicate pass1.kss
 expect_status 2 "$decode" --output x.csv pass1.kss pass2.kss
 expect_status 2 "$decode" pass1.kss --output
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all qav1-decode checks passed"
+finish "all qav1-decode checks passed"

@@ -15,23 +15,10 @@ for tool in direwolf gen_packets; do
     exit 77
   fi
 done
-work=$(mktemp -d)
-pids=()
-trap 'exec 7>&- 2>/dev/null; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
-failures=0
+. "$(dirname "$0")/../support/test_preamble.sh"
+at_exit 'exec 7>&- 2>/dev/null'
 beacons=12
 
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-wait_until() {
-  local tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [ "$tries" -ge 600 ] && { fail "gave up waiting for: $*"; return 1; }
-    sleep 0.1
-  done
-}
 has() { grep -qF "$2" "$1" 2>/dev/null; }
 
 # The frames: one monitor line each for gen_packets, and beacons.kss, the same frames as
@@ -125,5 +112,4 @@ else
   run_link pty /tmp/kisstnc "Virtual KISS TNC is available" -p
 fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all Dire Wolf checks passed"
+finish "all Dire Wolf checks passed"

@@ -7,25 +7,10 @@ set -uo pipefail
 set -m  # background jobs keep SIGINT, as a job started from a terminal does
 decode=$1
 make_capture=$2
-work=$(mktemp -d)
+. "$(dirname "$0")/../support/test_preamble.sh"
 follower=
-trap '[ -n "$follower" ] && kill "$follower" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
-failures=0
+at_exit '[ -n "$follower" ] && kill "$follower" 2>/dev/null'
 crlf=$'\r'
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# wait_until COMMAND...: polls the condition for at most 60 s; a failure when it never holds.
-wait_until() {
-  local tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [ "$tries" -ge 600 ] && { fail "gave up waiting for: $*"; return 1; }
-    sleep 0.1
-  done
-}
 
 lines_are() { [ -f "$1" ] && [ "$(grep -c "$crlf\$" "$1")" -eq "$2" ]; }
 nonempty() { [ -s "$1" ]; }
@@ -145,5 +130,4 @@ cmp -s stamped.csv stamped-plain.csv || fail "followed lines with reception time
 # Usage.
 "$decode" --follow grow.kss >/dev/null 2>err; [ $? -eq 2 ] || fail "--follow without --output must be refused"
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all qav1-decode --follow checks passed"
+finish "all qav1-decode --follow checks passed"

@@ -15,13 +15,8 @@ for tool in influxd curl; do
     exit 77
   fi
 done
-work=$(mktemp -d)
-trap 'stop_influxd; rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/test_preamble.sh"
+at_exit stop_influxd
 
 . "$here/influxd_scratch.sh"
 start_influxd
@@ -98,5 +93,4 @@ if "$decode" -q --format influx -o - pass.kss | split -l 5000 --filter \
   fail "the recipe's pipeline succeeded without a database"
 fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all InfluxDB checks passed"
+finish "all InfluxDB checks passed"

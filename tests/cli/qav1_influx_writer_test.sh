@@ -16,14 +16,10 @@ for tool in influxd curl python3; do
     exit 77
   fi
 done
-work=$(mktemp -d)
+. "$(dirname "$0")/../support/test_preamble.sh"
 server_pid=
-trap 'stop_influxd; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
+at_exit 'stop_influxd; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null'
 unset INFLUX_TOKEN
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 . "$here/influxd_scratch.sh"
 start_influxd
@@ -297,5 +293,4 @@ wait "$follow_pid" || fail "followed capture: exit status $?: $(cat follow.err)"
 
 if grep -q 's3cret' split.out split.err token.out token.err env.err bad.out bad.err; then fail "the token was shown"; fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all InfluxDB writer checks passed"
+finish "all InfluxDB writer checks passed"

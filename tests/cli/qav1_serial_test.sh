@@ -7,22 +7,7 @@
 set -uo pipefail
 decode=$1
 make_capture=$2
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-wait_until() {
-  local tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [ "$tries" -ge 600 ] && { fail "gave up waiting for: $*"; return 1; }
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../support/test_preamble.sh"
 has() { grep -qF "$2" "$1" 2>/dev/null; }
 
 "$make_capture" pass.kss 40 3 >/dev/null || { echo "cannot make a capture" >&2; exit 1; }
@@ -159,5 +144,4 @@ has gone.report "status 0" || fail "pty writer gone: $(cat gone.report gone.py.e
 has gone.err "went away; following ended" || fail "pty writer gone: no note: $(cat gone.err)"
 cmp -s gone.jsonl plain.jsonl || fail "pty writer gone: lines differ from a plain run"
 
-if [ "$failures" -ne 0 ]; then echo "$failures checks failed" >&2; exit 1; fi
-echo "all serial and waiting checks passed"
+finish "all serial and waiting checks passed"

@@ -9,28 +9,11 @@ archive=$1
 make_capture=$2
 python=$3
 standin=$4
-work=$(mktemp -d)
+. "$(dirname "$0")/../support/test_preamble.sh"
 servers=()
-cleanup() {
-  local pid
-  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-export LC_ALL=C.UTF-8
+# The servers are waited for, so that none outlives the test.
+at_exit 'for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done'
 unset SATNOGS_DB_TOKEN
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# expect_status STATUS COMMAND...: runs the command with stdout and stderr kept in out/err.
-expect_status() {
-  local want=$1; shift
-  "$@" >out 2>err
-  local got=$?
-  [ "$got" -eq "$want" ] || fail "'$*' exited $got, expected $want; stderr: $(cat err)"
-}
 
 # wait_for FILE: until the file is there (at most a minute).
 wait_for() {
@@ -229,5 +212,4 @@ expect_status 0 share
   || fail "share after the server came back: $(cat up.log)"
 stop_server
 
-[ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
-echo "all passed"
+finish "all pull and share checks passed"

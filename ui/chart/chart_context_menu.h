@@ -12,8 +12,8 @@ namespace qav1 {
 // The chart's context menu: the choice of the horizontal axis (record numbers, the
 // default, satellite time, or reception time where the capture has any), with more than
 // two units the units on view on the left and on the right ("Left axis", "Right axis"),
-// "Reset zoom", "Copy chart", "Save chart as PNG…" and "Export Span…". It only offers the commands; the
-// chart connects them.
+// "Reset zoom", "Copy chart", "Save chart as PNG…" and "Export Span…". It only offers the commands: the
+// chart's interaction connects the view's items, ChartPictureCommand and SpanExportCommand the others.
 class ChartContextMenu : public QMenu {
     Q_OBJECT
 

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "axis_samples.h"
-#include "chart_picture.h"
-#include "chart_view_range.h"
-#include "entry_limits.h"
-#include "render_locale.h"
+#include "chart_model.h"
+#include "chart_value_scales.h"
 #include "value_axes.h"
 
 #include <QChartView>
@@ -24,25 +21,13 @@ class QLineEdit;
 class QLineSeries;
 class QScatterSeries;
 class QXYSeries;
-class QRubberBand;
 class QValueAxis;
 
 namespace qav1 {
 
 class ChartContextMenu;
+class ChartInteraction;
 class ChartLegend;
-
-// What the chart shows of one entry: its stored double for every record.
-struct ChartRows {
-    int entry = 0;                             // its display class renders the values in the tooltip
-    QString label;                             // the entry's label, trimmed: names the saved picture
-    QString unit;                              // the entry's unit, trimmed
-    std::vector<double> values;                // row r (1..n) is values[r - 1]
-    std::vector<std::int32_t> satelliteTimes;  // row r's fcpu RTC seconds; missing ones count as 0
-    EntryLimits limits;                        // drawn as lines across the chart; none by default
-    // Row r's reception time in milliseconds since 1970 UTC; NaN (or missing) for none.
-    std::vector<double> receptionTimes;
-};
 
 // The chart of up to kMostSeries entries across all records: one row per record, each
 // series holding its entry's stored double, each row labelled with its record number.
@@ -68,6 +53,11 @@ struct ChartRows {
 // focus it shows a mark along its edges.
 //
 // In a dark colour scheme the chart takes the dark theme and the series' lighter colours.
+//
+// The chart is in three parts: its data and the part of it on view (ChartModel, no
+// widgets), what the user does to it (ChartInteraction) and, here, its drawing: the series,
+// axes, limit lines and legend. The context menu's "Copy chart", "Save chart as PNG…" and
+// "Export Span…" are commands of their own (ChartPictureCommand, SpanExportCommand).
 class EntryChart : public QChartView {
     Q_OBJECT
 
@@ -85,7 +75,7 @@ public:
     bool SetRows(ChartRows rows, const std::function<bool()>& keepGoing);
     // Counts every change of the rows (set, added, taken away, extended): rows gathered
     // meanwhile are stale.
-    std::uint64_t RowsChanged() const { return rowsChanged_; }
+    std::uint64_t RowsChanged() const { return model_.RowsChanged(); }
 
     // Adds the entry's rows as another series, drawn over the same records; the view keeps
     // its horizontal range. False, and nothing changes, when the entry is charted already
@@ -103,48 +93,50 @@ public:
 
     // Whether the view shows the last row along the axis: the view's right edge is nearer
     // to it than to any other row. Such a view moves along as rows arrive (ExtendRows).
-    bool ShowsLastRow() const;
+    bool ShowsLastRow() const { return model_.ShowsLastRow(); }
 
     // The charted entries, first the one charted first; 0 for none.
-    std::vector<int> ChartedEntries() const;
+    std::vector<int> ChartedEntries() const { return model_.ChartedEntries(); }
     int ChartedEntry() const;
-    int SeriesCount() const { return static_cast<int>(series_.size()); }
+    int SeriesCount() const { return model_.SeriesCount(); }
 
-    int RowCount() const { return rowCount_; }
+    int RowCount() const { return model_.RowCount(); }
     // Row r's value in the first series.
     double RowValue(int row) const { return SeriesValue(0, row); }
-    double SeriesValue(int series, int row) const;
+    double SeriesValue(int series, int row) const { return model_.SeriesValue(series, row); }
     QString RowLabel(int row) const { return QString::number(row); }
 
     // The horizontal range on view as text: two times, or two record numbers, joined by
     // " – " (RangeText). Typing another range and Enter shows it; a text that names no
     // range leaves the view as it is and the box shows the range on view again.
-    QLineEdit* RangeBox() const { return rangeBox_; }
+    QLineEdit* RangeBox() const;
     bool SetRangeText(const QString& text);
 
     // The horizontal axis; a change shows every row along the new one.
-    ChartAxis Axis() const { return axis_; }
+    ChartAxis Axis() const { return model_.Axis(); }
     void SetAxis(ChartAxis axis);
 
     // The part of the data on view, and the view of every row. The vertical range is the
     // left value axis's; the other axes show the same part of their own whole range.
-    const ViewRange& View() const { return view_; }
-    const ViewRange& FullView() const { return fullView_; }
+    const ViewRange& View() const { return model_.View(); }
+    const ViewRange& FullView() const { return model_.FullView(); }
     void SetView(const ViewRange& view);
-    void ResetView() { SetView(fullView_); }
+    void ResetView() { SetView(model_.FullView()); }
 
     // Whether any row has a reception time: only then is that axis offered.
-    bool HasReceptionTimes() const { return hasReceptionTimes_; }
+    bool HasReceptionTimes() const { return model_.HasReceptionTimes(); }
     // The rows the current axis leaves out: those without a reception time on its axis.
-    int RowsLeftOut() const { return RowCount() - static_cast<int>(layout_.rows.size()); }
+    int RowsLeftOut() const { return model_.RowsLeftOut(); }
     // The records along the current axis in drawing order: their x (xs) and number (rows);
     // the values are the series' own (ys is empty).
-    const AxisSamples& Samples() const { return layout_; }
+    const AxisSamples& Samples() const { return model_.Samples(); }
 
     // The records of the span on view, in file order: those drawn inside the horizontal
     // range of the view, its edges included. A drag with Ctrl, the wheel and the typed
     // range all choose the span, as they choose the view.
-    std::vector<int> RowsInView() const;
+    std::vector<int> RowsInView() const { return model_.RowsInView(); }
+    // The data, the view and the rows in it, as the commands read them.
+    const ChartModel& Model() const { return model_; }
 
     // Series k's drawing: one line series per piece between gaps, all in its pen; its values
     // alone between two gaps are dots of its colour; its legend entry, a line without
@@ -164,7 +156,7 @@ public:
     QValueAxis* ValueAxis() const;
     QValueAxis* ValueAxisOf(int series) const;
     // Which units have an axis and which are on view.
-    const ValueAxesPlan& AxesPlan() const { return plan_; }
+    const ValueAxesPlan& AxesPlan() const { return valueScales_.Plan(); }
     // Puts the axes of these units on view on the left and the right.
     void ShowValueAxes(const QString& leftUnit, const QString& rightUnit);
     ChartContextMenu* ContextMenu() const { return menu_; }
@@ -182,10 +174,9 @@ public:
     // every series there, or nothing.
     QString ToolTipAt(QPoint viewPos) const;
 
-    // The capture whose records are charted: names the saved picture.
+    // The capture whose records are charted: names the saved picture and the exported span.
     void SetCapturePath(const QString& path) { capturePath_ = path; }
     const QString& CapturePath() const { return capturePath_; }
-    void SetPictureFileChooser(PictureFileChooser chooser) { chooseFile_ = std::move(chooser); }
 
     // Takes the theme and the series' colours of the palette's scheme, light or dark; runs
     // by itself when the palette changes.
@@ -194,17 +185,6 @@ public:
 
     // The chart as it stands on screen, with its axis titles and legend.
     QImage Picture() { return grab().toImage(); }
-    // "Copy chart": the picture onto the clipboard.
-    void CopyPicture();
-    // "Save chart as PNG…": asks for a file, proposing the capture's and the first entry's
-    // name, and writes the picture there; false when nothing was written.
-    bool SavePictureAs();
-
-signals:
-    // The picture was written to the path.
-    void PictureSaved(const QString& path);
-    // "Export Span…": the records of RowsInView are to be exported.
-    void SpanExportRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -221,84 +201,56 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    enum class Gesture { None, Pan, RubberBand };
-    struct Series;
-    struct ValueScale;
+    friend class ChartInteraction;
+    struct SeriesDrawing;
 
-    void ConnectMenu();
-    // Takes the rows' times (leaving them empty) for every series.
-    void SetTimes(ChartRows& rows);
-    // Lays the rows out along the axis, or takes the layout made beforehand from the values
-    // of the one series (LayoutAlong); with one series, the layout's ys are the series'.
-    void BuildLayout(std::optional<AxisSamples> madeBefore = std::nullopt);
     // SetRows, with the layout made beforehand when there is one.
     void InstallRows(ChartRows rows, std::optional<AxisSamples> layout);
-    // The axis the rows go on: the one on view, or the record numbers for rows without a
-    // reception time where that axis is on view.
-    ChartAxis AxisFor(const ChartRows& rows) const;
-    std::unique_ptr<Series> MakeSeries(ChartRows rows);
+    // Offers the axes the rows have, and leaves the reception time axis where they have none.
+    void TimesChanged();
+    // The drawing of the series added last.
+    void AddDrawing();
     void DropSeries(std::size_t k);
-    void FillSeriesValues(Series& series) const;
     void RebuildValueAxes();
-    // A series was added or taken away: axes, view, titles and the drawing follow.
+    // A series was added or taken away, or the units on view changed: axes, view, titles
+    // and the drawing follow; the horizontal view stays unless it showed everything.
     void ShowSeriesChanged();
-    void AttachSeries(Series& series);
+    void AttachSeries(std::size_t k);
     void UpdateLegend();
     // Places the legend below or beside the plot and keeps the plot clear of it.
     void PlaceLegend();
     void UpdateTitles();
-    void ApplyPens(Series& series);
+    void ApplyPens(std::size_t k);
     // Hides the legend's marker of a series that is only part of the drawing.
     void KeepOutOfLegend(QXYSeries* series);
+    // The whole view: every row along the axis, and the left axis's whole range, each value
+    // axis rounded to numbers that read well.
     ViewRange WholeView();
     void Redraw();
-    void RedrawSeries(Series& series);
+    void RedrawSeries(std::size_t k);
     void DrawLimitLines();
     void SetAxisRanges();
     void SetTimeTicks();
-    void ShowRangeText();
-    void PlaceRangeBox();
-    void SetValueTicks(ValueScale& scale, double low, double high, bool whole);
-    // Scale u's range for the view's vertical range on the left axis.
-    std::pair<double, double> ScaleRange(const ValueScale& scale) const;
     int PixelColumns() const;
     QPointF ChartPos(QPointF viewPos) const;
     QAbstractAxis* HorizontalAxis(ChartAxis axis) const;
     PlotMapping Mapping() const;
 
     RenderLocale locale_;
-    ChartAxis axis_ = ChartAxis::RecordNumber;
-    int rowCount_ = 0;
-    std::vector<std::int32_t> satelliteTimes_;
-    std::vector<double> receptionTimes_;
-    AxisSamples layout_;  // xs and rows along the axis; the series hold their ys
-    std::uint64_t rowsChanged_ = 0;
-    std::vector<std::unique_ptr<Series>> series_;
-    std::vector<ValueScale> scales_;
-    ValueAxesPlan plan_;
-    QString chosenLeft_, chosenRight_;
-    ViewRange fullView_;
-    ViewRange view_;
+    ChartModel model_;
+    std::vector<SeriesDrawing> drawings_;  // one a series of the model, in its order
     int drawnColumns_ = 0;
     bool darkTheme_ = false;
 
-    std::vector<QValueAxis*> leftAxes_;   // every value axis made for the left side
-    std::vector<QValueAxis*> rightAxes_;  // and for the right
     std::vector<QLineSeries*> limitLines_;
     QValueAxis* rowAxis_;
     QCategoryAxis* timeAxis_;
+    ChartValueScales valueScales_;
     ChartContextMenu* menu_;
-    QLineEdit* rangeBox_;
+    ChartInteraction* interaction_;
     ChartLegend* legend_;
-    bool hasReceptionTimes_ = false;
 
     QString capturePath_;
-    PictureFileChooser chooseFile_ = ChoosePictureFileInDialog;
-
-    Gesture gesture_ = Gesture::None;
-    QPointF pressPos_;
-    ViewRange pressView_;
-    QRubberBand* rubberBand_;
 };
 
 }  // namespace qav1

@@ -16,7 +16,8 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
       open_(window, decoder, reading_, chosenCapturePath, chooser, follow_, locale),
       connect_(window, decoder, records_, reading_, chosenCapturePath, locale),
       archive_(window, records_, reading_, chooser),
-      windows_(window, records_, reading_, locale), limits_(window, records_, chooser, settings)
+      windows_(window, records_, reading_, locale), limits_(window, records_, chooser, settings), picture_(window),
+      spanExport_(window, locale)
 {
     window.SetRecordSource(records_);
     open_.SetLimitsCommand(&limits_);

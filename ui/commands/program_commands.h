@@ -1,10 +1,12 @@
 #pragma once
 
 #include "archive_command.h"
+#include "chart_picture_command.h"
 #include "connect_command.h"
 #include "follow_command.h"
 #include "limits_command.h"
 #include "open_command.h"
+#include "span_export_command.h"
 #include "tlm_report.h"
 #include "tool_windows.h"
 #include "window_records.h"
@@ -17,7 +19,8 @@ namespace qav1 {
 
 // Connects the main window's menu commands to what they do: "Open", "Follow Capture",
 // "Connect to TNC…", "Open Archive…", "Import into Archive…", "Limits…", "Exit", "Write TLM
-// File", "Board Layout", "Info" and the "View" menu's windows and steps. Only one of
+// File", "Board Layout", "Info" and the "View" menu's windows and steps, and the chart's
+// "Copy chart", "Save chart as PNG…" and "Export Span…". Only one of
 // "Open", "Follow Capture" and "Connect to TNC…" reads at a time. It keeps the records on
 // display (the table's, or an archive's as frames) and the raw frame of every record for
 // the "Raw Frame" window. Closing the main window ends the program
@@ -38,6 +41,8 @@ public:
     ArchiveCommand& Archive() { return archive_; }
     ToolWindows& Windows() { return windows_; }
     LimitsCommand& Limits() { return limits_; }
+    ChartPictureCommand& ChartPicture() { return picture_; }
+    SpanExportCommand& SpanExport() { return spanExport_; }
     // The records on display, and the frames they were decoded from.
     const WindowRecords& Records() const { return records_; }
 
@@ -63,6 +68,8 @@ private:
     ArchiveCommand archive_;
     ToolWindows windows_;
     LimitsCommand limits_;
+    ChartPictureCommand picture_;
+    SpanExportCommand spanExport_;
 };
 
 }  // namespace qav1

@@ -530,9 +530,6 @@ void MainWindow::ConnectEvents()
     connect(navigator_, &QScrollBar::valueChanged, this, &MainWindow::NavigatorChanged);
     // The chosen button's indicator has colours of its own in a dark scheme.
     connect(choices_, &QButtonGroup::buttonToggled, this, [this] { ApplyButtonColours(); });
-    connect(chart_, &EntryChart::SpanExportRequested, this, &MainWindow::ExportSpan);
-    connect(chart_, &EntryChart::PictureSaved, this,
-            [this](const QString& path) { ShowPassingStatus(path + QStringLiteral(" written"), path); });
 }
 
 void MainWindow::ApplyCatalogueCaptions()
@@ -774,24 +771,6 @@ bool MainWindow::AddToChart(int i)
     ToggleChartedEntry(i);
     const std::vector<int> after = chart_->ChartedEntries();
     return std::ranges::find(after, i) != after.end();
-}
-
-bool MainWindow::ExportSpan()
-{
-    const SpanFileChoice choice = chooseSpanFile_(this, ProposedSpanPath(chart_->CapturePath()));
-    if (choice.path.isEmpty()) return false;
-    SpanSelection selection;
-    for (const int row : chart_->RowsInView()) selection.records.push_back(static_cast<std::uint32_t>(row));
-    if (choice.chartedOnly) selection.entries = chart_->ChartedEntries();
-    const SaveOutcome saved = SaveSpan(LocalPathBytes(choice.path), *records_, selection, choice.format, locale_);
-    if (saved.Saved()) {
-        ShowPassingStatus(choice.path + QStringLiteral(" written"), choice.path);
-        return true;
-    }
-    QMessageBox::warning(this, QStringLiteral("Export Span"),
-                         QStringLiteral("The span could not be saved as %1: %2")
-                             .arg(choice.path, QString::fromLocal8Bit(saved.reason.data(), qsizetype(saved.reason.size()))));
-    return false;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -5,7 +5,6 @@
 #include "record_model.h"
 #include "record_source.h"
 #include "render_locale.h"
-#include "span_file.h"
 #include "status_line.h"
 #include "value_box.h"
 
@@ -122,13 +121,6 @@ public:
     // entry charted already, or below 4, changes nothing. False when it is not charted
     // afterwards.
     bool AddToChart(int i);
-
-    // "Export Span…": asks where, in which form and with which entries, and writes the
-    // records of the chart's span (EntryChart::RowsInView) there through the safe-save path;
-    // the status line confirms it, a message box says why not. False when nothing was
-    // written.
-    bool ExportSpan();
-    void SetSpanFileChooser(SpanFileChooser chooser) { chooseSpanFile_ = std::move(chooser); }
 
     // Whether entry i has a choice button in one of the group boxes.
     bool HasChoiceButton(int i) const;
@@ -315,7 +307,6 @@ private:
 
     QGroupBox* chartFrame_ = nullptr;
     EntryChart* chart_ = nullptr;
-    SpanFileChooser chooseSpanFile_ = ChooseSpanFileInDialog;
     qav1::ValueBox* counter_ = nullptr;
     qav1::StatusLine* statusLine_ = nullptr;
     qav1::ValueBox* receptionTime_ = nullptr;

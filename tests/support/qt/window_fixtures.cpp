@@ -11,17 +11,21 @@ void WindowTest::NewWindow()
 {
     window_ = std::make_unique<MainWindow>(records_, FixedLocale());
     window_->ApplyCatalogueCaptions();
+    picture_ = std::make_unique<ChartPictureCommand>(*window_);
+    spanExport_ = std::make_unique<SpanExportCommand>(*window_, FixedLocale());
 }
 
 void WindowTest::EndWindow()
 {
+    spanExport_.reset();
+    picture_.reset();
     window_.reset();
     records_ = RecordTable();
 }
 
 void ProgramTest::StartProgram()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
+    dir_ = std::make_unique<ScratchFolder>();
     decoder_ = std::make_unique<DecoderState>();
     chosenPath_.clear();
     chooser_ = ScriptedChooser();
@@ -40,9 +44,7 @@ void ProgramTest::EndProgram()
 
 QString ProgramTest::WriteCapture(const QString& name, std::span<const std::uint8_t> bytes) const
 {
-    const QString path = dir_->filePath(name);
-    if (!WriteFile(path, bytes)) qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return dir_->Write(name, bytes);
 }
 
 void ProgramTest::Open(const QString& path)

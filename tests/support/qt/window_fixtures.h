@@ -4,13 +4,13 @@
 // end from its own init() and cleanup() slots.
 
 #include "main_window.h"
+#include "scratch_folder.h"
 #include "program_commands.h"
 #include "record_model.h"
 #include "scripted_chooser.h"
 
 #include <QObject>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +18,8 @@
 
 namespace qav1::testsupport {
 
-// The main window alone, over a record table the test fills.
+// The main window alone, over a record table the test fills, with the chart's commands
+// ("Copy chart", "Save chart as PNG…", "Export Span…").
 class WindowTest : public QObject {
 protected:
     // A window over records_ as they stand, with the catalogue's captions and the fixed
@@ -30,6 +31,8 @@ protected:
 
     RecordTable records_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ChartPictureCommand> picture_;
+    std::unique_ptr<SpanExportCommand> spanExport_;
 };
 
 // The main window with its commands, wired as the program wires them at start-up, over a
@@ -49,7 +52,7 @@ protected:
     // "File" > "Open", the dialog answered with path.
     void Open(const QString& path);
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScratchFolder> dir_;
     std::unique_ptr<DecoderState> decoder_;
     QString chosenPath_;
     ScriptedChooser chooser_;

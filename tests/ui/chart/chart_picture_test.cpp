@@ -1,5 +1,6 @@
 // The chart's picture file: the proposed name, the save dialog and writing the PNG.
 #include "chart_picture.h"
+#include "scratch_folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -42,7 +42,7 @@ private slots:
 
     void savingWritesTheWholePictureAsPng()
     {
-        QTemporaryDir dir;
+        testsupport::ScratchFolder dir;
         QImage picture(64, 32, QImage::Format_RGB32);
         picture.fill(QColor(0, 0, 160));
         picture.setPixelColor(5, 7, Qt::white);
@@ -61,7 +61,7 @@ private slots:
 
     void aFolderThatIsNotThereGivesTheReason()
     {
-        QTemporaryDir dir;
+        testsupport::ScratchFolder dir;
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::black);
         QString error;
@@ -72,7 +72,7 @@ private slots:
 
     void theDialogShowsTheProposalAndAddsTheExtension()
     {
-        QTemporaryDir dir;
+        testsupport::ScratchFolder dir;
         const QString proposal = QDir(dir.path()).filePath(QStringLiteral("pass1-PNI Mag X.png"));
         QString shownName, shownFolder;
         QTimer::singleShot(0, [&] {

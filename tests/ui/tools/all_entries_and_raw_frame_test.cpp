@@ -23,7 +23,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -80,7 +79,7 @@ QStringList Texts(std::initializer_list<const char*> texts)
 
 }  // namespace
 
-class ViewWindowsTest : public ProgramTest {
+class AllEntriesAndRawFrameTest : public ProgramTest {
     Q_OBJECT
 
 private:
@@ -591,5 +590,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ViewWindowsTest)
-#include "view_windows_test.moc"
+QTEST_MAIN(AllEntriesAndRawFrameTest)
+#include "all_entries_and_raw_frame_test.moc"

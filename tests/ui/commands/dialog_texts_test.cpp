@@ -1,6 +1,7 @@
 // The words of the small dialogs: the TNC dialog's field letters, the titles of the
 // archive's dialogs; and the file the program keeps its settings in.
 #include "file_chooser.h"
+#include "scratch_folder.h"
 #include "program_settings.h"
 #include "tnc_dialog.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qav1;
@@ -21,7 +21,7 @@ class DialogTextsTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir config_;
+    testsupport::ScratchFolder config_;
 
 private slots:
     void initTestCase()

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -108,11 +107,11 @@ private slots:
         for (int r = 1; r <= 25; ++r) QCOMPARE(chart->RowValue(r), decoder_->records.Slot(std::uint32_t(r)).values[38]);
         // The chart names a saved picture after the capture it shows.
         QString proposed;
-        chart->SetPictureFileChooser([&](QWidget*, const QString& proposal) {
+        commands_->ChartPicture().SetFileChooser([&](QWidget*, const QString& proposal) {
             proposed = proposal;
             return QString();
         });
-        QVERIFY(!chart->SavePictureAs());
+        QVERIFY(!commands_->ChartPicture().SaveAs());
         QCOMPARE(proposed, dir_->filePath(QStringLiteral("pass1-PNI Mag X.png")));
 
         const QList<QByteArray> csv = CrLfLines(Contents(dir_->filePath(QStringLiteral("pass1.csv"))));

@@ -1,6 +1,7 @@
 // The window's limits: the look of each class, the notes of the tooltips, loading and
 // reloading a file, and how the records of the table stand.
 #include "limit_marks.h"
+#include "scratch_folder.h"
 #include "window_colours.h"
 #include "window_limits.h"
 
@@ -8,7 +9,6 @@
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <set>
@@ -43,8 +43,7 @@ class WindowLimitsTest : public QObject {
 private slots:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
+        dir_ = std::make_unique<testsupport::ScratchFolder>();
         FillRecords(records_);
         limits_ = std::make_unique<WindowLimits>(shown_);
     }
@@ -208,7 +207,7 @@ private:
         return limits_->Load(path);
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<testsupport::ScratchFolder> dir_;
     RecordTable records_;
     const TableRecords shown_{records_};
     std::unique_ptr<WindowLimits> limits_;

@@ -20,7 +20,7 @@
 namespace qav1 {
 
 // Info and Board Layout, as the tool-window registry shows them beside the main window.
-class SecondaryWindowsTest : public testsupport::WindowTest {
+class ToolWindowsTest : public testsupport::WindowTest {
     Q_OBJECT
 
 private slots:
@@ -63,7 +63,7 @@ QIcon ProgramIcon()
 
 }  // namespace
 
-void SecondaryWindowsTest::init()
+void ToolWindowsTest::init()
 {
     QApplication::setWindowIcon(ProgramIcon());
     NewWindow();
@@ -71,13 +71,13 @@ void SecondaryWindowsTest::init()
     windows_ = new ToolWindows(*window_, shown_, reading_, testsupport::FixedLocale());
 }
 
-void SecondaryWindowsTest::cleanup()
+void ToolWindowsTest::cleanup()
 {
     delete windows_;
     EndWindow();  // takes the tool windows with it
 }
 
-void SecondaryWindowsTest::infoWindowHasItsCaptionSizeAndButtons()
+void ToolWindowsTest::infoWindowHasItsCaptionSizeAndButtons()
 {
     InfoWindow* info = windows_->ShowInfo();
     QCOMPARE(info->windowTitle(), QStringLiteral("Info"));
@@ -89,7 +89,7 @@ void SecondaryWindowsTest::infoWindowHasItsCaptionSizeAndButtons()
     QVERIFY(!info->isModal());
 }
 
-void SecondaryWindowsTest::infoVersionLineIsCentredInItsBox()
+void ToolWindowsTest::infoVersionLineIsCentredInItsBox()
 {
     InfoWindow* info = windows_->ShowInfo();
     QLabel* line = info->findChild<QLabel*>(QStringLiteral("VersionLine"));
@@ -118,7 +118,7 @@ void SecondaryWindowsTest::infoVersionLineIsCentredInItsBox()
              qPrintable(QStringLiteral("text spans %1..%2 of %3").arg(first).arg(last).arg(drawn.width())));
 }
 
-void SecondaryWindowsTest::infoElementsStayPutWhenResized()
+void ToolWindowsTest::infoElementsStayPutWhenResized()
 {
     InfoWindow* info = windows_->ShowInfo();
     const QList<QWidget*> elements = info->findChildren<QWidget*>();
@@ -136,7 +136,7 @@ void SecondaryWindowsTest::infoElementsStayPutWhenResized()
     QCOMPARE(info->findChild<QWidget*>(QStringLiteral("Picture"))->geometry(), QRect(232, 8, 127, 166));
 }
 
-void SecondaryWindowsTest::infoBackgroundIsLightGrey()
+void ToolWindowsTest::infoBackgroundIsLightGrey()
 {
     InfoWindow* info = windows_->ShowInfo();
     const QColor grey(224, 224, 224);
@@ -145,7 +145,7 @@ void SecondaryWindowsTest::infoBackgroundIsLightGrey()
     QCOMPARE(PixelAt(*info, QPoint(215, 146)), grey);  // beside the homepage text
 }
 
-void SecondaryWindowsTest::infoLinksLookLikeLinks()
+void ToolWindowsTest::infoLinksLookLikeLinks()
 {
     InfoWindow* info = windows_->ShowInfo();
     for (const char* name : {"Homepage", "Email"}) {
@@ -164,7 +164,7 @@ void SecondaryWindowsTest::infoLinksLookLikeLinks()
     QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Title"))->font().pointSizeF(), 13.5);
 }
 
-void SecondaryWindowsTest::infoCarriesTheProgramIconAndOpensCentred()
+void ToolWindowsTest::infoCarriesTheProgramIconAndOpensCentred()
 {
     InfoWindow* info = windows_->ShowInfo();
     // The main window's icon, which is the program's.
@@ -179,7 +179,7 @@ void SecondaryWindowsTest::infoCarriesTheProgramIconAndOpensCentred()
              qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
-void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()
+void ToolWindowsTest::infoIsOneWindowAndFreshAfterClosing()
 {
     InfoWindow* first = windows_->ShowInfo();
     first->findChild<QLabel*>(QStringLiteral("VersionLine"))->setText(QStringLiteral("changed"));
@@ -199,7 +199,7 @@ void SecondaryWindowsTest::infoIsOneWindowAndFreshAfterClosing()
              QStringLiteral("Version 1.0.1 BETA    (December 19, 2010)"));
 }
 
-void SecondaryWindowsTest::layoutIsFixedWhiteAndIconless()
+void ToolWindowsTest::layoutIsFixedWhiteAndIconless()
 {
     LayoutWindow* layout = windows_->ShowLayout();
     layout->FitInto(QRect(0, 0, 1920, 1040));  // a screen that holds it
@@ -220,7 +220,7 @@ void SecondaryWindowsTest::layoutIsFixedWhiteAndIconless()
     QCOMPARE(icon.pixelColor(8, 8).alpha(), 0);
 }
 
-void SecondaryWindowsTest::layoutShowsTheBoardsAtNaturalSize()
+void ToolWindowsTest::layoutShowsTheBoardsAtNaturalSize()
 {
     LayoutWindow* layout = windows_->ShowLayout();
     auto* picture = layout->findChild<SvgPicture*>(QStringLiteral("Picture"));
@@ -241,7 +241,7 @@ void SecondaryWindowsTest::layoutShowsTheBoardsAtNaturalSize()
 
 // At 1024 x 768 and 150 %, a screen offers 682 x 512 pixels less a panel: the window fits
 // it, and the drawing scrolls to its far corner.
-void SecondaryWindowsTest::layoutFitsASmallScreenAndScrolls()
+void ToolWindowsTest::layoutFitsASmallScreenAndScrolls()
 {
     const QRect available(0, 0, 682, 480);
     LayoutWindow* layout = windows_->ShowLayout();
@@ -259,7 +259,7 @@ void SecondaryWindowsTest::layoutFitsASmallScreenAndScrolls()
     QVERIFY(right.x() <= layout->Scroller()->viewport()->width());
 }
 
-void SecondaryWindowsTest::bothWindowsOpenTogetherAndCloseAll()
+void ToolWindowsTest::bothWindowsOpenTogetherAndCloseAll()
 {
     owner_->show();
     InfoWindow* info = windows_->ShowInfo();
@@ -275,5 +275,5 @@ void SecondaryWindowsTest::bothWindowsOpenTogetherAndCloseAll()
 
 }  // namespace qav1
 
-QTEST_MAIN(qav1::SecondaryWindowsTest)
-#include "secondary_windows_test.moc"
+QTEST_MAIN(qav1::ToolWindowsTest)
+#include "tool_windows_test.moc"

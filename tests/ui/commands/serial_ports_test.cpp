@@ -1,13 +1,13 @@
 // The serial ports "Connect to TNC…" offers, found in folders made by the test in place of
 // /dev/serial/by-id and /dev; and the dialog's choice of a serial port over host and port.
 #include "serial_ports.h"
+#include "scratch_folder.h"
 #include "tnc_dialog.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace qav1 {
@@ -31,8 +31,7 @@ void Touch(const QString& path) { QFile(path).open(QIODevice::WriteOnly); }
 // devices that are no USB, ACM or Bluetooth serial port are left out.
 void SerialPortsTest::stableNamesFirstThenTheRest()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    testsupport::ScratchFolder dir;
     const QString dev = dir.filePath(QStringLiteral("dev"));
     const QString byId = dir.filePath(QStringLiteral("by-id"));
     QVERIFY(QDir().mkpath(dev) && QDir().mkpath(byId));

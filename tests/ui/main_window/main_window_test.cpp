@@ -1,5 +1,6 @@
 // The main window: its layout, captions, record browsing and entry choice.
 #include "main_window.h"
+#include "scratch_folder.h"
 
 #include "chart_legend.h"
 #include "entry_catalogue.h"
@@ -21,7 +22,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -146,7 +146,7 @@ private slots:
     // the next window takes them.
     void placeAndSizeAreRememberedBetweenRuns()
     {
-        QTemporaryDir dir;
+        testsupport::ScratchFolder dir;
         QSettings settings(dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
         window_->KeepPlacementIn(&settings);  // nothing kept yet: the first size stays
         window_->show();

@@ -16,7 +16,7 @@
 using namespace qav1;
 using qav1::testsupport::FixedLocale;
 
-class ViewWindowsScreenshotTest : public QObject {
+class AllEntriesAndRawFrameScreenshotTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ViewWindowsScreenshotTest)
-#include "view_windows_screenshot_test.moc"
+QTEST_MAIN(AllEntriesAndRawFrameScreenshotTest)
+#include "all_entries_and_raw_frame_screenshot_test.moc"

@@ -1,4 +1,5 @@
 #include "file_chooser.h"
+#include "scratch_folder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -7,7 +8,6 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -25,7 +25,7 @@ private slots:
     void choosingGivesTheFullPath();
 
 private:
-    QTemporaryDir dir_;
+    testsupport::ScratchFolder dir_;
 };
 
 namespace {

@@ -2,6 +2,7 @@
 // and three units, the legend and the tooltip of every series; the axes' titles, compact
 // magnitudes and the locale's decimal separator; the view kept near the data.
 #include "entry_chart.h"
+#include "scratch_folder.h"
 
 #include "chart_context_menu.h"
 #include "chart_legend.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QTemporaryDir>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QGraphicsScene>
@@ -497,12 +497,12 @@ private slots:
         window_->ChooseEntry(kMagX);
         window_->AddToChart(kBattVoltage);
         chart.SetView({.xMin = 6.5, .xMax = 9.0, .yMin = chart.FullView().yMin, .yMax = chart.FullView().yMax});
-        QTemporaryDir dir;
+        testsupport::ScratchFolder dir;
         chart.SetCapturePath(dir.filePath(QStringLiteral("pass1.kss")));
         const QString path = dir.filePath(QStringLiteral("span.csv"));
         QString proposed;
         bool chartedOnly = false;
-        window_->SetSpanFileChooser([&](QWidget*, const QString& proposal) {
+        spanExport_->SetFileChooser([&](QWidget*, const QString& proposal) {
             proposed = proposal;
             return SpanFileChoice{.path = path, .format = ExportFormat::Csv, .chartedOnly = chartedOnly};
         });

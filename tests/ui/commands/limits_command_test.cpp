@@ -59,7 +59,7 @@ void AnswerNextBox(QString& caption, QString& text)
 
 }  // namespace
 
-class LimitsWindowTest : public ProgramTest {
+class LimitsCommandTest : public ProgramTest {
     Q_OBJECT
 
 private:
@@ -363,5 +363,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LimitsWindowTest)
-#include "limits_window_test.moc"
+QTEST_MAIN(LimitsCommandTest)
+#include "limits_command_test.moc"

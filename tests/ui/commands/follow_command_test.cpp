@@ -27,7 +27,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>

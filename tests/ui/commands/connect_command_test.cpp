@@ -2,6 +2,7 @@
 // the test: records arrive as Follow Capture's do, the status line tells the link's state,
 // "Disconnect" completes the recording and the export, host and port are remembered.
 #include "connect_command.h"
+#include "scratch_folder.h"
 
 #include "csv_export.h"
 #include "decode_run.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -89,7 +89,7 @@ private:
         return Contents(path);
     }
 
-    QTemporaryDir config_;
+    ScratchFolder config_;
     ScriptedTncChooser tncChooser_;
 
 private slots:

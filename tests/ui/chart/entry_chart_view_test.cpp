@@ -1,6 +1,7 @@
 // The chart's view in the window: zoom, pan, reset, more detail when zoomed in, copying and
 // saving its picture, and the window's own state left as it was by all of it.
 #include "entry_chart.h"
+#include "scratch_folder.h"
 
 #include "chart_context_menu.h"
 #include "main_window.h"
@@ -19,7 +20,6 @@
 #include <QScatterSeries>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <QtTest>
@@ -118,7 +118,7 @@ private:
         return *window_->Chart();
     }
 
-    QTemporaryDir dir_;
+    testsupport::ScratchFolder dir_;
 
 private slots:
     void init() { NewWindow(); }
@@ -320,7 +320,7 @@ private slots:
         QString proposed;
         QWidget* dialogParent = nullptr;
         const QString chosen = QDir(dir_.path()).filePath(QStringLiteral("chosen.png"));
-        chart.SetPictureFileChooser([&](QWidget* parent, const QString& proposal) {
+        picture_->SetFileChooser([&](QWidget* parent, const QString& proposal) {
             dialogParent = parent;
             proposed = proposal;
             return chosen;
@@ -335,8 +335,8 @@ private slots:
 
         // Cancelling the dialog writes nothing.
         QVERIFY(QFile::remove(chosen));
-        chart.SetPictureFileChooser([](QWidget*, const QString&) { return QString(); });
-        QVERIFY(!chart.SavePictureAs());
+        picture_->SetFileChooser([](QWidget*, const QString&) { return QString(); });
+        QVERIFY(!picture_->SaveAs());
         QVERIFY(!QFile::exists(chosen));
     }
 
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(before.at(1), QStringLiteral("PNI Mag X          "));
         QCOMPARE(before.at(2), QStringLiteral("#7 / 100"));
 
-        chart.SetPictureFileChooser(
+        picture_->SetFileChooser(
             [this](QWidget*, const QString&) { return QDir(dir_.path()).filePath(QStringLiteral("x.png")); });
         const QPoint middle = ViewPosOf(chart, QPointF(50, ValueOfRow(50)));
         chart.ContextMenu()->SatelliteTimeAxis()->trigger();
