@@ -329,7 +329,7 @@ private slots:
         QVERIFY(commands_->Follow().IsFollowing());
         QCOMPARE(window_->StatusLine()->text(),
                  dir_->path() + QStringLiteral("    (not opened: %1)").arg(QString::fromLocal8Bit(std::strerror(EISDIR))));
-        QCOMPARE(chosenPath_, capture_);
+        QCOMPARE(ChosenPath(), capture_);
         Write(Beacons(2, 2));
         commands_->Follow().Poll();
         QCOMPARE(Counter(), QStringLiteral("#1 / 3"));

@@ -351,7 +351,7 @@ private slots:
         // The run starts once the drop has been answered.
         QVERIFY(window_->Counter()->text().isEmpty());
         QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
-        QCOMPARE(chosenPath_, path);
+        QCOMPARE(ChosenPath(), path);
         QCOMPARE(window_->StatusLine()->text(), path);
         QCOMPARE(window_->ValueText(3), QStringLiteral("101"));
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("dropped.csv"))));
@@ -391,7 +391,7 @@ private slots:
         QVERIFY(DropOn(*window_, {QUrl::fromLocalFile(first), QUrl(QStringLiteral("https://example.org/a.kss")),
                                   QUrl::fromLocalFile(second), QUrl::fromLocalFile(third)}));
         QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
-        QCOMPARE(chosenPath_, first);
+        QCOMPARE(ChosenPath(), first);
         QCOMPARE(window_->StatusLine()->text(),
                  first + QStringLiteral("    (2 other files dropped with it not opened: second.kss, third.kss)"));
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("second.csv"))));
@@ -433,7 +433,7 @@ private slots:
         if (taken)
             QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 2"));
         else
-            QVERIFY(chosenPath_.isEmpty());
+            QVERIFY(ChosenPath().isEmpty());
         QVERIFY(QFile::exists(path));
     }
 
@@ -507,7 +507,7 @@ private slots:
         QFETCH(QList<QUrl>, urls);
         QVERIFY(!DropOn(*window_, urls));
         QCoreApplication::processEvents();
-        QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(ChosenPath().isEmpty());
         QVERIFY(window_->StatusLine()->text().isEmpty());
     }
 
@@ -634,7 +634,7 @@ private slots:
         DescribeCommandLine(parser);
         QVERIFY(parser.parse({QStringLiteral("qav1-telemetry-decoder"), path}));
         commands_->Open().OpenCapture(CaptureToOpen(parser).path);
-        QCOMPARE(chosenPath_, path);
+        QCOMPARE(ChosenPath(), path);
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 2"));
         QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
         QCOMPARE(window_->ValueText(3), QStringLiteral("101"));

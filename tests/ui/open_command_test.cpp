@@ -88,7 +88,7 @@ private slots:
         Window().ChooseEntry(27);  // an earlier choice does not survive the "Open"
         Open(capture);
 
-        QCOMPARE(chosenPath_, capture);
+        QCOMPARE(ChosenPath(), capture);
         QCOMPARE(Window().StatusLine()->text(), capture);
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 25"));
         QScrollBar* navigator = Window().Navigator();
@@ -170,7 +170,7 @@ private slots:
         Open(QString());
 
         QCOMPARE(chooser_.calls, 2);
-        QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(ChosenPath().isEmpty());
         QVERIFY(Window().StatusLine()->text().isEmpty());
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#2 / 3"));
         QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:34:12"));
@@ -211,7 +211,7 @@ private slots:
         for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
         QVERIFY(!Window().Navigator()->isEnabled());
         QVERIFY(Window().Counter()->text().isEmpty());
-        QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(ChosenPath().isEmpty());
     }
 
     // A capture that cannot be opened leaves the capture on display whole: records,
@@ -242,7 +242,7 @@ private slots:
         Open(bad);
 
         QCOMPARE(Window().StatusLine()->text(), bad + QStringLiteral("    (not opened: ") + reason + u')');
-        QCOMPARE(chosenPath_, capture);
+        QCOMPARE(ChosenPath(), capture);
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#2 / 3"));
         QVERIFY(Window().Navigator()->isEnabled());
         QCOMPARE(Window().Navigator()->maximum(), 3);

@@ -4,7 +4,6 @@
 #include "growing_table.h"
 #include "main_window.h"
 #include "path_bytes.h"
-#include "reading_mark.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,10 +26,8 @@ QString Seconds(std::chrono::milliseconds wait)
 
 }  // namespace
 
-ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records,
-                               bool& windowReading, QString& chosenCapturePath, RenderLocale locale)
-    : window_(window), decoder_(decoder), records_(records), windowReading_(windowReading),
-      chosenCapturePath_(chosenCapturePath), locale_(std::move(locale))
+ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale)
+    : window_(window), decoder_(decoder), display_(display), locale_(std::move(locale))
 {
     connectAction_ = new QAction(QStringLiteral("&Connect to TNC…"), &window_);
     connectAction_->setObjectName(QStringLiteral("ConnectAction"));
@@ -63,25 +60,26 @@ YieldAnswer ConnectCommand::Yield()
 
 void ConnectCommand::Run()
 {
-    if (windowReading_ || link_) return;
+    if (display_.IsReading() || link_) return;
     const std::optional<TncChoice> choice = chooser_->ChooseTnc(&window_, RememberedTnc());
     if (!choice) return;
     RememberTnc(*choice);
 
-    chosenCapturePath_ = choice->recordingPath;
-    window_.ApplyCatalogueCaptions();
-    window_.SetCapturePath(chosenCapturePath_);
-    window_.ClearValueTexts();
+    const QString recordingPath = choice->recordingPath;
     auto recording = std::make_unique<CaptureRecording>();
-    if (!recording->Open(LocalPathBytes(chosenCapturePath_))) {
-        window_.ShowNoCapture();
-        window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (not connected: the recording cannot be written: ") +
-                              FromSystem(recording->Failure()) + QStringLiteral(")"));
+    if (!recording->Open(LocalPathBytes(recordingPath))) {
+        // Nothing to show: what the window showed stays, and the line says why for a while.
+        window_.ShowPassingStatus(recordingPath +
+                                      QStringLiteral("    (not connected: the recording cannot be written: ") +
+                                      FromSystem(recording->Failure()) + QStringLiteral(")"),
+                                  recordingPath);
         return;
     }
     recording_ = std::move(recording);
-    records_.ShowTable();
-    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &records_.TableFrames(),
+    // The link takes the display at once: its state is what it has to show.
+    recordingPath_ = recordingPath;
+    display_.ShowLink(recordingPath_);
+    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &display_.Records().TableFrames(),
                                         &decoder_.frameBuffer);
     window_.ShowDecodedCapture(0);
     LiveLink::Hooks hooks;
@@ -137,7 +135,7 @@ void ConnectCommand::ShowLinkState()
     }
     // The note on a connection without KISS frames stays in view while the link lasts.
     if (!note_.isEmpty()) state += QStringLiteral("; ") + note_;
-    window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (") + state + QStringLiteral(")"));
+    window_.SetStatusText(recordingPath_ + QStringLiteral("    (") + state + QStringLiteral(")"));
 }
 
 void ConnectCommand::Arm()
@@ -166,7 +164,7 @@ void ConnectCommand::Poll()
     const bool wasOnLast = ShowsLastRecord(window_, before);
     {
         ReadingMark mark(reading_);
-        ReadingMark windowMark(windowReading_);
+        const OnDisplay::Reading windowMark(display_);
         pacer_.Start();
         link_->Advance([this] { return Yield(); });
     }
@@ -194,12 +192,12 @@ void ConnectCommand::Poll()
 
 void ConnectCommand::WriteExport()
 {
-    const ExportOutcome outcome = CsvExport(LocalPathBytes(chosenCapturePath_), decoder_.records, locale_);
+    const ExportOutcome outcome = CsvExport(LocalPathBytes(recordingPath_), decoder_.records, locale_);
     ++exportsWritten_;
     exportPending_ = false;
     sinceExport_.start();
     if (!outcome.written) {
-        window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (CSV export not written: ") +
+        window_.SetStatusText(recordingPath_ + QStringLiteral("    (CSV export not written: ") +
                               FromSystem(outcome.reason) + QStringLiteral(")"));
     }
 }
@@ -225,7 +223,7 @@ void ConnectCommand::Finish(const QString& why)
     const bool wasOnLast = ShowsLastRecord(window_, before);
     {
         ReadingMark mark(reading_);
-        ReadingMark windowMark(windowReading_);
+        const OnDisplay::Reading windowMark(display_);
         link_->Stop({});
     }
     if (decoder_.records.Count() > before) {
@@ -233,7 +231,7 @@ void ConnectCommand::Finish(const QString& why)
         ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
     }
     const QString where = QString::fromStdString(link_->Address().Text());
-    QString status = chosenCapturePath_ + (why.isEmpty() ? QStringLiteral("    (disconnected from %1)").arg(where)
+    QString status = recordingPath_ + (why.isEmpty() ? QStringLiteral("    (disconnected from %1)").arg(where)
                                                          : QStringLiteral("    (link to %1 ended: %2)").arg(where, why));
     if (!recording_->Close() && why.isEmpty()) {
         status += QStringLiteral("    (recording not complete: ") + FromSystem(recording_->Failure()) + QStringLiteral(")");

@@ -7,7 +7,7 @@
 #include "record_sink.h"
 #include "render_locale.h"
 #include "tnc_dialog.h"
-#include "window_records.h"
+#include "on_display.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -39,9 +39,8 @@ class ConnectCommand : public QObject {
 public:
     static constexpr std::chrono::milliseconds kExportInterval{5000};
 
-    // windowReading is the window's reading flag, set while this command reads.
-    ConnectCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& windowReading,
-                   QString& chosenCapturePath, RenderLocale locale);
+    // display is what the window shows: the link takes it once its recording is open.
+    ConnectCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale);
     ~ConnectCommand() override;
 
     // The two menu items, in "File" before "Exit".
@@ -86,9 +85,8 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
-    WindowRecords& records_;
-    bool& windowReading_;
-    QString& chosenCapturePath_;
+    OnDisplay& display_;
+    QString recordingPath_;
     RenderLocale locale_;
     QAction* connectAction_ = nullptr;
     QAction* disconnectAction_ = nullptr;

@@ -4,7 +4,6 @@
 #include "entry_chart.h"
 #include "growing_table.h"
 #include "main_window.h"
-#include "reading_mark.h"
 
 #include <QAction>
 #include <QFile>
@@ -34,16 +33,18 @@ QString EndedBecause(CaptureChange change)
 
 // The window's sink: the record table, emptied only once the capture it is for has
 // opened (Start), so that a capture that cannot be opened leaves the table as it was.
+// The records on display are set aside first and stay on display.
 class WindowTableSink final : public RecordSink {
 public:
-    WindowTableSink(DecoderState& decoder, WindowRecords& records, ExportStep exportStep)
-        : decoder_(decoder), records_(records), exportStep_(std::move(exportStep))
+    WindowTableSink(DecoderState& decoder, OnDisplay& display, ExportStep exportStep)
+        : decoder_(decoder), display_(display), exportStep_(std::move(exportStep))
     {
     }
     void Start()
     {
-        records_.ShowTable();
-        table_.emplace(decoder_.records, std::move(exportStep_), &records_.TableFrames(), &decoder_.frameBuffer);
+        display_.BeginTableRead();
+        table_.emplace(decoder_.records, std::move(exportStep_), &display_.Records().TableFrames(),
+                       &decoder_.frameBuffer);
     }
     TelemetryRecord* NextRecord() override { return table_->NextRecord(); }
     void RecordDecoded() override { table_->RecordDecoded(); }
@@ -54,17 +55,15 @@ public:
 
 private:
     DecoderState& decoder_;
-    WindowRecords& records_;
+    OnDisplay& display_;
     ExportStep exportStep_;
     std::optional<TableSink> table_;
 };
 
 }  // namespace
 
-FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records,
-                             bool& windowReading, RenderLocale locale)
-    : window_(window), decoder_(decoder), records_(records), windowReading_(windowReading),
-      locale_(std::move(locale))
+FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale)
+    : window_(window), decoder_(decoder), display_(display), locale_(std::move(locale))
 {
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &FollowCommand::Poll);
@@ -87,7 +86,7 @@ YieldAnswer FollowCommand::Yield()
 
 std::optional<IoError> FollowCommand::OpenNext(const std::string& capturePath, ExportStep exportStep)
 {
-    auto sink = std::make_unique<WindowTableSink>(decoder_, records_, std::move(exportStep));
+    auto sink = std::make_unique<WindowTableSink>(decoder_, display_, std::move(exportStep));
     auto session = std::make_unique<DecodeSession>(decoder_, *sink);
     if (auto openError = session->Open(capturePath, Wanted())) return openError;
     End();
@@ -107,7 +106,7 @@ RunResult FollowCommand::RunNext(const YieldToWindow& yieldToWindow)
     // dropped capture that comes through its events starts nothing, and an End only asks
     // for a stop, so the table the export is writing out stays as it is.
     ReadingMark mark(reading_);
-    ReadingMark windowMark(windowReading_);
+    const OnDisplay::Reading windowMark(display_);
     if (!session_->Following()) {
         result = session_->Finish(yieldToWindow, AfterFinish::KeepOpen);
     } else if (session_->ReadAvailable(yieldToWindow) != ReadStop::Abandoned) {
@@ -153,7 +152,7 @@ void FollowCommand::Poll()
     FollowState state;
     {
         ReadingMark mark(reading_);
-        ReadingMark windowMark(windowReading_);
+        const OnDisplay::Reading windowMark(display_);
         pacer_.Start();
         state = session_->Look([this] { return Yield(); });
     }
@@ -230,7 +229,7 @@ void FollowCommand::Stop(const QString& status, AfterFinish after)
     session_->StopFollowing();
     {
         ReadingMark mark(reading_);
-        ReadingMark windowMark(windowReading_);
+        const OnDisplay::Reading windowMark(display_);
         session_->ReadAvailable({});
     }
     following_ = false;

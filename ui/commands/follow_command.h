@@ -6,7 +6,7 @@
 #include "record_sink.h"
 #include "render_locale.h"
 #include "user_message.h"
-#include "window_records.h"
+#include "on_display.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -39,9 +39,8 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{500};
     static constexpr std::chrono::milliseconds kExportInterval{5000};
 
-    // windowReading is the window's reading flag, set while this command reads.
-    FollowCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& windowReading,
-                  RenderLocale locale);
+    // display is what the window shows; this command reads into its table.
+    FollowCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale);
     ~FollowCommand() override;
 
     // The check item's state: whether the next "Open" follows its capture.
@@ -50,7 +49,8 @@ public:
     // The first step of an "Open": opens the capture, to be followed when the item is on.
     // A capture that cannot be opened changes nothing: the capture before stays on
     // display, open and followed as it was. Once the new one is open, the one before is
-    // let go (a following ends and writes its export) and the record table is emptied.
+    // let go (a following ends and writes its export) and the record table is emptied,
+    // its records set aside on display until the new capture shows its own.
     std::optional<IoError> OpenNext(const std::string& capturePath, ExportStep exportStep);
 
     // The run of the capture OpenNext opened. Followed, it is read to its current end and
@@ -107,8 +107,7 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
-    WindowRecords& records_;
-    bool& windowReading_;
+    OnDisplay& display_;
     RenderLocale locale_;
     EventPacer pacer_;  // lets the window in while a large growth is read
     std::unique_ptr<RecordSink> sink_;  // the session's, so made before it

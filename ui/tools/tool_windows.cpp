@@ -44,8 +44,8 @@ void CloseIfOpen(const QPointer<Window>& slot)
 }  // namespace
 
 ToolWindows::ToolWindows(MainWindow& window, const RecordSource& records,
-                         const bool& isReading, RenderLocale locale)
-    : window_(window), records_(records), isReading_(isReading), locale_(std::move(locale))
+                         std::function<bool()> isReading, RenderLocale locale)
+    : window_(window), records_(records), isReading_(std::move(isReading)), locale_(std::move(locale))
 {
     connect(&window_, &MainWindow::DisplayedRecordChanged, this, &ToolWindows::FollowRecord);
     connect(&window_, &MainWindow::ValueTextsCleared, this, &ToolWindows::ForgetStatistics);
@@ -150,7 +150,7 @@ void ToolWindows::RecordsChanged()
 
 void ToolWindows::OfferStatistics()
 {
-    if (statistics_ == nullptr && !isReading_)
+    if (statistics_ == nullptr && !isReading_())
         statistics_ = std::make_unique<CaptureStatistics>(ComputeCaptureStatistics(records_));
     allEntries_->SetStatistics(statistics_.get());
 }

@@ -23,11 +23,10 @@ void ProgramTest::StartProgram()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     decoder_ = std::make_unique<DecoderState>();
-    chosenPath_.clear();
     chooser_ = ScriptedChooser();
     window_ = std::make_unique<MainWindow>(decoder_->records, FixedLocale());
     window_->ApplyCatalogueCaptions();
-    commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
+    commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chooser_, FixedLocale());
     window_->show();
 }
 
