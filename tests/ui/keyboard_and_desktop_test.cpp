@@ -598,18 +598,19 @@ private slots:
         QVERIFY2(std::is_sorted(seen.begin(), seen.end()) && seen.last() > 0 && seen.last() < 1000,
                  qPrintable(QStringLiteral("%1 .. %2").arg(seen.first()).arg(seen.last())));
         QVERIFY2(toolTip.endsWith(QStringLiteral(" of %1 bytes read; Esc cancels").arg(size)), qPrintable(toolTip));
-        // Cancelled: nothing exported, the earlier export intact, no capture on show.
+        // Cancelled: nothing exported, the earlier export intact, the capture read before
+        // still on show.
         QVERIFY(!window_->RunProgress()->isVisible());
         QVERIFY(exported.open(QIODevice::ReadOnly));
         QCOMPARE(exported.readAll(), earlierExport);
-        QCOMPARE(window_->Counter()->text(), QStringLiteral("#0 / 0"));
-        QVERIFY(!window_->Navigator()->isEnabled());
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
+        QVERIFY(window_->Navigator()->isEnabled());
         QCOMPARE(window_->StatusLine()->text(), path + QStringLiteral("    (reading cancelled: nothing exported)"));
         QVERIFY(!window_->CancelRun()->isEnabled());
         QVERIFY(window_->OpenAction()->isEnabled());
-        // No part of the cancelled capture stays to be charted.
+        // No part of the cancelled capture is charted: the chart keeps the three records before.
         window_->ChooseEntry(38);
-        QCOMPARE(window_->Chart()->RowCount(), 0);
+        QCOMPARE(window_->Chart()->RowCount(), 3);
 
         // The next run goes to its end.
         commands_->Open().OpenCapture(path);

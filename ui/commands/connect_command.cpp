@@ -1,7 +1,6 @@
 #include "connect_command.h"
 
 #include "csv_export.h"
-#include "growing_table.h"
 #include "main_window.h"
 #include "path_bytes.h"
 
@@ -27,8 +26,10 @@ QString Seconds(std::chrono::milliseconds wait)
 }  // namespace
 
 ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale)
-    : window_(window), decoder_(decoder), display_(display), locale_(std::move(locale))
+    : window_(window), decoder_(decoder), display_(display), locale_(locale),
+      growing_(window, decoder.records, display, std::move(locale), GrowingTable::StopCuts::Nothing)
 {
+    connect(&growing_, &GrowingTable::RecordsAdded, this, &ConnectCommand::RecordsAdded);
     connectAction_ = new QAction(QStringLiteral("&Connect to TNC…"), &window_);
     connectAction_->setObjectName(QStringLiteral("ConnectAction"));
     disconnectAction_ = new QAction(QStringLiteral("&Disconnect"), &window_);
@@ -48,14 +49,6 @@ ConnectCommand::~ConnectCommand()
     // The notifier goes before the link closes its socket.
     notifier_.reset();
     link_.reset();
-}
-
-YieldAnswer ConnectCommand::Yield()
-{
-    // A "Disconnect" that comes through the events of a read does not cut the read short:
-    // a look at the stream ends after a bounded block by itself, and then what has arrived
-    // is read to the end, so that the records are those of the recording.
-    return pacer_.Yield();
 }
 
 void ConnectCommand::Run()
@@ -96,9 +89,7 @@ void ConnectCommand::Run()
                           .baud = static_cast<std::uint32_t>(choice->baud)};
     // The name is looked up on a thread of the link's own: the window never waits for it.
     link_ = std::make_unique<LiveLink>(decoder_, *sink_, address, linkOptions_, std::move(hooks));
-    exportPending_ = false;
-    stopRequested_ = false;
-    sinceExport_.start();
+    growing_.Begin();
     connectAction_->setEnabled(false);
     disconnectAction_->setEnabled(true);
     link_->Start();
@@ -157,23 +148,14 @@ void ConnectCommand::Arm()
 
 void ConnectCommand::Poll()
 {
-    if (!link_ || reading_) return;
+    if (!link_ || growing_.IsReading()) return;
     wake_.stop();
     if (notifier_) notifier_->setEnabled(false);
-    const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = ShowsLastRecord(window_, before);
-    {
-        ReadingMark mark(reading_);
-        const OnDisplay::Reading windowMark(display_);
-        pacer_.Start();
-        link_->Advance([this] { return Yield(); });
-    }
-    if (decoder_.records.Count() > before) {
-        emit RecordsAdded();
-        ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
-        exportPending_ = true;
-    }
-    if (stopRequested_) {
+    // A "Disconnect" that comes through the events of a read does not cut the read short:
+    // a look at the stream ends after a bounded block by itself, and then what has arrived
+    // is read to the end, so that the records are those of the recording.
+    growing_.Read([this](const YieldToWindow& yield) { link_->Advance(yield); });
+    if (growing_.StopAsked()) {
         Finish(QString());
         return;
     }
@@ -186,27 +168,15 @@ void ConnectCommand::Poll()
         return;
     }
     ShowLinkState();
-    if (exportPending_ && std::chrono::milliseconds(sinceExport_.elapsed()) >= exportInterval_) WriteExport();
+    growing_.WriteWhenDue(LocalPathBytes(recordingPath_), recordingPath_);
     Arm();
-}
-
-void ConnectCommand::WriteExport()
-{
-    const ExportOutcome outcome = CsvExport(LocalPathBytes(recordingPath_), decoder_.records, locale_);
-    ++exportsWritten_;
-    exportPending_ = false;
-    sinceExport_.start();
-    if (!outcome.written) {
-        window_.SetStatusText(recordingPath_ + QStringLiteral("    (CSV export not written: ") +
-                              FromSystem(outcome.reason) + QStringLiteral(")"));
-    }
 }
 
 void ConnectCommand::End()
 {
     if (!link_) return;
-    if (reading_) {
-        stopRequested_ = true;  // the read in progress ends it once it returns
+    if (growing_.IsReading()) {
+        growing_.AskStop();  // the read in progress ends it once it returns
         return;
     }
     Finish(QString());
@@ -219,17 +189,7 @@ void ConnectCommand::Finish(const QString& why)
         notifier_->setEnabled(false);
         notifier_.release()->deleteLater();
     }
-    const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = ShowsLastRecord(window_, before);
-    {
-        ReadingMark mark(reading_);
-        const OnDisplay::Reading windowMark(display_);
-        link_->Stop({});
-    }
-    if (decoder_.records.Count() > before) {
-        emit RecordsAdded();
-        ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
-    }
+    growing_.Read([this](const YieldToWindow& yield) { link_->Stop(yield); }, GrowingTable::Pace::AtOnce);
     const QString where = QString::fromStdString(link_->Address().Text());
     QString status = recordingPath_ + (why.isEmpty() ? QStringLiteral("    (disconnected from %1)").arg(where)
                                                          : QStringLiteral("    (link to %1 ended: %2)").arg(where, why));
@@ -237,11 +197,11 @@ void ConnectCommand::Finish(const QString& why)
         status += QStringLiteral("    (recording not complete: ") + FromSystem(recording_->Failure()) + QStringLiteral(")");
     }
     window_.SetStatusText(status);
-    WriteExport();
+    growing_.WriteExport(LocalPathBytes(recordingPath_), recordingPath_);
     link_.reset();
     sink_.reset();
     recording_.reset();
-    stopRequested_ = false;
+    growing_.Begin();  // no stop asked for any more
     connectAction_->setEnabled(true);
     disconnectAction_->setEnabled(false);
 }

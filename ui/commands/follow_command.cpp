@@ -1,8 +1,5 @@
 #include "follow_command.h"
 
-#include "csv_export.h"
-#include "entry_chart.h"
-#include "growing_table.h"
 #include "main_window.h"
 
 #include <QAction>
@@ -63,8 +60,10 @@ private:
 }  // namespace
 
 FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale)
-    : window_(window), decoder_(decoder), display_(display), locale_(std::move(locale))
+    : window_(window), decoder_(decoder), display_(display),
+      growing_(window, decoder.records, display, std::move(locale), GrowingTable::StopCuts::Read)
 {
+    connect(&growing_, &GrowingTable::RecordsAdded, this, &FollowCommand::RecordsAdded);
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &FollowCommand::Poll);
     connect(&fileWatch_, &QFileSystemWatcher::fileChanged, this, &FollowCommand::Poll);
@@ -75,13 +74,6 @@ FollowCommand::~FollowCommand() = default;
 bool FollowCommand::Wanted() const
 {
     return window_.FollowAction()->isChecked();
-}
-
-YieldAnswer FollowCommand::Yield()
-{
-    if (stopRequested_) return YieldAnswer::Abandon;
-    const YieldAnswer answer = pacer_.Yield();
-    return stopRequested_ ? YieldAnswer::Abandon : answer;
 }
 
 std::optional<IoError> FollowCommand::OpenNext(const std::string& capturePath, ExportStep exportStep)
@@ -105,8 +97,7 @@ RunResult FollowCommand::RunNext(const YieldToWindow& yieldToWindow)
     // The mark stays through the export too, which yields to the window: an "Open" or a
     // dropped capture that comes through its events starts nothing, and an End only asks
     // for a stop, so the table the export is writing out stays as it is.
-    ReadingMark mark(reading_);
-    const OnDisplay::Reading windowMark(display_);
+    const GrowingTable::Reading reading(growing_);
     if (!session_->Following()) {
         result = session_->Finish(yieldToWindow, AfterFinish::KeepOpen);
     } else if (session_->ReadAvailable(yieldToWindow) != ReadStop::Abandoned) {
@@ -122,15 +113,14 @@ RunResult FollowCommand::RunNext(const YieldToWindow& yieldToWindow)
 void FollowCommand::Begin(const QString& statusAfterRun)
 {
     if (!IsFollowing()) return;
-    if (stopRequested_) {
+    if (growing_.StopAsked()) {
         // An End came through the events of the run: its export stands, and nothing
         // more is read.
         Abandon();
-        stopRequested_ = false;
+        growing_.Begin();
         return;
     }
-    exportPending_ = false;
-    sinceExport_.start();
+    growing_.Begin();
     fileWatch_.addPath(CapturePathText());
     poll_.start();
     window_.SetStatusText(statusAfterRun + QStringLiteral("    (following)"));
@@ -138,7 +128,7 @@ void FollowCommand::Begin(const QString& statusAfterRun)
 
 bool FollowCommand::Resume(const QString& statusAfterRun)
 {
-    if (!session_ || following_ || reading_ || !session_->ResumeFollowing()) return false;
+    if (!session_ || following_ || growing_.IsReading() || !session_->ResumeFollowing()) return false;
     following_ = true;
     Begin(statusAfterRun);
     return true;
@@ -146,23 +136,12 @@ bool FollowCommand::Resume(const QString& statusAfterRun)
 
 void FollowCommand::Poll()
 {
-    if (!IsFollowing() || reading_) return;
-    const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = ShowsLastRecord(window_, before);
-    FollowState state;
-    {
-        ReadingMark mark(reading_);
-        const OnDisplay::Reading windowMark(display_);
-        pacer_.Start();
-        state = session_->Look([this] { return Yield(); });
-    }
-    if (decoder_.records.Count() > before) {
-        ShowNewRecords(before, wasOnLast);
-        exportPending_ = true;
-    }
+    if (!IsFollowing() || growing_.IsReading()) return;
+    FollowState state = FollowState::Growing;
+    growing_.Read([this, &state](const YieldToWindow& yield) { state = session_->Look(yield); });
     switch (state) {
     case FollowState::Abandoned:
-        if (stopRequested_) End();
+        if (growing_.StopAsked()) End();
         return;
     case FollowState::Changed:
         Stop(CapturePathText() + EndedBecause(session_->Change()), AfterFinish::Close);
@@ -179,7 +158,7 @@ void FollowCommand::Poll()
     case FollowState::Growing:
         break;
     }
-    if (exportPending_ && std::chrono::milliseconds(sinceExport_.elapsed()) >= exportInterval_) WriteExport();
+    growing_.WriteWhenDue(session_->CapturePath(), CapturePathText());
 }
 
 QString FollowCommand::CapturePathText() const
@@ -187,29 +166,12 @@ QString FollowCommand::CapturePathText() const
     return QFile::decodeName(QByteArray::fromStdString(session_->CapturePath()));
 }
 
-void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
-{
-    emit RecordsAdded();
-    ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
-}
-
-void FollowCommand::WriteExport()
-{
-    const ExportOutcome outcome = CsvExport(session_->CapturePath(), decoder_.records, locale_);
-    ++exportsWritten_;
-    exportPending_ = false;
-    sinceExport_.start();
-    if (!outcome.written) {
-        window_.SetStatusText(CapturePathText() + QStringLiteral("    (CSV export not written: ") + QString::fromStdString(outcome.reason) +
-                              QStringLiteral(")"));
-    }
-}
 
 void FollowCommand::End()
 {
     if (!IsFollowing()) return;
-    if (reading_) {
-        stopRequested_ = true;  // the read in progress stops at its next step and ends it
+    if (growing_.IsReading()) {
+        growing_.AskStop();  // the read in progress stops at its next step and ends it
         return;
     }
     Stop(CapturePathText() + QStringLiteral("    (following ended)"), AfterFinish::KeepOpen);
@@ -224,24 +186,17 @@ void FollowCommand::StopWatching()
 void FollowCommand::Stop(const QString& status, AfterFinish after)
 {
     StopWatching();
-    const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = ShowsLastRecord(window_, before);
     session_->StopFollowing();
-    {
-        ReadingMark mark(reading_);
-        const OnDisplay::Reading windowMark(display_);
-        session_->ReadAvailable({});
-    }
+    growing_.Read([this](const YieldToWindow& yield) { session_->ReadAvailable(yield); }, GrowingTable::Pace::AtOnce);
     following_ = false;
     if (after == AfterFinish::Close) session_->Close();
-    if (decoder_.records.Count() > before) ShowNewRecords(before, wasOnLast);
     window_.SetStatusText(status);
-    WriteExport();
+    growing_.WriteExport(session_->CapturePath(), CapturePathText());
     if (after == AfterFinish::Close) {
         session_.reset();
         sink_.reset();
     }
-    stopRequested_ = false;
+    growing_.Begin();  // no stop asked for any more
 }
 
 void FollowCommand::Abandon()
