@@ -158,6 +158,9 @@ private slots:
     void escDuringAReadLeavesTheCaptureBefore()
     {
         const QString first = OpenThreeOnSecond();
+        Window().Navigator()->setValue(3);
+        const QString thirdTime = Window().ValueText(1);
+        Window().Navigator()->setValue(2);
         const QString shownTime = Window().ValueText(1);
         const QString statusBefore = Status();
         QCOMPARE(statusBefore, first);
@@ -187,7 +190,7 @@ private slots:
         // The records before are whole: every one of them can be shown again.
         Window().Navigator()->setValue(3);
         QCOMPARE(Counter(), QStringLiteral("#3 / 3"));
-        QVERIFY(Window().ValueText(1) != shownTime);
+        QCOMPARE(Window().ValueText(1), thirdTime);
     }
 };
 
