@@ -66,7 +66,7 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
         probe.Start();
         state.ResumeTiming();
 
-        window->OpenArchiveAction()->trigger();
+        window->Actions().openArchive->trigger();
 
         state.PauseTiming();
         longestGap = std::max(longestGap, probe.StopMs());

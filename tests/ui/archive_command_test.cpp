@@ -89,13 +89,13 @@ private:
     {
         if (!archive.isEmpty()) chooser_.archiveAnswers << archive;
         chooser_.sourceAnswers << sources;
-        Window().ImportArchiveAction()->trigger();
+        Window().Actions().importArchive->trigger();
     }
 
     void OpenArchive(const QString& path)
     {
         chooser_.archiveAnswers << path;
-        Window().OpenArchiveAction()->trigger();
+        Window().Actions().openArchive->trigger();
     }
 
     // The satellite times of records 1..n as the value box of entry 1 shows them.
@@ -255,11 +255,11 @@ private slots:
         OpenArchive(ArchivePath());
         QVERIFY(commands_->Archive().ShowsArchive());
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 4"));  // b1, b2, a1, z
-        Window().FollowAction()->setChecked(true);
+        Window().Actions().follow->setChecked(true);
         QVERIFY(!commands_->Follow().IsFollowing());
         QVERIFY(commands_->Archive().ShowsArchive());
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 4"));
-        Window().FollowAction()->setChecked(false);
+        Window().Actions().follow->setChecked(false);
     }
 };
 

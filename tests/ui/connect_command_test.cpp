@@ -209,7 +209,7 @@ private slots:
         const QString archive = dir_->filePath(QStringLiteral("passes.sqlite"));
         chooser_.archiveAnswers << archive;
         chooser_.sourceAnswers << QStringList{WriteCapture(QStringLiteral("old.kss"), Beacons(10, 14))};
-        window_->ImportArchiveAction()->trigger();
+        window_->Actions().importArchive->trigger();
         QVERIFY(commands_->Archive().ShowsArchive());
         QCOMPARE(Counter(), QStringLiteral("#1 / 5"));
 

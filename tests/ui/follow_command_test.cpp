@@ -72,7 +72,7 @@ private:
 
     void OpenFollowing()
     {
-        window_->FollowAction()->setChecked(true);  // no capture yet: nothing is read
+        window_->Actions().follow->setChecked(true);  // no capture yet: nothing is read
         QCOMPARE(decoder_->records.Count(), 0u);
         Open(capture_);
         QVERIFY(commands_->Follow().IsFollowing());
@@ -156,7 +156,7 @@ private slots:
 
         // Switching the item off ends following and writes the export once more: the
         // export of a plain run on the finished capture, byte for byte.
-        window_->FollowAction()->setChecked(false);
+        window_->Actions().follow->setChecked(false);
         QVERIFY(!commands_->Follow().IsFollowing());
         QCOMPARE(Contents(ExportPath()).count('\n'), 7);
         QCOMPARE(Contents(ExportPath()), PlainExport());
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(Counter(), QStringLiteral("#1 / 1"));
         // Exit while following: the open frame is judged as at the end and rejected; the
         // export is written once more.
-        window_->ExitAction()->trigger();
+        window_->Actions().exit->trigger();
         QVERIFY(!commands_->Follow().IsFollowing());
         QCOMPARE(decoder_->records.Count(), 1u);
         QCOMPARE(Contents(ExportPath()), PlainExport());
@@ -217,7 +217,7 @@ private slots:
         }
         commands_->Follow().Poll();
         QVERIFY(!commands_->Follow().IsFollowing());
-        QVERIFY(!window_->FollowAction()->isChecked());
+        QVERIFY(!window_->Actions().follow->isChecked());
         QCOMPARE(window_->StatusLine()->text(), capture_ + status);
         QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
         QCOMPARE(decoder_->records.Count(), 3u);
@@ -257,7 +257,7 @@ private slots:
         DecodeRun(reread, capture_.toStdString(), {}, ExportStep(), {});
         QCOMPARE(reread.records.Slot(1).resetCount, 0x01010101);
 
-        window_->FollowAction()->setChecked(true);
+        window_->Actions().follow->setChecked(true);
         QVERIFY(commands_->Follow().IsFollowing());
         QCOMPARE(window_->StatusLine()->text(), capture_ + QStringLiteral("    (following)"));
         Write(Bytes(fourth.begin() + 150, fourth.end()));
@@ -353,7 +353,7 @@ private slots:
             // The capture is kept open for following once it is read: the export is on.
             if (dropped || !opening || !commands_->Follow().IsFollowing()) return;
             dropped = true;
-            followSwitchable = window_->FollowAction()->isEnabled();
+            followSwitchable = window_->Actions().follow->isEnabled();
             emit window_->CapturesDropped({other});
         });
         duringExport.start();
@@ -365,7 +365,7 @@ private slots:
 
         QVERIFY(dropped);
         QVERIFY(!followSwitchable);
-        QVERIFY(window_->FollowAction()->isEnabled());
+        QVERIFY(window_->Actions().follow->isEnabled());
         QCOMPARE(decoder_->records.Count(), 4200u);
         QCOMPARE(Counter(), QStringLiteral("#1 / 4200"));
         QVERIFY(commands_->Follow().IsFollowing());

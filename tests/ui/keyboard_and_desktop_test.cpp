@@ -136,8 +136,8 @@ private slots:
         QVERIFY(action != nullptr);
         QCOMPARE(action->text(), text);
         QCOMPARE(action->shortcut(), shortcut);
-        QCOMPARE(window_->FileMenu()->title(), QStringLiteral("&File"));
-        QCOMPARE(window_->TlmFileMenu()->title(), QStringLiteral("&TLM File"));
+        QCOMPARE(window_->Actions().fileMenu->title(), QStringLiteral("&File"));
+        QCOMPARE(window_->Actions().tlmFileMenu->title(), QStringLiteral("&TLM File"));
     }
 
     void shortcutsGiveTheCommands()
@@ -148,14 +148,14 @@ private slots:
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("pass.tlm"))));
         // Alt+F opens the "File" menu.
         QTest::keyClick(window_.get(), Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(window_->FileMenu()->isVisible());
-        window_->FileMenu()->close();
+        QTRY_VERIFY(window_->Actions().fileMenu->isVisible());
+        window_->Actions().fileMenu->close();
         // Ctrl+O asks for a capture.
-        QSignalSpy open(window_->OpenAction(), &QAction::triggered);
+        QSignalSpy open(window_->Actions().open, &QAction::triggered);
         QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(open.count(), 1);
         // Ctrl+Q closes the window, which ends the program.
-        QSignalSpy exit(window_->ExitAction(), &QAction::triggered);
+        QSignalSpy exit(window_->Actions().exit, &QAction::triggered);
         QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(exit.count(), 1);
         QTRY_VERIFY(!window_->isVisible());
@@ -239,8 +239,8 @@ private slots:
         QCOMPARE(window_->Chart()->ChartedEntry(), 38);
         QVERIFY(window_->EntryButton(38)->isChecked());
         // The keys are shown in "View", beside the commands.
-        QVERIFY(window_->ViewMenu()->actions().contains(window_->NextRecordAction()));
-        QVERIFY(window_->ViewMenu()->actions().contains(window_->PreviousRecordAction()));
+        QVERIFY(window_->Actions().viewMenu->actions().contains(window_->Actions().nextRecord));
+        QVERIFY(window_->Actions().viewMenu->actions().contains(window_->Actions().previousRecord));
     }
 
     // Tab follows the window from top to bottom: into the entry buttons at the chosen one
@@ -276,12 +276,12 @@ private slots:
 
     void recordKeysDoNothingWithoutACapture()
     {
-        QVERIFY(!window_->NextRecordAction()->isEnabled());
+        QVERIFY(!window_->Actions().nextRecord->isEnabled());
         QTest::keyClick(window_.get(), Qt::Key_Right, Qt::AltModifier);
         QCOMPARE(window_->Navigator()->value(), 1);
         QVERIFY(window_->Counter()->text().isEmpty());
         OpenRecords(2);
-        QVERIFY(window_->NextRecordAction()->isEnabled());
+        QVERIFY(window_->Actions().nextRecord->isEnabled());
     }
 
     // The navigator shows that it has the keyboard: a line of the highlight colour around
@@ -606,8 +606,8 @@ private slots:
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
         QVERIFY(window_->Navigator()->isEnabled());
         QCOMPARE(window_->StatusLine()->text(), path + QStringLiteral("    (reading cancelled: nothing exported)"));
-        QVERIFY(!window_->CancelRun()->isEnabled());
-        QVERIFY(window_->OpenAction()->isEnabled());
+        QVERIFY(!window_->Actions().cancelRun->isEnabled());
+        QVERIFY(window_->Actions().open->isEnabled());
         // No part of the cancelled capture is charted: the chart keeps the three records before.
         window_->ChooseEntry(38);
         QCOMPARE(window_->Chart()->RowCount(), 3);

@@ -68,7 +68,7 @@ private:
     {
         if (!archive.isEmpty()) chooser_.archiveAnswers << archive;
         chooser_.sourceAnswers << sources;
-        Window().ImportArchiveAction()->trigger();
+        Window().Actions().importArchive->trigger();
     }
 
     // A capture of three beacons opened, with record 2 on display.
@@ -94,7 +94,7 @@ private slots:
         Window().Navigator()->setValue(2);
         const QString shownTime = Window().ValueText(1);
 
-        Window().FollowAction()->setChecked(true);
+        Window().Actions().follow->setChecked(true);
         QVERIFY(commands_->Archive().ShowsArchive());
         QVERIFY(!commands_->Follow().IsFollowing());
         QCOMPARE(Counter(), QStringLiteral("#2 / 2"));
@@ -107,7 +107,7 @@ private slots:
         Open(WriteCapture(QStringLiteral("next.kss"), Beacons({0})));
         QVERIFY(commands_->Follow().IsFollowing());
         QVERIFY(!commands_->Archive().ShowsArchive());
-        Window().FollowAction()->setChecked(false);
+        Window().Actions().follow->setChecked(false);
     }
 
     // An import into the archive on display keeps the beacon on display, wherever the new
@@ -171,10 +171,10 @@ private slots:
         QTimer watcher;
         watcher.setInterval(0);
         connect(&watcher, &QTimer::timeout, this, [&] {
-            if (!Window().CancelRun()->isEnabled() || Window().RunProgress()->value() <= 0) return;
+            if (!Window().Actions().cancelRun->isEnabled() || Window().RunProgress()->value() <= 0) return;
             watcher.stop();
             during << Counter() << Window().ValueText(1) << Status();
-            Window().CancelRun()->trigger();  // Esc
+            Window().Actions().cancelRun->trigger();  // Esc
         });
         commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
         watcher.start();

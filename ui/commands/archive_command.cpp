@@ -137,21 +137,21 @@ void ArchiveCommand::BeginRun()
     cancelRequested_ = false;
     pacer_.Start();
     window_.setCursor(Qt::WaitCursor);
-    window_.OpenAction()->setEnabled(false);
-    window_.FollowAction()->setEnabled(false);
-    window_.OpenArchiveAction()->setEnabled(false);
-    window_.ImportArchiveAction()->setEnabled(false);
-    window_.CancelRun()->setEnabled(true);
+    window_.Actions().open->setEnabled(false);
+    window_.Actions().follow->setEnabled(false);
+    window_.Actions().openArchive->setEnabled(false);
+    window_.Actions().importArchive->setEnabled(false);
+    window_.Actions().cancelRun->setEnabled(true);
 }
 
 void ArchiveCommand::EndRun()
 {
-    window_.CancelRun()->setEnabled(false);
+    window_.Actions().cancelRun->setEnabled(false);
     window_.EndRunProgress();
-    window_.OpenAction()->setEnabled(true);
-    window_.FollowAction()->setEnabled(true);
-    window_.OpenArchiveAction()->setEnabled(true);
-    window_.ImportArchiveAction()->setEnabled(true);
+    window_.Actions().open->setEnabled(true);
+    window_.Actions().follow->setEnabled(true);
+    window_.Actions().openArchive->setEnabled(true);
+    window_.Actions().importArchive->setEnabled(true);
     window_.unsetCursor();
     readingMark_.reset();
 }
@@ -159,8 +159,8 @@ void ArchiveCommand::EndRun()
 void ArchiveCommand::Load(const QString& path, const std::optional<Place>& place, const QString& statusNote)
 {
     // A followed capture is no longer what the window shows.
-    if (window_.FollowAction()->isChecked())
-        window_.FollowAction()->setChecked(false);
+    if (window_.Actions().follow->isChecked())
+        window_.Actions().follow->setChecked(false);
 
     std::atomic<bool> stop{false};  // set to end the read; outlives the archive that asks it
     auto opened = ArchiveFile::Open(LocalPathBytes(path), ArchiveFile::Use::Read);

@@ -35,8 +35,8 @@ ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, OnDisp
     disconnectAction_ = new QAction(QStringLiteral("&Disconnect"), &window_);
     disconnectAction_->setObjectName(QStringLiteral("DisconnectAction"));
     disconnectAction_->setEnabled(false);
-    window_.FileMenu()->insertAction(window_.ExitAction(), connectAction_);
-    window_.FileMenu()->insertAction(window_.ExitAction(), disconnectAction_);
+    window_.Actions().fileMenu->insertAction(window_.Actions().exit, connectAction_);
+    window_.Actions().fileMenu->insertAction(window_.Actions().exit, disconnectAction_);
     // "Connect to TNC…" is connected by the program's commands, which end what the window
     // is reading first.
     connect(disconnectAction_, &QAction::triggered, this, &ConnectCommand::End);

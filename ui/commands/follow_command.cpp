@@ -73,7 +73,7 @@ FollowCommand::~FollowCommand() = default;
 
 bool FollowCommand::Wanted() const
 {
-    return window_.FollowAction()->isChecked();
+    return window_.Actions().follow->isChecked();
 }
 
 std::optional<IoError> FollowCommand::OpenNext(const std::string& capturePath, ExportStep exportStep)
@@ -145,14 +145,14 @@ void FollowCommand::Poll()
         return;
     case FollowState::Changed:
         Stop(CapturePathText() + EndedBecause(session_->Change()), AfterFinish::Close);
-        window_.FollowAction()->setChecked(false);
+        window_.Actions().follow->setChecked(false);
         return;
     case FollowState::ReadEnded: {
         const auto& error = session_->Result().readError;
         Stop(CapturePathText() + QStringLiteral("    (following ended: reading failed: ") +
                  QString::fromLocal8Bit(error ? error->description.c_str() : "") + QStringLiteral(")"),
              AfterFinish::Close);
-        window_.FollowAction()->setChecked(false);
+        window_.Actions().follow->setChecked(false);
         return;
     }
     case FollowState::Growing:

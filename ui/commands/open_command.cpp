@@ -116,17 +116,17 @@ bool OpenCommand::OpenNext(const QString& path)
 void OpenCommand::DecodeChosen(const QString& path)
 {
     window_.setCursor(Qt::WaitCursor);
-    window_.OpenAction()->setEnabled(false);
+    window_.Actions().open->setEnabled(false);
     // Whether this run follows its capture is settled when it starts; the item is
     // switched again once the run is over.
-    window_.FollowAction()->setEnabled(false);
-    window_.CancelRun()->setEnabled(true);
+    window_.Actions().follow->setEnabled(false);
+    window_.Actions().cancelRun->setEnabled(true);
     cancelRequested_ = false;
     const RunResult result = DecodeCapture(path);
-    window_.CancelRun()->setEnabled(false);
+    window_.Actions().cancelRun->setEnabled(false);
     window_.EndRunProgress();
-    window_.OpenAction()->setEnabled(true);
-    window_.FollowAction()->setEnabled(true);
+    window_.Actions().open->setEnabled(true);
+    window_.Actions().follow->setEnabled(true);
     window_.unsetCursor();
 
     // A capture without a record that could not be read from its start has nothing to

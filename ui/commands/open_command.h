@@ -42,9 +42,9 @@ public:
     // which are not.
     void OpenDropped(const QStringList& paths);
 
-    // The same without the dialog, for the capture chosen last (none: nothing happens):
-    // "Follow Capture" switched on reads that capture again, following it, when the
-    // capture kept open cannot simply be followed on.
+    // The same without the dialog, for the capture on display (none, or a link or an
+    // archive on display: nothing happens): "Follow Capture" switched on reads that capture
+    // again, following it, when the capture kept open cannot simply be followed on.
     void Reread();
 
     // Limits in use are read again before a run when their file changed, and the status

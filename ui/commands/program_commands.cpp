@@ -21,10 +21,10 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, File
     open_.SetLimitsCommand(&limits_);
     connect(&follow_, &FollowCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
     connect(&connect_, &ConnectCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
-    connect(window.FollowAction(), &QAction::toggled, this, &ProgramCommands::FollowToggled);
+    connect(window.Actions().follow, &QAction::toggled, this, &ProgramCommands::FollowToggled);
     connect(&follow_, &FollowCommand::RecordsAdded, &windows_, &ToolWindows::RecordsChanged);
     connect(&connect_, &ConnectCommand::RecordsAdded, &windows_, &ToolWindows::RecordsChanged);
-    connect(window.OpenAction(), &QAction::triggered, this, [this] {
+    connect(window.Actions().open, &QAction::triggered, this, [this] {
         if (display_.IsReading()) return;
         connect_.End();
         open_.Run();
@@ -51,20 +51,20 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, File
         limits_.BeforeOpen();
         read();
     };
-    connect(window.OpenArchiveAction(), &QAction::triggered, this,
+    connect(window.Actions().openArchive, &QAction::triggered, this,
             [this, readArchive] { readArchive([this] { archive_.RunOpen(); }); });
-    connect(window.ImportArchiveAction(), &QAction::triggered, this,
+    connect(window.Actions().importArchive, &QAction::triggered, this,
             [this, readArchive] { readArchive([this] { archive_.RunImport(); }); });
     connect(&archive_, &ArchiveCommand::RecordsReplaced, &windows_, &ToolWindows::RecordsChanged);
     connect(&archive_, &ArchiveCommand::RecordsReplaced, &limits_, &LimitsCommand::AfterOpen);
-    connect(window.ExitAction(), &QAction::triggered, this, &ProgramCommands::Exit);
-    connect(window.CancelRun(), &QAction::triggered, this, [this] {
+    connect(window.Actions().exit, &QAction::triggered, this, &ProgramCommands::Exit);
+    connect(window.Actions().cancelRun, &QAction::triggered, this, [this] {
         open_.Cancel();
         archive_.Cancel();
     });
-    connect(window.WriteTlmAction(), &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
-    connect(window.BoardLayoutAction(), &QAction::triggered, this, [this] { windows_.ShowLayout(); });
-    connect(window.InfoAction(), &QAction::triggered, this, [this] { windows_.ShowInfo(); });
+    connect(window.Actions().writeTlm, &QAction::triggered, this, &ProgramCommands::WriteTlmFile);
+    connect(window.Actions().boardLayout, &QAction::triggered, this, [this] { windows_.ShowLayout(); });
+    connect(window.Actions().info, &QAction::triggered, this, [this] { windows_.ShowInfo(); });
     window.installEventFilter(this);
 }
 
@@ -94,7 +94,7 @@ void ProgramCommands::EndLiveReading()
     connect_.End();
     // The capture kept open for following is let go (a following ends first and writes
     // its export), so that it cannot be resumed into records that are not its own.
-    window_.FollowAction()->setChecked(false);  // ends following
+    window_.Actions().follow->setChecked(false);  // ends following
     follow_.Abandon();
 }
 

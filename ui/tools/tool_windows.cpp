@@ -52,8 +52,8 @@ ToolWindows::ToolWindows(MainWindow& window, const RecordSource& records,
     connect(&window_, &MainWindow::LimitsChanged, this, [this] {
         if (!allEntries_.isNull()) allEntries_->SetLimits(window_.Limits());
     });
-    connect(window_.AllEntriesAction(), &QAction::triggered, this, &ToolWindows::ShowAllEntries);
-    connect(window_.RawFrameAction(), &QAction::triggered, this, &ToolWindows::ShowRawFrame);
+    connect(window_.Actions().allEntries, &QAction::triggered, this, &ToolWindows::ShowAllEntries);
+    connect(window_.Actions().rawFrame, &QAction::triggered, this, &ToolWindows::ShowRawFrame);
 }
 
 ToolWindows::~ToolWindows() = default;
@@ -114,10 +114,7 @@ RawFrameWindow* ToolWindows::RawFrame() const { return rawFrame_; }
 
 void ToolWindows::ChartEntry(int entry)
 {
-    if (window_.HasChoiceButton(entry))
-        window_.ChooseEntry(entry);
-    else
-        window_.ChartEntry(entry);
+    window_.ChooseEntry(entry, MainWindow::EntryChoice::FromOutside);
 }
 
 void ToolWindows::FollowRecord(int k)

@@ -47,7 +47,7 @@ QString ProgramTest::WriteCapture(const QString& name, std::span<const std::uint
 void ProgramTest::Open(const QString& path)
 {
     chooser_.answers << path;
-    window_->OpenAction()->trigger();
+    window_->Actions().open->trigger();
 }
 
 }  // namespace qav1::testsupport
