@@ -54,10 +54,9 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto decoder = std::make_unique<qav1::DecoderState>();
-        QString chosenPath;
         auto window = std::make_unique<qav1::MainWindow>(decoder->records, locale);
         window->ApplyCatalogueCaptions();
-        auto commands = std::make_unique<qav1::ProgramCommands>(*window, *decoder, chosenPath, chooser, locale);
+        auto commands = std::make_unique<qav1::ProgramCommands>(*window, *decoder, chooser, locale);
         window->show();
         QCoreApplication::processEvents();
         chooser.archiveAnswers = QStringList{QFile::decodeName(archive)};
