@@ -54,10 +54,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // Lives until the program ends: the frame buffer and the record table of every run,
-    // and the capture path chosen by the last "Open" (empty at start-up).
+    // Lives until the program ends: the frame buffer and the record table of every run.
     qav1::DecoderState decoder;
-    QString chosenCapturePath;
 
     qav1::MainWindow window(decoder.records, qav1::RenderLocale::System());
     window.ApplyCatalogueCaptions();
@@ -66,8 +64,7 @@ int main(int argc, char* argv[])
     // window's place here, and the TNC's host and port, which "Connect to TNC…" keeps in
     // the same file.
     QSettings settings = qav1::ProgramSettings();
-    qav1::ProgramCommands commands(window, decoder, chosenCapturePath, fileDialog, qav1::RenderLocale::System(),
-                                   &settings);
+    qav1::ProgramCommands commands(window, decoder, fileDialog, qav1::RenderLocale::System(), &settings);
     if (const QScreen* screen = window.screen()) window.FitInto(screen->availableGeometry());
     window.KeepPlacementIn(&settings);
     window.show();

@@ -54,10 +54,9 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto decoder = std::make_unique<qav1::DecoderState>();
-        QString chosenPath;
         auto window = std::make_unique<qav1::MainWindow>(decoder->records, locale);
         window->ApplyCatalogueCaptions();
-        auto commands = std::make_unique<qav1::ProgramCommands>(*window, *decoder, chosenPath, chooser, locale);
+        auto commands = std::make_unique<qav1::ProgramCommands>(*window, *decoder, chooser, locale);
         window->show();
         QCoreApplication::processEvents();
         chooser.archiveAnswers = QStringList{QFile::decodeName(archive)};
@@ -66,7 +65,7 @@ void BM_OpenArchiveInWindow(benchmark::State& state)
         probe.Start();
         state.ResumeTiming();
 
-        window->OpenArchiveAction()->trigger();
+        window->Actions().openArchive->trigger();
 
         state.PauseTiming();
         longestGap = std::max(longestGap, probe.StopMs());

@@ -82,10 +82,9 @@ void BM_OpenInWindow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto decoder = std::make_unique<qav1::DecoderState>();
-        QString chosenPath;
         auto window = std::make_unique<qav1::MainWindow>(decoder->records, locale);
         window->ApplyCatalogueCaptions();
-        qav1::ProgramCommands commands(*window, *decoder, chosenPath, chooser, locale);
+        qav1::ProgramCommands commands(*window, *decoder, chooser, locale);
         window->show();
         QCoreApplication::processEvents();
         chooser.answers = QStringList{capture.Path()};
@@ -95,7 +94,7 @@ void BM_OpenInWindow(benchmark::State& state)
         probe.Start();
         state.ResumeTiming();
 
-        window->OpenAction()->trigger();
+        window->Actions().open->trigger();
 
         state.PauseTiming();
         longestWholeGap = std::max(longestWholeGap, probe.StopMs());

@@ -120,7 +120,7 @@ private slots:
             }
         });
         boxWatcher.start(10);
-        window_->OpenAction()->trigger();
+        window_->Actions().open->trigger();
         boxWatcher.stop();
 
         if (openError != 0) {
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(window_->StatusLine()->text().startsWith(capture + QStringLiteral("    (CSV export not written: ")),
                  statusNamesExportFailure);
         if (!statusNamesExportFailure) QCOMPARE(window_->StatusLine()->text(), capture + statusNote);
-        QVERIFY(window_->OpenAction()->isEnabled());
+        QVERIFY(window_->Actions().open->isEnabled());
         QVERIFY(!window_->testAttribute(Qt::WA_SetCursor) || window_->cursor().shape() != Qt::WaitCursor);
         if (exportLines < 0) {
             QVERIFY(!QFileInfo(exportPath).isFile());
@@ -209,11 +209,11 @@ private slots:
             }
             if (now) {
                 exitGiven = true;
-                window_->ExitAction()->trigger();
+                window_->Actions().exit->trigger();
             }
         });
         atEvents.start();
-        window_->OpenAction()->trigger();
+        window_->Actions().open->trigger();
         atEvents.stop();
 
         QVERIFY(exitGiven);
@@ -233,7 +233,7 @@ private slots:
         const QString missing = dir_->filePath(QStringLiteral("missing.kss"));
 
         chooser_.answers << good << missing;
-        window_->OpenAction()->trigger();
+        window_->Actions().open->trigger();
         window_->Navigator()->setValue(5);
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#5 / 5"));
         const QString shownValue = window_->ValueText(38);
@@ -244,7 +244,7 @@ private slots:
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
         });
         boxAnswer.start(10);
-        window_->OpenAction()->trigger();
+        window_->Actions().open->trigger();
         boxAnswer.stop();
 
         // The capture on display stays whole: navigator, counter, values and chart.
@@ -309,7 +309,7 @@ private slots:
         const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), capture));
         chooser_.answers << capture;
-        window_->OpenAction()->trigger();
+        window_->Actions().open->trigger();
         QCOMPARE(window_->StatusLine()->text(),
                  capture + QStringLiteral("    (reading stopped early at byte 0: %1; 0 records decoded)")
                                .arg(QString::fromLocal8Bit(std::strerror(EIO))));
@@ -345,7 +345,7 @@ private slots:
             }
         });
         boxWatcher.start(10);
-        window_->OpenAction()->trigger();
+        window_->Actions().open->trigger();
         boxWatcher.stop();
         QCOMPARE(boxes, QStringList());
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));

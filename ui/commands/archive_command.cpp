@@ -38,15 +38,14 @@ QString ImportNote(const QString& source, const ImportReport& report)
 
 }  // namespace
 
-ArchiveCommand::ArchiveCommand(MainWindow& window, WindowRecords& records, bool& reading,
-                               FileChooser& chooser)
-    : window_(window), records_(records), reading_(reading), chooser_(chooser)
+ArchiveCommand::ArchiveCommand(MainWindow& window, OnDisplay& display, FileChooser& chooser)
+    : window_(window), display_(display), chooser_(chooser)
 {
 }
 
 void ArchiveCommand::RunOpen()
 {
-    if (reading_)
+    if (display_.IsReading())
         return;
     const QString path = chooser_.ChooseArchive(&window_, false);
     if (path.isEmpty())
@@ -56,17 +55,16 @@ void ArchiveCommand::RunOpen()
 
 void ArchiveCommand::OpenArchive(const QString& path)
 {
-    if (reading_)
+    if (display_.IsReading())
         return;
-    window_.ApplyCatalogueCaptions();
-    Load(path, false, QString());
+    Load(path, std::nullopt, QString());
 }
 
 void ArchiveCommand::RunImport()
 {
-    if (reading_)
+    if (display_.IsReading())
         return;
-    const QString archive = showsArchive_ ? archivePath_ : chooser_.ChooseArchive(&window_, true);
+    const QString archive = ShowsArchive() ? ArchivePath() : chooser_.ChooseArchive(&window_, true);
     if (archive.isEmpty())
         return;
     const QStringList sources = chooser_.ChooseSources(&window_);
@@ -77,10 +75,17 @@ void ArchiveCommand::RunImport()
 
 void ArchiveCommand::ImportSources(const QString& archivePath, const QStringList& sources)
 {
-    if (reading_)
+    if (display_.IsReading())
         return;
-    // The view stays where it was when the archive on display grows.
-    const bool sameArchive = showsArchive_ && archivePath == archivePath_;
+    // The view stays where it was when the archive on display grows: on the same beacon,
+    // whatever its number becomes, and the same entry charted.
+    std::optional<Place> place;
+    if (ShowsArchive() && archivePath == ArchivePath()) {
+        const int shown = window_.DisplayedRecord();
+        const auto frame = shown > 0 ? display_.Records().FrameOf(static_cast<std::uint32_t>(shown))
+                                     : std::span<const std::uint8_t>{};
+        place = Place{.frame = {frame.begin(), frame.end()}, .entry = window_.Chart()->ChartedEntry()};
+    }
     QStringList notes;
     {
         auto opened = ArchiveFile::Open(LocalPathBytes(archivePath), ArchiveFile::Use::Write);
@@ -115,12 +120,12 @@ void ArchiveCommand::ImportSources(const QString& archivePath, const QStringList
         if (pacer_.AbandonRequested() && !cancelRequested_)
             return;  // the program is closing
     }
-    Load(archivePath, sameArchive, QStringLiteral("    (") + notes.join(QStringLiteral("; ")) + QStringLiteral(")"));
+    Load(archivePath, place, QStringLiteral("    (") + notes.join(QStringLiteral("; ")) + QStringLiteral(")"));
 }
 
 void ArchiveCommand::Cancel()
 {
-    if (!reading_)
+    if (!display_.IsReading())
         return;
     cancelRequested_ = true;
     pacer_.Abandon();
@@ -128,49 +133,42 @@ void ArchiveCommand::Cancel()
 
 void ArchiveCommand::BeginRun()
 {
-    readingMark_.emplace(reading_);
+    readingMark_.emplace(display_);
     cancelRequested_ = false;
     pacer_.Start();
     window_.setCursor(Qt::WaitCursor);
-    window_.OpenAction()->setEnabled(false);
-    window_.FollowAction()->setEnabled(false);
-    window_.OpenArchiveAction()->setEnabled(false);
-    window_.ImportArchiveAction()->setEnabled(false);
-    window_.CancelRun()->setEnabled(true);
+    window_.Actions().open->setEnabled(false);
+    window_.Actions().follow->setEnabled(false);
+    window_.Actions().openArchive->setEnabled(false);
+    window_.Actions().importArchive->setEnabled(false);
+    window_.Actions().cancelRun->setEnabled(true);
 }
 
 void ArchiveCommand::EndRun()
 {
-    window_.CancelRun()->setEnabled(false);
+    window_.Actions().cancelRun->setEnabled(false);
     window_.EndRunProgress();
-    window_.OpenAction()->setEnabled(true);
-    window_.FollowAction()->setEnabled(true);
-    window_.OpenArchiveAction()->setEnabled(true);
-    window_.ImportArchiveAction()->setEnabled(true);
+    window_.Actions().open->setEnabled(true);
+    window_.Actions().follow->setEnabled(true);
+    window_.Actions().openArchive->setEnabled(true);
+    window_.Actions().importArchive->setEnabled(true);
     window_.unsetCursor();
     readingMark_.reset();
 }
 
-void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString& statusNote)
+void ArchiveCommand::Load(const QString& path, const std::optional<Place>& place, const QString& statusNote)
 {
-    const int position = window_.Navigator()->value();
-    const int entry = window_.Chart()->ChartedEntry();
     // A followed capture is no longer what the window shows.
-    if (window_.FollowAction()->isChecked())
-        window_.FollowAction()->setChecked(false);
-    archivePath_ = path;
-    showsArchive_ = false;
-    window_.SetCapturePath(path);
-    window_.SetStatusText(path);
-    window_.ClearValueTexts();
+    if (window_.Actions().follow->isChecked())
+        window_.Actions().follow->setChecked(false);
 
     std::atomic<bool> stop{false};  // set to end the read; outlives the archive that asks it
     auto opened = ArchiveFile::Open(LocalPathBytes(path), ArchiveFile::Use::Read);
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        ShowArchive(nullptr);
-        window_.ShowNoCapture();
-        window_.SetStatusText(path + QStringLiteral("    (archive not opened: ") + FromSystem(refusal->reason) +
-                              QStringLiteral(")"));
+        // Nothing to show: what the window showed stays; the line says why for a while.
+        window_.ShowPassingStatus(path + QStringLiteral("    (archive not opened: ") + FromSystem(refusal->reason) +
+                                      QStringLiteral(")"),
+                                  path);
         return;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
@@ -202,58 +200,62 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     const ArchiveExportResult result = reading.get();
     // Shown while the run goes on: the chart of a large archive is made in steps.
     if (result.outcome == ArchiveExportResult::Outcome::Written) {
-        ShowArchive(std::move(incoming));
-        showsArchive_ = true;
-        window_.SetStatusText(path + statusNote);
-        ShowRecords(keepPosition, position, entry);
-    } else {
-        ShowArchive(nullptr);
+        ShowArchive(path, std::move(incoming));
+        window_.SetStatusText(path + statusNote, path);
+        ShowRecords(place);
     }
     EndRun();
 
+    // An archive not read whole has nothing to show: what the window showed stays.
     switch (result.outcome) {
     case ArchiveExportResult::Outcome::Interrupted:
         if (!cancelRequested_)
             return;  // the program is closing
-        window_.ShowNoCapture();
-        window_.SetStatusText(path + QStringLiteral("    (reading cancelled)"));
+        window_.ShowPassingStatus(path + QStringLiteral("    (reading cancelled)"), path);
         return;
     case ArchiveExportResult::Outcome::ArchiveNotRead:
-        window_.ShowNoCapture();
-        window_.SetStatusText(path + QStringLiteral("    (archive not read: ") + FromSystem(result.exported.reason) +
-                              QStringLiteral(")"));
+        window_.ShowPassingStatus(path + QStringLiteral("    (archive not read: ") +
+                                      FromSystem(result.exported.reason) + QStringLiteral(")"),
+                                  path);
         return;
     case ArchiveExportResult::Outcome::Written:
     case ArchiveExportResult::Outcome::NotWritten: break;
     }
 }
 
-void ArchiveCommand::ShowArchive(std::unique_ptr<FrameRecords> records)
+void ArchiveCommand::ShowArchive(const QString& path, std::unique_ptr<FrameRecords> records)
 {
-    records_.ShowArchive(std::move(records));
+    display_.ShowArchive(path, std::move(records));
     emit RecordsReplaced();
 }
 
-void ArchiveCommand::ShowRecords(bool keepPosition, int position, int entry)
+void ArchiveCommand::ShowRecords(const std::optional<Place>& place)
 {
     const MainWindow::KeepGoing keepGoing = [this] { return pacer_.Yield() == YieldAnswer::Continue; };
-    const int count = static_cast<int>(std::min<std::uint32_t>(records_.Count(), INT_MAX));
-    if (!keepPosition || count == 0 || entry < 1) {
+    const WindowRecords& records = display_.Records();
+    const int count = static_cast<int>(std::min<std::uint32_t>(records.Count(), INT_MAX));
+    if (!place || count == 0 || place->entry < 1) {
         window_.ShowDecodedCapture(count, keepGoing);
         return;
     }
-    // The same place in the grown archive: the record number shown before, and the entry
-    // charted before, over every record now.
+    // The same place in the grown archive: the beacon shown before, wherever the import
+    // put it (else the first record), and the entry charted before, over every record now.
+    int shown = 1;
+    for (int k = 1; k <= count && !place->frame.empty(); ++k) {
+        if (std::ranges::equal(records.FrameOf(static_cast<std::uint32_t>(k)), place->frame)) {
+            shown = k;
+            break;
+        }
+    }
     QScrollBar& navigator = *window_.Navigator();
     navigator.setEnabled(true);
     navigator.setMinimum(1);
     navigator.setMaximum(count);
-    const int shown = std::clamp(position, 1, count);
     if (navigator.value() != shown)
         navigator.setValue(shown);  // shows the record and writes the counter
     else
         window_.NavigatorChanged();
-    window_.PlotEntry(entry, keepGoing);
+    window_.PlotEntry(place->entry, keepGoing);
 }
 
 }  // namespace qav1

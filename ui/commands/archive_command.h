@@ -2,15 +2,16 @@
 
 #include "decode_run.h"
 #include "event_pacer.h"
-#include "window_records.h"
-#include "reading_mark.h"
+#include "on_display.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qav1 {
 
@@ -28,15 +29,13 @@ class ArchiveCommand : public QObject {
     Q_OBJECT
 
 public:
-    // The records go into records, as frames; reading is the window's reading flag, set
-    // while the archive is read or imported into.
-    ArchiveCommand(MainWindow& window, WindowRecords& records, bool& reading,
-                   FileChooser& chooser);
+    // display is what the window shows: an archive read whole takes it.
+    ArchiveCommand(MainWindow& window, OnDisplay& display, FileChooser& chooser);
 
     // "Open Archive…": the dialog, then OpenArchive. Does nothing while the window reads.
     void RunOpen();
     // Reads and shows the archive at path. A file that is no archive of ours is left as it
-    // was; the status line says why, and the window shows no records.
+    // was; the status line says why, and the window shows what it showed before.
     void OpenArchive(const QString& path);
 
     // "Import into Archive…": the archive (the open one, else the dialog's), the sources'
@@ -46,17 +45,16 @@ public:
     // line sums up each source.
     void ImportSources(const QString& archivePath, const QStringList& sources);
 
-    // Esc: the run in progress ends at its next yield; the window shows no records.
+    // Esc: the run in progress ends at its next yield; the window shows what it showed
+    // before.
     void Cancel();
     // The program is closing: a run in progress ends at its next yield.
     void Abandon() { pacer_.Abandon(); }
 
     // Whether the window shows the records of an archive, and which. A capture or a link
     // that has put its records on display since shows instead.
-    bool ShowsArchive() const { return showsArchive_ && records_.ShowsArchive(); }
-    const QString& ArchivePath() const { return archivePath_; }
-    // The window shows something else now (a capture was opened).
-    void Forget() { showsArchive_ = false; }
+    bool ShowsArchive() const { return display_.Shows(OnDisplay::Kind::Archive); }
+    const QString& ArchivePath() const { return display_.Path(); }
 
     EventPacer& Pacer() { return pacer_; }
 
@@ -66,24 +64,27 @@ signals:
     void RecordsReplaced();
 
 private:
-    // Reads the archive's frames; keepPosition shows the record at the navigator's
-    // position and the charted entry again, else record 1 and the presented entry.
-    void Load(const QString& path, bool keepPosition, const QString& statusNote);
-    // The window's records are these of an archive from now on (none: an empty archive).
-    void ShowArchive(std::unique_ptr<FrameRecords> records);
+    // Where the window stood in the archive on display: the frame of the record shown
+    // and the charted entry.
+    struct Place {
+        std::vector<std::uint8_t> frame;
+        int entry = 0;
+    };
+    // Reads the archive's frames; a place shows the record of that frame and the charted
+    // entry again, else record 1 and the presented entry.
+    void Load(const QString& path, const std::optional<Place>& place, const QString& statusNote);
+    // The archive's records, read whole, take the display.
+    void ShowArchive(const QString& path, std::unique_ptr<FrameRecords> records);
     // Shows the archive's records as Load says.
-    void ShowRecords(bool keepPosition, int position, int entry);
+    void ShowRecords(const std::optional<Place>& place);
     void BeginRun();
     void EndRun();
 
     MainWindow& window_;
-    WindowRecords& records_;
-    bool& reading_;
-    std::optional<ReadingMark> readingMark_;
+    OnDisplay& display_;
+    std::optional<OnDisplay::Reading> readingMark_;
     FileChooser& chooser_;
     EventPacer pacer_;
-    QString archivePath_;
-    bool showsArchive_ = false;
     bool cancelRequested_ = false;
 };
 

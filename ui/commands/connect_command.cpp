@@ -1,10 +1,8 @@
 #include "connect_command.h"
 
 #include "csv_export.h"
-#include "growing_table.h"
 #include "main_window.h"
 #include "path_bytes.h"
-#include "reading_mark.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,18 +25,18 @@ QString Seconds(std::chrono::milliseconds wait)
 
 }  // namespace
 
-ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records,
-                               bool& windowReading, QString& chosenCapturePath, RenderLocale locale)
-    : window_(window), decoder_(decoder), records_(records), windowReading_(windowReading),
-      chosenCapturePath_(chosenCapturePath), locale_(std::move(locale))
+ConnectCommand::ConnectCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale)
+    : window_(window), decoder_(decoder), display_(display), locale_(locale),
+      growing_(window, decoder.records, display, std::move(locale), GrowingTable::StopCuts::Nothing)
 {
+    connect(&growing_, &GrowingTable::RecordsAdded, this, &ConnectCommand::RecordsAdded);
     connectAction_ = new QAction(QStringLiteral("&Connect to TNC…"), &window_);
     connectAction_->setObjectName(QStringLiteral("ConnectAction"));
     disconnectAction_ = new QAction(QStringLiteral("&Disconnect"), &window_);
     disconnectAction_->setObjectName(QStringLiteral("DisconnectAction"));
     disconnectAction_->setEnabled(false);
-    window_.FileMenu()->insertAction(window_.ExitAction(), connectAction_);
-    window_.FileMenu()->insertAction(window_.ExitAction(), disconnectAction_);
+    window_.Actions().fileMenu->insertAction(window_.Actions().exit, connectAction_);
+    window_.Actions().fileMenu->insertAction(window_.Actions().exit, disconnectAction_);
     // "Connect to TNC…" is connected by the program's commands, which end what the window
     // is reading first.
     connect(disconnectAction_, &QAction::triggered, this, &ConnectCommand::End);
@@ -53,35 +51,28 @@ ConnectCommand::~ConnectCommand()
     link_.reset();
 }
 
-YieldAnswer ConnectCommand::Yield()
-{
-    // A "Disconnect" that comes through the events of a read does not cut the read short:
-    // a look at the stream ends after a bounded block by itself, and then what has arrived
-    // is read to the end, so that the records are those of the recording.
-    return pacer_.Yield();
-}
-
 void ConnectCommand::Run()
 {
-    if (windowReading_ || link_) return;
+    if (display_.IsReading() || link_) return;
     const std::optional<TncChoice> choice = chooser_->ChooseTnc(&window_, RememberedTnc());
     if (!choice) return;
     RememberTnc(*choice);
 
-    chosenCapturePath_ = choice->recordingPath;
-    window_.ApplyCatalogueCaptions();
-    window_.SetCapturePath(chosenCapturePath_);
-    window_.ClearValueTexts();
+    const QString recordingPath = choice->recordingPath;
     auto recording = std::make_unique<CaptureRecording>();
-    if (!recording->Open(LocalPathBytes(chosenCapturePath_))) {
-        window_.ShowNoCapture();
-        window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (not connected: the recording cannot be written: ") +
-                              FromSystem(recording->Failure()) + QStringLiteral(")"));
+    if (!recording->Open(LocalPathBytes(recordingPath))) {
+        // Nothing to show: what the window showed stays, and the line says why for a while.
+        window_.ShowPassingStatus(recordingPath +
+                                      QStringLiteral("    (not connected: the recording cannot be written: ") +
+                                      FromSystem(recording->Failure()) + QStringLiteral(")"),
+                                  recordingPath);
         return;
     }
     recording_ = std::move(recording);
-    records_.ShowTable();
-    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &records_.TableFrames(),
+    // The link takes the display at once: its state is what it has to show.
+    recordingPath_ = recordingPath;
+    display_.ShowLink(recordingPath_);
+    sink_ = std::make_unique<TableSink>(decoder_.records, MakeCsvExportStep(locale_), &display_.Records().TableFrames(),
                                         &decoder_.frameBuffer);
     window_.ShowDecodedCapture(0);
     LiveLink::Hooks hooks;
@@ -98,9 +89,7 @@ void ConnectCommand::Run()
                           .baud = static_cast<std::uint32_t>(choice->baud)};
     // The name is looked up on a thread of the link's own: the window never waits for it.
     link_ = std::make_unique<LiveLink>(decoder_, *sink_, address, linkOptions_, std::move(hooks));
-    exportPending_ = false;
-    stopRequested_ = false;
-    sinceExport_.start();
+    growing_.Begin();
     connectAction_->setEnabled(false);
     disconnectAction_->setEnabled(true);
     link_->Start();
@@ -137,7 +126,7 @@ void ConnectCommand::ShowLinkState()
     }
     // The note on a connection without KISS frames stays in view while the link lasts.
     if (!note_.isEmpty()) state += QStringLiteral("; ") + note_;
-    window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (") + state + QStringLiteral(")"));
+    window_.SetStatusText(recordingPath_ + QStringLiteral("    (") + state + QStringLiteral(")"));
 }
 
 void ConnectCommand::Arm()
@@ -159,23 +148,14 @@ void ConnectCommand::Arm()
 
 void ConnectCommand::Poll()
 {
-    if (!link_ || reading_) return;
+    if (!link_ || growing_.IsReading()) return;
     wake_.stop();
     if (notifier_) notifier_->setEnabled(false);
-    const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = ShowsLastRecord(window_, before);
-    {
-        ReadingMark mark(reading_);
-        ReadingMark windowMark(windowReading_);
-        pacer_.Start();
-        link_->Advance([this] { return Yield(); });
-    }
-    if (decoder_.records.Count() > before) {
-        emit RecordsAdded();
-        ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
-        exportPending_ = true;
-    }
-    if (stopRequested_) {
+    // A "Disconnect" that comes through the events of a read does not cut the read short:
+    // a look at the stream ends after a bounded block by itself, and then what has arrived
+    // is read to the end, so that the records are those of the recording.
+    growing_.Read([this](const YieldToWindow& yield) { link_->Advance(yield); });
+    if (growing_.StopAsked()) {
         Finish(QString());
         return;
     }
@@ -188,27 +168,15 @@ void ConnectCommand::Poll()
         return;
     }
     ShowLinkState();
-    if (exportPending_ && std::chrono::milliseconds(sinceExport_.elapsed()) >= exportInterval_) WriteExport();
+    growing_.WriteWhenDue(LocalPathBytes(recordingPath_), recordingPath_);
     Arm();
-}
-
-void ConnectCommand::WriteExport()
-{
-    const ExportOutcome outcome = CsvExport(LocalPathBytes(chosenCapturePath_), decoder_.records, locale_);
-    ++exportsWritten_;
-    exportPending_ = false;
-    sinceExport_.start();
-    if (!outcome.written) {
-        window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (CSV export not written: ") +
-                              FromSystem(outcome.reason) + QStringLiteral(")"));
-    }
 }
 
 void ConnectCommand::End()
 {
     if (!link_) return;
-    if (reading_) {
-        stopRequested_ = true;  // the read in progress ends it once it returns
+    if (growing_.IsReading()) {
+        growing_.AskStop();  // the read in progress ends it once it returns
         return;
     }
     Finish(QString());
@@ -221,29 +189,19 @@ void ConnectCommand::Finish(const QString& why)
         notifier_->setEnabled(false);
         notifier_.release()->deleteLater();
     }
-    const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = ShowsLastRecord(window_, before);
-    {
-        ReadingMark mark(reading_);
-        ReadingMark windowMark(windowReading_);
-        link_->Stop({});
-    }
-    if (decoder_.records.Count() > before) {
-        emit RecordsAdded();
-        ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
-    }
+    growing_.Read([this](const YieldToWindow& yield) { link_->Stop(yield); }, GrowingTable::Pace::AtOnce);
     const QString where = QString::fromStdString(link_->Address().Text());
-    QString status = chosenCapturePath_ + (why.isEmpty() ? QStringLiteral("    (disconnected from %1)").arg(where)
+    QString status = recordingPath_ + (why.isEmpty() ? QStringLiteral("    (disconnected from %1)").arg(where)
                                                          : QStringLiteral("    (link to %1 ended: %2)").arg(where, why));
     if (!recording_->Close() && why.isEmpty()) {
         status += QStringLiteral("    (recording not complete: ") + FromSystem(recording_->Failure()) + QStringLiteral(")");
     }
     window_.SetStatusText(status);
-    WriteExport();
+    growing_.WriteExport(LocalPathBytes(recordingPath_), recordingPath_);
     link_.reset();
     sink_.reset();
     recording_.reset();
-    stopRequested_ = false;
+    growing_.Begin();  // no stop asked for any more
     connectAction_->setEnabled(true);
     disconnectAction_->setEnabled(false);
 }

@@ -3,13 +3,13 @@
 #include "capture_recording.h"
 #include "decode_run.h"
 #include "event_pacer.h"
+#include "growing_table.h"
 #include "live_link.h"
 #include "record_sink.h"
 #include "render_locale.h"
 #include "tnc_dialog.h"
-#include "window_records.h"
+#include "on_display.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -37,11 +37,10 @@ class ConnectCommand : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kExportInterval{5000};
+    static constexpr std::chrono::milliseconds kExportInterval = GrowingTable::kExportInterval;
 
-    // windowReading is the window's reading flag, set while this command reads.
-    ConnectCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& windowReading,
-                   QString& chosenCapturePath, RenderLocale locale);
+    // display is what the window shows: the link takes it once its recording is open.
+    ConnectCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale);
     ~ConnectCommand() override;
 
     // The two menu items, in "File" before "Exit".
@@ -68,34 +67,31 @@ public:
     void Poll();
 
     // Tests choose how often the export may be rewritten, and how long the link waits.
-    void SetExportInterval(std::chrono::milliseconds interval) { exportInterval_ = interval; }
+    void SetExportInterval(std::chrono::milliseconds interval) { growing_.SetExportInterval(interval); }
     void SetLinkOptions(const LinkOptions& options) { linkOptions_ = options; }
-    int ExportsWritten() const { return exportsWritten_; }
+    int ExportsWritten() const { return growing_.ExportsWritten(); }
 
 signals:
     // Records read from the link went into the table.
     void RecordsAdded();
 
 private:
-    YieldAnswer Yield();
     void Arm();
     void Changed(const LinkEvent& event);
     void ShowLinkState();
-    void WriteExport();
     void Finish(const QString& why);
 
     MainWindow& window_;
     DecoderState& decoder_;
-    WindowRecords& records_;
-    bool& windowReading_;
-    QString& chosenCapturePath_;
+    OnDisplay& display_;
+    QString recordingPath_;
     RenderLocale locale_;
     QAction* connectAction_ = nullptr;
     QAction* disconnectAction_ = nullptr;
     DialogTncChooser dialogChooser_;
     TncChooser* chooser_ = &dialogChooser_;
     LinkOptions linkOptions_;
-    EventPacer pacer_;  // lets the window in while a large arrival is read
+    GrowingTable growing_;  // the table as the link fills it
     std::unique_ptr<CaptureRecording> recording_;
     std::unique_ptr<TableSink> sink_;  // the link's, so made before it
     std::unique_ptr<LiveLink> link_;
@@ -103,12 +99,6 @@ private:
     QTimer wake_;
     LinkEvent lastEvent_;
     QString note_;  // the link's note, if it gave one
-    QElapsedTimer sinceExport_;
-    std::chrono::milliseconds exportInterval_ = kExportInterval;
-    bool exportPending_ = false;
-    bool reading_ = false;        // the link is reading, in Yield
-    bool stopRequested_ = false;  // End came through the events of a read, which then ends it
-    int exportsWritten_ = 0;
 };
 
 }  // namespace qav1

@@ -1,10 +1,6 @@
 #include "follow_command.h"
 
-#include "csv_export.h"
-#include "entry_chart.h"
-#include "growing_table.h"
 #include "main_window.h"
-#include "reading_mark.h"
 
 #include <QAction>
 #include <QFile>
@@ -34,16 +30,18 @@ QString EndedBecause(CaptureChange change)
 
 // The window's sink: the record table, emptied only once the capture it is for has
 // opened (Start), so that a capture that cannot be opened leaves the table as it was.
+// The records on display are set aside first and stay on display.
 class WindowTableSink final : public RecordSink {
 public:
-    WindowTableSink(DecoderState& decoder, WindowRecords& records, ExportStep exportStep)
-        : decoder_(decoder), records_(records), exportStep_(std::move(exportStep))
+    WindowTableSink(DecoderState& decoder, OnDisplay& display, ExportStep exportStep)
+        : decoder_(decoder), display_(display), exportStep_(std::move(exportStep))
     {
     }
     void Start()
     {
-        records_.ShowTable();
-        table_.emplace(decoder_.records, std::move(exportStep_), &records_.TableFrames(), &decoder_.frameBuffer);
+        display_.BeginTableRead();
+        table_.emplace(decoder_.records, std::move(exportStep_), &display_.Records().TableFrames(),
+                       &decoder_.frameBuffer);
     }
     TelemetryRecord* NextRecord() override { return table_->NextRecord(); }
     void RecordDecoded() override { table_->RecordDecoded(); }
@@ -54,18 +52,18 @@ public:
 
 private:
     DecoderState& decoder_;
-    WindowRecords& records_;
+    OnDisplay& display_;
     ExportStep exportStep_;
     std::optional<TableSink> table_;
 };
 
 }  // namespace
 
-FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records,
-                             bool& windowReading, RenderLocale locale)
-    : window_(window), decoder_(decoder), records_(records), windowReading_(windowReading),
-      locale_(std::move(locale))
+FollowCommand::FollowCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale)
+    : window_(window), decoder_(decoder), display_(display),
+      growing_(window, decoder.records, display, std::move(locale), GrowingTable::StopCuts::Read)
 {
+    connect(&growing_, &GrowingTable::RecordsAdded, this, &FollowCommand::RecordsAdded);
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &FollowCommand::Poll);
     connect(&fileWatch_, &QFileSystemWatcher::fileChanged, this, &FollowCommand::Poll);
@@ -75,19 +73,12 @@ FollowCommand::~FollowCommand() = default;
 
 bool FollowCommand::Wanted() const
 {
-    return window_.FollowAction()->isChecked();
-}
-
-YieldAnswer FollowCommand::Yield()
-{
-    if (stopRequested_) return YieldAnswer::Abandon;
-    const YieldAnswer answer = pacer_.Yield();
-    return stopRequested_ ? YieldAnswer::Abandon : answer;
+    return window_.Actions().follow->isChecked();
 }
 
 std::optional<IoError> FollowCommand::OpenNext(const std::string& capturePath, ExportStep exportStep)
 {
-    auto sink = std::make_unique<WindowTableSink>(decoder_, records_, std::move(exportStep));
+    auto sink = std::make_unique<WindowTableSink>(decoder_, display_, std::move(exportStep));
     auto session = std::make_unique<DecodeSession>(decoder_, *sink);
     if (auto openError = session->Open(capturePath, Wanted())) return openError;
     End();
@@ -106,8 +97,7 @@ RunResult FollowCommand::RunNext(const YieldToWindow& yieldToWindow)
     // The mark stays through the export too, which yields to the window: an "Open" or a
     // dropped capture that comes through its events starts nothing, and an End only asks
     // for a stop, so the table the export is writing out stays as it is.
-    ReadingMark mark(reading_);
-    ReadingMark windowMark(windowReading_);
+    const GrowingTable::Reading reading(growing_);
     if (!session_->Following()) {
         result = session_->Finish(yieldToWindow, AfterFinish::KeepOpen);
     } else if (session_->ReadAvailable(yieldToWindow) != ReadStop::Abandoned) {
@@ -123,15 +113,14 @@ RunResult FollowCommand::RunNext(const YieldToWindow& yieldToWindow)
 void FollowCommand::Begin(const QString& statusAfterRun)
 {
     if (!IsFollowing()) return;
-    if (stopRequested_) {
+    if (growing_.StopAsked()) {
         // An End came through the events of the run: its export stands, and nothing
         // more is read.
         Abandon();
-        stopRequested_ = false;
+        growing_.Begin();
         return;
     }
-    exportPending_ = false;
-    sinceExport_.start();
+    growing_.Begin();
     fileWatch_.addPath(CapturePathText());
     poll_.start();
     window_.SetStatusText(statusAfterRun + QStringLiteral("    (following)"));
@@ -139,7 +128,7 @@ void FollowCommand::Begin(const QString& statusAfterRun)
 
 bool FollowCommand::Resume(const QString& statusAfterRun)
 {
-    if (!session_ || following_ || reading_ || !session_->ResumeFollowing()) return false;
+    if (!session_ || following_ || growing_.IsReading() || !session_->ResumeFollowing()) return false;
     following_ = true;
     Begin(statusAfterRun);
     return true;
@@ -147,40 +136,29 @@ bool FollowCommand::Resume(const QString& statusAfterRun)
 
 void FollowCommand::Poll()
 {
-    if (!IsFollowing() || reading_) return;
-    const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = ShowsLastRecord(window_, before);
-    FollowState state;
-    {
-        ReadingMark mark(reading_);
-        ReadingMark windowMark(windowReading_);
-        pacer_.Start();
-        state = session_->Look([this] { return Yield(); });
-    }
-    if (decoder_.records.Count() > before) {
-        ShowNewRecords(before, wasOnLast);
-        exportPending_ = true;
-    }
+    if (!IsFollowing() || growing_.IsReading()) return;
+    FollowState state = FollowState::Growing;
+    growing_.Read([this, &state](const YieldToWindow& yield) { state = session_->Look(yield); });
     switch (state) {
     case FollowState::Abandoned:
-        if (stopRequested_) End();
+        if (growing_.StopAsked()) End();
         return;
     case FollowState::Changed:
         Stop(CapturePathText() + EndedBecause(session_->Change()), AfterFinish::Close);
-        window_.FollowAction()->setChecked(false);
+        window_.Actions().follow->setChecked(false);
         return;
     case FollowState::ReadEnded: {
         const auto& error = session_->Result().readError;
         Stop(CapturePathText() + QStringLiteral("    (following ended: reading failed: ") +
                  QString::fromLocal8Bit(error ? error->description.c_str() : "") + QStringLiteral(")"),
              AfterFinish::Close);
-        window_.FollowAction()->setChecked(false);
+        window_.Actions().follow->setChecked(false);
         return;
     }
     case FollowState::Growing:
         break;
     }
-    if (exportPending_ && std::chrono::milliseconds(sinceExport_.elapsed()) >= exportInterval_) WriteExport();
+    growing_.WriteWhenDue(session_->CapturePath(), CapturePathText());
 }
 
 QString FollowCommand::CapturePathText() const
@@ -188,29 +166,12 @@ QString FollowCommand::CapturePathText() const
     return QFile::decodeName(QByteArray::fromStdString(session_->CapturePath()));
 }
 
-void FollowCommand::ShowNewRecords(std::uint32_t before, bool wasOnLast)
-{
-    emit RecordsAdded();
-    ShowAddedRecords(window_, decoder_.records, before, wasOnLast);
-}
-
-void FollowCommand::WriteExport()
-{
-    const ExportOutcome outcome = CsvExport(session_->CapturePath(), decoder_.records, locale_);
-    ++exportsWritten_;
-    exportPending_ = false;
-    sinceExport_.start();
-    if (!outcome.written) {
-        window_.SetStatusText(CapturePathText() + QStringLiteral("    (CSV export not written: ") + QString::fromStdString(outcome.reason) +
-                              QStringLiteral(")"));
-    }
-}
 
 void FollowCommand::End()
 {
     if (!IsFollowing()) return;
-    if (reading_) {
-        stopRequested_ = true;  // the read in progress stops at its next step and ends it
+    if (growing_.IsReading()) {
+        growing_.AskStop();  // the read in progress stops at its next step and ends it
         return;
     }
     Stop(CapturePathText() + QStringLiteral("    (following ended)"), AfterFinish::KeepOpen);
@@ -225,24 +186,17 @@ void FollowCommand::StopWatching()
 void FollowCommand::Stop(const QString& status, AfterFinish after)
 {
     StopWatching();
-    const std::uint32_t before = decoder_.records.Count();
-    const bool wasOnLast = ShowsLastRecord(window_, before);
     session_->StopFollowing();
-    {
-        ReadingMark mark(reading_);
-        ReadingMark windowMark(windowReading_);
-        session_->ReadAvailable({});
-    }
+    growing_.Read([this](const YieldToWindow& yield) { session_->ReadAvailable(yield); }, GrowingTable::Pace::AtOnce);
     following_ = false;
     if (after == AfterFinish::Close) session_->Close();
-    if (decoder_.records.Count() > before) ShowNewRecords(before, wasOnLast);
     window_.SetStatusText(status);
-    WriteExport();
+    growing_.WriteExport(session_->CapturePath(), CapturePathText());
     if (after == AfterFinish::Close) {
         session_.reset();
         sink_.reset();
     }
-    stopRequested_ = false;
+    growing_.Begin();  // no stop asked for any more
 }
 
 void FollowCommand::Abandon()

@@ -3,12 +3,12 @@
 #include "decode_run.h"
 #include "decode_session.h"
 #include "event_pacer.h"
+#include "growing_table.h"
 #include "record_sink.h"
 #include "render_locale.h"
 #include "user_message.h"
-#include "window_records.h"
+#include "on_display.h"
 
-#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -37,11 +37,10 @@ class FollowCommand : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds kPollInterval{500};
-    static constexpr std::chrono::milliseconds kExportInterval{5000};
+    static constexpr std::chrono::milliseconds kExportInterval = GrowingTable::kExportInterval;
 
-    // windowReading is the window's reading flag, set while this command reads.
-    FollowCommand(MainWindow& window, DecoderState& decoder, WindowRecords& records, bool& windowReading,
-                  RenderLocale locale);
+    // display is what the window shows; this command reads into its table.
+    FollowCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, RenderLocale locale);
     ~FollowCommand() override;
 
     // The check item's state: whether the next "Open" follows its capture.
@@ -50,7 +49,8 @@ public:
     // The first step of an "Open": opens the capture, to be followed when the item is on.
     // A capture that cannot be opened changes nothing: the capture before stays on
     // display, open and followed as it was. Once the new one is open, the one before is
-    // let go (a following ends and writes its export) and the record table is emptied.
+    // let go (a following ends and writes its export) and the record table is emptied,
+    // its records set aside on display until the new capture shows its own.
     std::optional<IoError> OpenNext(const std::string& capturePath, ExportStep exportStep);
 
     // The run of the capture OpenNext opened. Followed, it is read to its current end and
@@ -89,17 +89,14 @@ public:
     void Abandon();
 
     // Tests choose how often the export may be rewritten.
-    void SetExportInterval(std::chrono::milliseconds interval) { exportInterval_ = interval; }
-    int ExportsWritten() const { return exportsWritten_; }
+    void SetExportInterval(std::chrono::milliseconds interval) { growing_.SetExportInterval(interval); }
+    int ExportsWritten() const { return growing_.ExportsWritten(); }
 
 signals:
     // Records read from the grown capture went into the table.
     void RecordsAdded();
 
 private:
-    YieldAnswer Yield();
-    void ShowNewRecords(std::uint32_t before, bool wasOnLast);
-    void WriteExport();
     // Ends following with status on the status line; the capture stays open or is let go.
     void Stop(const QString& status, AfterFinish after);
     void StopWatching();
@@ -107,21 +104,13 @@ private:
 
     MainWindow& window_;
     DecoderState& decoder_;
-    WindowRecords& records_;
-    bool& windowReading_;
-    RenderLocale locale_;
-    EventPacer pacer_;  // lets the window in while a large growth is read
+    OnDisplay& display_;
+    GrowingTable growing_;  // the table as the capture grows
     std::unique_ptr<RecordSink> sink_;  // the session's, so made before it
     std::unique_ptr<DecodeSession> session_;  // the capture on display, open
     bool following_ = false;
     QFileSystemWatcher fileWatch_;
     QTimer poll_;
-    QElapsedTimer sinceExport_;
-    std::chrono::milliseconds exportInterval_ = kExportInterval;
-    bool exportPending_ = false;
-    bool reading_ = false;        // a read is between two steps, in Yield
-    bool stopRequested_ = false;  // End came through the events of a read
-    int exportsWritten_ = 0;
 };
 
 }  // namespace qav1

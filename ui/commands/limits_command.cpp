@@ -21,11 +21,11 @@ LimitsCommand::LimitsCommand(MainWindow& window, const RecordSource& records, Fi
                              QSettings* settings)
     : window_(window), chooser_(chooser), settings_(settings), limits_(records)
 {
-    connect(window_.LimitsAction(), &QAction::triggered, this, &LimitsCommand::Run);
-    connect(window_.NextOutsideAction(), &QAction::triggered, this, [this] { Step(+1, false); });
-    connect(window_.PreviousOutsideAction(), &QAction::triggered, this, [this] { Step(-1, false); });
-    connect(window_.NextRedAction(), &QAction::triggered, this, [this] { Step(+1, true); });
-    connect(window_.PreviousRedAction(), &QAction::triggered, this, [this] { Step(-1, true); });
+    connect(window_.Actions().limits, &QAction::triggered, this, &LimitsCommand::Run);
+    connect(window_.Actions().nextOutside, &QAction::triggered, this, [this] { Step(+1, false); });
+    connect(window_.Actions().previousOutside, &QAction::triggered, this, [this] { Step(-1, false); });
+    connect(window_.Actions().nextRed, &QAction::triggered, this, [this] { Step(+1, true); });
+    connect(window_.Actions().previousRed, &QAction::triggered, this, [this] { Step(-1, true); });
     connect(&limits_, &WindowLimits::LimitsChanged, this, &LimitsCommand::Use);
 
     const QString remembered = settings_ ? settings_->value(QLatin1String(kSettingsKey)).toString() : QString();

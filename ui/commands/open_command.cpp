@@ -5,8 +5,8 @@
 #include "follow_command.h"
 #include "limits_command.h"
 #include "main_window.h"
+#include "on_display.h"
 #include "path_bytes.h"
-#include "reading_mark.h"
 #include "user_message.h"
 
 #include <QAction>
@@ -46,12 +46,14 @@ QString OthersNotOpened(const QStringList& others)
 
 }  // namespace
 
-OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, bool& windowReading,
-                         QString& chosenCapturePath, FileChooser& chooser, FollowCommand& follow, RenderLocale locale)
-    : window_(window), decoder_(decoder), windowReading_(windowReading),
-      chosenCapturePath_(chosenCapturePath), chooser_(chooser), follow_(follow), locale_(std::move(locale))
+OpenCommand::OpenCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, FileChooser& chooser,
+                         FollowCommand& follow, RenderLocale locale)
+    : window_(window), decoder_(decoder), display_(display), chooser_(chooser), follow_(follow),
+      locale_(std::move(locale))
 {
 }
+
+bool OpenCommand::IsRunning() const { return display_.IsReading(); }
 
 void OpenCommand::Run()
 {
@@ -66,20 +68,17 @@ void OpenCommand::OpenCapture(const QString& path)
 {
     if (IsRunning())
         return;
-    window_.ApplyCatalogueCaptions();
     if (path.isEmpty()) {
         // A cancelled dialog: the window keeps showing its capture, but the chosen path
         // is forgotten, and the following of the capture before ends.
         follow_.End();
-        chosenCapturePath_.clear();
+        display_.ForgetPath();
         window_.SetStatusText(QString());
         return;  // the chart keeps naming its pictures after the capture it still shows
     }
     if (!OpenNext(path))
         return;
-    chosenCapturePath_ = path;
-    window_.SetStatusText(chosenCapturePath_, chosenCapturePath_);
-    DecodeChosen();
+    DecodeChosen(path);
 }
 
 void OpenCommand::OpenDropped(const QStringList& paths)
@@ -87,18 +86,18 @@ void OpenCommand::OpenDropped(const QStringList& paths)
     if (paths.isEmpty() || IsRunning())
         return;
     OpenCapture(paths.first());
-    if (paths.size() > 1 && chosenCapturePath_ == paths.first()) {
-        window_.ShowPassingStatus(chosenCapturePath_ + QStringLiteral("    (") + OthersNotOpened(paths.mid(1)) +
+    if (paths.size() > 1 && display_.Path() == paths.first()) {
+        window_.ShowPassingStatus(display_.Path() + QStringLiteral("    (") + OthersNotOpened(paths.mid(1)) +
                                       QStringLiteral(")"),
-                                  chosenCapturePath_);
+                                  display_.Path());
     }
 }
 
 void OpenCommand::Reread()
 {
-    if (IsRunning() || chosenCapturePath_.isEmpty())
+    if (IsRunning() || !display_.Shows(OnDisplay::Kind::Capture) || display_.Path().isEmpty())
         return;
-    OpenCapture(chosenCapturePath_);
+    OpenCapture(display_.Path());
 }
 
 bool OpenCommand::OpenNext(const QString& path)
@@ -114,44 +113,49 @@ bool OpenCommand::OpenNext(const QString& path)
     return false;
 }
 
-void OpenCommand::DecodeChosen()
+void OpenCommand::DecodeChosen(const QString& path)
 {
-    if (limits_)
-        limits_->BeforeOpen();
-    ++runsStarted_;
-    window_.SetCapturePath(chosenCapturePath_);
-    window_.ClearValueTexts();
     window_.setCursor(Qt::WaitCursor);
-    window_.OpenAction()->setEnabled(false);
+    window_.Actions().open->setEnabled(false);
     // Whether this run follows its capture is settled when it starts; the item is
     // switched again once the run is over.
-    window_.FollowAction()->setEnabled(false);
-    window_.CancelRun()->setEnabled(true);
+    window_.Actions().follow->setEnabled(false);
+    window_.Actions().cancelRun->setEnabled(true);
     cancelRequested_ = false;
-    const RunResult result = DecodeCapture();
-    window_.CancelRun()->setEnabled(false);
+    const RunResult result = DecodeCapture(path);
+    window_.Actions().cancelRun->setEnabled(false);
     window_.EndRunProgress();
-    window_.OpenAction()->setEnabled(true);
-    window_.FollowAction()->setEnabled(true);
+    window_.Actions().open->setEnabled(true);
+    window_.Actions().follow->setEnabled(true);
     window_.unsetCursor();
 
-    if (result.outcome != RunOutcome::Completed) {
+    // A capture without a record that could not be read from its start has nothing to
+    // show: the source before stays, and the line says why for a while.
+    const bool nothingRead = result.outcome == RunOutcome::Completed && result.readError &&
+                             result.recordCount == 0 && !display_.Shows(OnDisplay::Kind::Nothing);
+    if (result.outcome != RunOutcome::Completed || nothingRead) {
+        follow_.Abandon();  // read no further into records that are not on display
+        display_.KeepShown();
         if (cancelRequested_) {
-            // The table holds part of the capture: it is dropped, so that neither the
-            // counter nor a chart of a chosen entry shows part of a capture.
-            decoder_.records.Reset();
-            runStatus_.clear();
-            window_.ShowNoCapture();
-            window_.SetStatusText(chosenCapturePath_ + QStringLiteral("    (reading cancelled: nothing exported)"),
-                                  chosenCapturePath_);
+            window_.ShowPassingStatus(path + QStringLiteral("    (reading cancelled: nothing exported)"), path);
+        } else if (nothingRead) {
+            window_.ShowPassingStatus(StatusAfterRun(path, result), path);
         }
         return;  // else the program is closing
     }
-    runStatus_ = StatusAfterRun(chosenCapturePath_, result);
+    ShowCapture(path, result);
+}
+
+void OpenCommand::ShowCapture(const QString& path, const RunResult& result)
+{
+    if (limits_)
+        limits_->BeforeOpen();
+    display_.ShowCapture(path);
+    runStatus_ = StatusAfterRun(path, result);
     // A followed capture may be empty so far: the note waits for the end of the reading.
     const QString noBeacons = follow_.IsFollowing() ? QString() : NoBeaconNote(result);
     window_.SetStatusText(noBeacons.isEmpty() ? runStatus_ : runStatus_ + QStringLiteral("    (") + noBeacons + u')',
-                          chosenCapturePath_);
+                          path);
     window_.ShowDecodedCapture(static_cast<int>(std::min<std::uint32_t>(result.recordCount, INT_MAX)));
     if (limits_)
         limits_->AfterOpen();
@@ -167,17 +171,17 @@ void OpenCommand::Cancel()
     pacer_.Abandon();
 }
 
-RunResult OpenCommand::DecodeCapture()
+RunResult OpenCommand::DecodeCapture(const QString& path)
 {
     // A pipe or a device has no size: the window then shows that it is busy, not how far.
-    const QFileInfo capture(chosenCapturePath_);
+    const QFileInfo capture(path);
     const std::uint64_t size = capture.isFile() ? static_cast<std::uint64_t>(capture.size()) : 0;
     window_.ShowRunProgress(0, size);
     pacer_.SetBeforeBatch([this, size] { window_.ShowRunProgress(follow_.BytesRead(), size); });
     pacer_.Start();
     // The mark stays through the whole run: an "Open" that comes through its events starts
     // nothing.
-    const ReadingMark reading(windowReading_);
+    const OnDisplay::Reading reading(display_);
     return follow_.RunNext([this] { return pacer_.Yield(); });
 }
 

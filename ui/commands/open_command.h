@@ -15,15 +15,18 @@ class FileChooser;
 class FollowCommand;
 class LimitsCommand;
 class MainWindow;
+class OnDisplay;
 
 // "File" > "Open": chooses a capture, decodes it into the record table while the window
 // keeps answering, writes its export and has the window show the decoded capture. The
-// capture is opened through the follow command, which keeps it open afterwards.
+// capture is opened through the follow command, which keeps it open afterwards. Until the
+// run is over, the window shows what it showed before, status line included; a run that
+// is cancelled, or that cannot read a single record of its capture, leaves it there.
 class OpenCommand {
 public:
-    // windowReading is the window's reading flag, set while this command reads.
-    OpenCommand(MainWindow& window, DecoderState& decoder, bool& windowReading,
-                QString& chosenCapturePath, FileChooser& chooser, FollowCommand& follow, RenderLocale locale);
+    // display is what the window shows, which a decoded capture replaces.
+    OpenCommand(MainWindow& window, DecoderState& decoder, OnDisplay& display, FileChooser& chooser,
+                FollowCommand& follow, RenderLocale locale);
 
     // The command: dialog, chosen capture path, captions, status line, then the run and
     // the presentation of its records. Does nothing while a run is in progress.
@@ -39,9 +42,9 @@ public:
     // which are not.
     void OpenDropped(const QStringList& paths);
 
-    // The same without the dialog, for the capture chosen last (none: nothing happens):
-    // "Follow Capture" switched on reads that capture again, following it, when the
-    // capture kept open cannot simply be followed on.
+    // The same without the dialog, for the capture on display (none, or a link or an
+    // archive on display: nothing happens): "Follow Capture" switched on reads that capture
+    // again, following it, when the capture kept open cannot simply be followed on.
     void Reread();
 
     // Limits in use are read again before a run when their file changed, and the status
@@ -53,16 +56,13 @@ public:
     void Abandon() { pacer_.Abandon(); }
 
     // Esc during a run: the run ends at its next yield with nothing exported (the earlier
-    // export stays as it was), and the window shows no capture.
+    // export stays as it was), and the window shows what it showed before the run.
     void Cancel();
 
-    bool IsRunning() const { return windowReading_; }
+    bool IsRunning() const;
 
     // The status line's text after the last completed run, without the passing notes.
     const QString& RunStatus() const { return runStatus_; }
-
-    // How many runs were started: a run replaces whatever the window showed.
-    std::uint64_t RunsStarted() const { return runsStarted_; }
 
     // Paces the window's events during a run; tests set its interval.
     EventPacer& Pacer() { return pacer_; }
@@ -77,20 +77,20 @@ public:
 
 private:
     bool OpenNext(const QString& path);
-    void DecodeChosen();
-    RunResult DecodeCapture();
+    void DecodeChosen(const QString& path);
+    RunResult DecodeCapture(const QString& path);
+    // The run's capture takes the display.
+    void ShowCapture(const QString& path, const RunResult& result);
 
     MainWindow& window_;
     DecoderState& decoder_;
-    bool& windowReading_;
-    QString& chosenCapturePath_;
+    OnDisplay& display_;
     FileChooser& chooser_;
     FollowCommand& follow_;
     RenderLocale locale_;
     EventPacer pacer_;
     LimitsCommand* limits_ = nullptr;
     QString runStatus_;
-    std::uint64_t runsStarted_ = 0;
     bool cancelRequested_ = false;
 };
 

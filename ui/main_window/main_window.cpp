@@ -64,7 +64,7 @@ constexpr int kSatelliteTimeEntry = 1;
 constexpr int kPresentedEntry = 38;
 // In a light scheme, until the first choice of an entry, the value boxes of entries 1 to
 // 77 keep the toolkit's default background and text for text boxes, and the others (0
-// and 78 to 149) are white with black text; from the first choice on, SelectEntry keeps
+// and 78 to 149) are white with black text; from the first choice on, ChooseEntry keeps
 // boxes 0 to 148 white but the chosen one. A dark scheme gives every box its own colours.
 constexpr int kFirstDefaultColouredBox = 1;
 constexpr int kLastDefaultColouredBox = 77;
@@ -161,67 +161,67 @@ void MainWindow::CreateMenus()
     bar->setObjectName(QStringLiteral("MenuBar"));
 
     // The captions read as before; the underlined letters reach them with Alt.
-    fileMenu_ = bar->addMenu(QStringLiteral("&File"));
-    fileMenu_->setObjectName(QStringLiteral("FileMenu"));
-    openAction_ = fileMenu_->addAction(QStringLiteral("&Open"));
-    openAction_->setObjectName(QStringLiteral("OpenAction"));
-    openAction_->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    actions_.fileMenu = bar->addMenu(QStringLiteral("&File"));
+    actions_.fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    actions_.open = actions_.fileMenu->addAction(QStringLiteral("&Open"));
+    actions_.open->setObjectName(QStringLiteral("OpenAction"));
+    actions_.open->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
     // Off at start: following is never remembered from one start to the next.
-    followAction_ = fileMenu_->addAction(QStringLiteral("&Follow Capture"));
-    followAction_->setObjectName(QStringLiteral("FollowAction"));
-    followAction_->setCheckable(true);
-    followAction_->setChecked(false);
+    actions_.follow = actions_.fileMenu->addAction(QStringLiteral("&Follow Capture"));
+    actions_.follow->setObjectName(QStringLiteral("FollowAction"));
+    actions_.follow->setCheckable(true);
+    actions_.follow->setChecked(false);
     // Every pass in one archive, each beacon once.
-    openArchiveAction_ = fileMenu_->addAction(QStringLiteral("Open &Archive\u2026"));
-    openArchiveAction_->setObjectName(QStringLiteral("OpenArchiveAction"));
-    importArchiveAction_ = fileMenu_->addAction(QStringLiteral("&Import into Archive\u2026"));
-    importArchiveAction_->setObjectName(QStringLiteral("ImportArchiveAction"));
-    limitsAction_ = fileMenu_->addAction(QStringLiteral("&Limits\u2026"));
-    limitsAction_->setObjectName(QStringLiteral("LimitsAction"));
-    exitAction_ = fileMenu_->addAction(QStringLiteral("E&xit"));
-    exitAction_->setObjectName(QStringLiteral("ExitAction"));
-    exitAction_->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    actions_.openArchive = actions_.fileMenu->addAction(QStringLiteral("Open &Archive\u2026"));
+    actions_.openArchive->setObjectName(QStringLiteral("OpenArchiveAction"));
+    actions_.importArchive = actions_.fileMenu->addAction(QStringLiteral("&Import into Archive\u2026"));
+    actions_.importArchive->setObjectName(QStringLiteral("ImportArchiveAction"));
+    actions_.limits = actions_.fileMenu->addAction(QStringLiteral("&Limits\u2026"));
+    actions_.limits->setObjectName(QStringLiteral("LimitsAction"));
+    actions_.exit = actions_.fileMenu->addAction(QStringLiteral("E&xit"));
+    actions_.exit->setObjectName(QStringLiteral("ExitAction"));
+    actions_.exit->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
-    tlmFileMenu_ = bar->addMenu(QStringLiteral("&TLM File"));
-    tlmFileMenu_->setObjectName(QStringLiteral("TlmFileMenu"));
-    writeTlmAction_ = tlmFileMenu_->addAction(QStringLiteral("&Write TLM File"));
-    writeTlmAction_->setObjectName(QStringLiteral("WriteTlmAction"));
+    actions_.tlmFileMenu = bar->addMenu(QStringLiteral("&TLM File"));
+    actions_.tlmFileMenu->setObjectName(QStringLiteral("TlmFileMenu"));
+    actions_.writeTlm = actions_.tlmFileMenu->addAction(QStringLiteral("&Write TLM File"));
+    actions_.writeTlm->setObjectName(QStringLiteral("WriteTlmAction"));
     // Writing the report is the window's one way of saving what it shows.
-    writeTlmAction_->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    actions_.writeTlm->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
 
     // These two act directly from the menu bar, without a drop-down menu.
-    boardLayoutAction_ = bar->addAction(QStringLiteral("&Board Layout"));
-    boardLayoutAction_->setObjectName(QStringLiteral("BoardLayoutAction"));
-    infoAction_ = bar->addAction(QStringLiteral("&Info"));
-    infoAction_->setObjectName(QStringLiteral("InfoAction"));
+    actions_.boardLayout = bar->addAction(QStringLiteral("&Board Layout"));
+    actions_.boardLayout->setObjectName(QStringLiteral("BoardLayoutAction"));
+    actions_.info = bar->addAction(QStringLiteral("&Info"));
+    actions_.info->setObjectName(QStringLiteral("InfoAction"));
 
     // Every entry and the raw frame of the record on display, after the menus above.
-    viewMenu_ = bar->addMenu(QStringLiteral("&View"));
-    viewMenu_->setObjectName(QStringLiteral("ViewMenu"));
-    allEntriesAction_ = viewMenu_->addAction(QStringLiteral("&All Entries"));
-    allEntriesAction_->setObjectName(QStringLiteral("AllEntriesAction"));
-    allEntriesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    rawFrameAction_ = viewMenu_->addAction(QStringLiteral("&Raw Frame"));
-    rawFrameAction_->setObjectName(QStringLiteral("RawFrameAction"));
-    rawFrameAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    actions_.viewMenu = bar->addMenu(QStringLiteral("&View"));
+    actions_.viewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    actions_.allEntries = actions_.viewMenu->addAction(QStringLiteral("&All Entries"));
+    actions_.allEntries->setObjectName(QStringLiteral("AllEntriesAction"));
+    actions_.allEntries->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    actions_.rawFrame = actions_.viewMenu->addAction(QStringLiteral("&Raw Frame"));
+    actions_.rawFrame->setObjectName(QStringLiteral("RawFrameAction"));
+    actions_.rawFrame->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     CreateRecordMenu();
 
     // The records with values outside their limits, one after another.
-    viewMenu_->addSeparator();
+    actions_.viewMenu->addSeparator();
     const auto addStep = [this](const QString& text, const QString& name, const QKeySequence& key) {
-        QAction* action = viewMenu_->addAction(text);
+        QAction* action = actions_.viewMenu->addAction(text);
         action->setObjectName(name);
         action->setShortcut(key);
         action->setEnabled(false);
         return action;
     };
-    nextOutsideAction_ =
+    actions_.nextOutside =
         addStep(QStringLiteral("Next Record &Outside Limits"), QStringLiteral("NextOutsideAction"), QKeySequence(Qt::Key_F8));
-    previousOutsideAction_ = addStep(QStringLiteral("Previous Record O&utside Limits"),
+    actions_.previousOutside = addStep(QStringLiteral("Previous Record O&utside Limits"),
                                      QStringLiteral("PreviousOutsideAction"), QKeySequence(Qt::SHIFT | Qt::Key_F8));
-    nextRedAction_ = addStep(QStringLiteral("N&ext Red Record"), QStringLiteral("NextRedAction"),
+    actions_.nextRed = addStep(QStringLiteral("N&ext Red Record"), QStringLiteral("NextRedAction"),
                              QKeySequence(Qt::CTRL | Qt::Key_F8));
-    previousRedAction_ = addStep(QStringLiteral("Prev&ious Red Record"), QStringLiteral("PreviousRedAction"),
+    actions_.previousRed = addStep(QStringLiteral("Prev&ious Red Record"), QStringLiteral("PreviousRedAction"),
                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8));
 }
 
@@ -229,15 +229,13 @@ void MainWindow::CreateRecordMenu()
 {
     // The navigator's steps, shown with their keys, for the whole window, wherever the
     // focus is.
-    viewMenu_->addSeparator();
+    actions_.viewMenu->addSeparator();
     const QList<QAction*>& steps = static_cast<RecordNavigator*>(navigator_)->StepActions();
-    viewMenu_->addActions(steps);
+    actions_.previousRecord = steps.at(0);
+    actions_.nextRecord = steps.at(1);
+    actions_.viewMenu->addActions(steps);
     addActions(steps);
 }
-
-QAction* MainWindow::PreviousRecordAction() const { return static_cast<RecordNavigator*>(navigator_)->StepActions().at(0); }
-
-QAction* MainWindow::NextRecordAction() const { return static_cast<RecordNavigator*>(navigator_)->StepActions().at(1); }
 
 void MainWindow::CreateEntryControls(QWidget* client)
 {
@@ -348,12 +346,12 @@ void MainWindow::CreateChartAndStatus(QWidget* client)
     runProgress_->setObjectName(QStringLiteral("RunProgress"));
     runProgress_->setFormat(QStringLiteral("Reading %p %"));
     runProgress_->hide();
-    cancelRun_ = new QAction(QStringLiteral("Cancel"), this);
-    cancelRun_->setObjectName(QStringLiteral("CancelRun"));
-    cancelRun_->setShortcut(QKeySequence(Qt::Key_Escape));
-    cancelRun_->setShortcutContext(Qt::WindowShortcut);
-    cancelRun_->setEnabled(false);
-    addAction(cancelRun_);
+    actions_.cancelRun = new QAction(QStringLiteral("Cancel"), this);
+    actions_.cancelRun->setObjectName(QStringLiteral("CancelRun"));
+    actions_.cancelRun->setShortcut(QKeySequence(Qt::Key_Escape));
+    actions_.cancelRun->setShortcutContext(Qt::WindowShortcut);
+    actions_.cancelRun->setEnabled(false);
+    addAction(actions_.cancelRun);
 
     navigator_ = new RecordNavigator(bar);
     navigator_->setObjectName(QStringLiteral("Navigator"));
@@ -525,7 +523,7 @@ void MainWindow::dropEvent(QDropEvent* event)
 void MainWindow::ConnectEvents()
 {
     for (int i = kFirstControl; i <= kLastControl; ++i)
-        connect(entryButtons_.at(Index(i)), &QRadioButton::clicked, this, [this, i] { SelectEntry(i); });
+        connect(entryButtons_.at(Index(i)), &QRadioButton::clicked, this, [this, i] { ChooseEntry(i, EntryChoice::ButtonsAsTheyStand); });
     for (int i = kFirstControl; i <= kLastControl; ++i) entryButtons_.at(Index(i))->installEventFilter(this);
     connect(navigator_, &QScrollBar::valueChanged, this, &MainWindow::NavigatorChanged);
     // The chosen button's indicator has colours of its own in a dark scheme.
@@ -586,7 +584,7 @@ void MainWindow::ApplyLimitMarks()
 void MainWindow::SetLimits(const LimitsTable* limits)
 {
     limits_ = limits;
-    for (QAction* step : {nextOutsideAction_, previousOutsideAction_, nextRedAction_, previousRedAction_})
+    for (QAction* step : {actions_.nextOutside, actions_.previousOutside, actions_.nextRed, actions_.previousRed})
         step->setEnabled(limits != nullptr);
     ApplyLimitMarks();
     // The chart draws the charted entry's new limits; the view starts over.
@@ -606,21 +604,13 @@ void MainWindow::NavigatorChanged()
     if (position > 0) ShowRecord(position);
 }
 
-void MainWindow::MarkEntry(int i)
+void MainWindow::MarkEntry(int i, bool highlight)
 {
     if (i < kFirstControl || i > kLastControl) return;
     chartFrame_->setTitle(CaptionText(i));
     entrySelected_ = true;
-    highlighted_ = i <= kLastEntry ? i : -1;
+    highlighted_ = highlight && i <= kLastEntry ? i : -1;
     ApplyBoxColours();
-}
-
-void MainWindow::SelectEntry(int i)
-{
-    if (i < kFirstControl || i > kLastControl) return;
-    MarkEntry(i);
-    if (i > kLastEntry) return;
-    PlotEntry(i);
 }
 
 void MainWindow::MarkChosenEntry(int i)
@@ -635,10 +625,26 @@ void MainWindow::MarkChosenEntry(int i)
     MarkEntry(i);
 }
 
-void MainWindow::ChooseEntry(int i)
+void MainWindow::ChooseEntry(int i, EntryChoice how)
 {
     if (i < kFirstControl || i > kLastControl) return;
-    MarkChosenEntry(i);
+    switch (how) {
+    case EntryChoice::ByButton:
+        MarkChosenEntry(i);
+        break;
+    case EntryChoice::ButtonsAsTheyStand:
+        MarkEntry(i);
+        break;
+    case EntryChoice::FromOutside:
+        if (HasChoiceButton(i)) {
+            MarkChosenEntry(i);
+            break;
+        }
+        if (!IsValueEntry(i)) return;
+        ClearChoice();
+        MarkEntry(i, false);
+        break;
+    }
     if (i > kLastEntry) return;
     PlotEntry(i);
 }
@@ -799,8 +805,8 @@ bool MainWindow::StepsFromEntryButton(QObject* watched, const QKeyEvent& key)
     // Left and Right step the records, as on the navigator; Up and Down move the focus to
     // the button below or above, choosing nothing: Space chooses the button with the focus.
     switch (key.key()) {
-    case Qt::Key_Left: PreviousRecordAction()->trigger(); return true;
-    case Qt::Key_Right: NextRecordAction()->trigger(); return true;
+    case Qt::Key_Left: Actions().previousRecord->trigger(); return true;
+    case Qt::Key_Right: Actions().nextRecord->trigger(); return true;
     case Qt::Key_Up:
     case Qt::Key_Down: break;
     default: return false;
@@ -821,21 +827,6 @@ bool MainWindow::StepsFromEntryButton(QObject* watched, const QKeyEvent& key)
     else if (key.key() == Qt::Key_Down && std::next(here) != rows.end())
         entryButtons_.at(Index(std::next(here)->entry))->setFocus(Qt::OtherFocusReason);
     return true;
-}
-
-void MainWindow::ChartEntry(int i)
-{
-    if (!IsValueEntry(i)) return;
-    if (HasChoiceButton(i)) {
-        ChooseEntry(i);
-        return;
-    }
-    ClearChoice();
-    chartFrame_->setTitle(CaptionText(i));
-    entrySelected_ = true;
-    highlighted_ = -1;
-    ApplyBoxColours();
-    PlotEntry(i);
 }
 
 bool MainWindow::HasChoiceButton(int i) const

@@ -36,6 +36,36 @@ namespace qav1 {
 class BottomBar;
 class EntryChart;
 
+// The main window's menus and commands, made with the window; the handlers are connected by
+// the commands that own them.
+struct WindowActions {
+    QMenu* fileMenu = nullptr;
+    QAction* open = nullptr;
+    QAction* follow = nullptr;  // checkable: whether the next "Open" follows its capture
+    QAction* openArchive = nullptr;
+    QAction* importArchive = nullptr;
+    QAction* limits = nullptr;
+    QAction* exit = nullptr;
+    QMenu* tlmFileMenu = nullptr;
+    QAction* writeTlm = nullptr;
+    QAction* boardLayout = nullptr;
+    QAction* info = nullptr;
+    QMenu* viewMenu = nullptr;
+    QAction* allEntries = nullptr;
+    QAction* rawFrame = nullptr;
+    // "View" > the record-stepping commands, whose keys work wherever the focus is.
+    QAction* previousRecord = nullptr;
+    QAction* nextRecord = nullptr;
+    // Step the navigator to the next or previous record with a value outside its limits,
+    // or with a red value; enabled while limits are in use.
+    QAction* nextOutside = nullptr;
+    QAction* previousOutside = nullptr;
+    QAction* nextRed = nullptr;
+    QAction* previousRed = nullptr;
+    // Esc: cancels a run in progress; enabled only while one is.
+    QAction* cancelRun = nullptr;
+};
+
 // The main window: one record of the table at a time in four group boxes, the chart of
 // one chosen entry across all records, the status line, the record counter, the navigator
 // and the menu bar. For every control index kFirstControl..kLastControl it holds a
@@ -80,18 +110,17 @@ public:
     // Writes "#<position> / <record count>" into the counter.
     void WriteCounter(int position);
 
-    // The chart frame's caption becomes entry i's caption; every value box 0..148 but i's
-    // takes the boxes' background (white in a light scheme); for i <= 148, i's box takes
-    // the highlight (light yellow) and PlotEntry(i) charts it.
-    void SelectEntry(int i);
-    // The same without charting.
-    void MarkEntry(int i);
+    // How an entry is chosen. ByButton: as the user chooses it, its entry button becomes
+    // the window's one chosen button. ButtonsAsTheyStand: the buttons stay as they are (a
+    // click has chosen the button already). FromOutside ("All Entries"): an entry with a
+    // button as ByButton; for any other, no button stays chosen and no box highlighted,
+    // and entries below 4 are never charted: nothing changes for them.
+    enum class EntryChoice { ByButton, ButtonsAsTheyStand, FromOutside };
 
-    // Chooses entry i as the user would: its entry button becomes the window's one chosen
-    // button and SelectEntry(i) runs.
-    void ChooseEntry(int i);
-    // The same without charting.
-    void MarkChosenEntry(int i);
+    // Chooses entry i: the chart frame's caption becomes entry i's caption; every value
+    // box 0..148 but i's takes the boxes' background (white in a light scheme); for
+    // i <= 148, i's box takes the highlight (light yellow) and PlotEntry(i) charts it.
+    void ChooseEntry(int i, EntryChoice how = EntryChoice::ByButton);
 
     // Charts value i of records 1..count; only the value entries are charted. The chart
     // shows all of them.
@@ -105,12 +134,6 @@ public:
     // Charts the records that arrived since the charted entry was plotted, keeping the
     // chart's view as the user left it (EntryChart::ExtendRows).
     void ExtendPlot();
-
-    // Charts entry i from outside the group boxes ("All Entries"): an entry with a button
-    // is chosen as the user would choose it; for any other, no button stays chosen and no
-    // box highlighted, and the chart frame's caption becomes entry i's caption and
-    // PlotEntry(i) charts it. Entries below 4 are never charted: nothing changes.
-    void ChartEntry(int i);
 
     // Ctrl+click on entry i's button: entry i is charted as another series, or taken away
     // from the chart when it is charted beside others (ToggledEntries). The chosen button,
@@ -154,9 +177,6 @@ public:
     void ShowRunProgress(std::uint64_t bytesRead, std::uint64_t size);
     void EndRunProgress();
     QProgressBar* RunProgress() const { return runProgress_; }
-
-    // Esc: cancels a run in progress; enabled only while one is.
-    QAction* CancelRun() const { return cancelRun_; }
 
     // Writes a lasting message into the status line, followed by the status note if there
     // is one; path, part of text, may be shortened in its middle to make the rest fit.
@@ -205,30 +225,8 @@ public:
     // The scroll bar that steps through the records.
     QScrollBar* Navigator() const { return navigator_; }
 
-    // The menus and commands; the handlers are connected by the commands that own them.
-    QMenu* FileMenu() const { return fileMenu_; }
-    QAction* OpenAction() const { return openAction_; }
-    QAction* FollowAction() const { return followAction_; }
-    QAction* LimitsAction() const { return limitsAction_; }
-    QAction* OpenArchiveAction() const { return openArchiveAction_; }
-    QAction* ImportArchiveAction() const { return importArchiveAction_; }
-    QAction* ExitAction() const { return exitAction_; }
-    QMenu* TlmFileMenu() const { return tlmFileMenu_; }
-    QAction* WriteTlmAction() const { return writeTlmAction_; }
-    QAction* BoardLayoutAction() const { return boardLayoutAction_; }
-    QAction* InfoAction() const { return infoAction_; }
-    QMenu* ViewMenu() const { return viewMenu_; }
-    QAction* AllEntriesAction() const { return allEntriesAction_; }
-    QAction* RawFrameAction() const { return rawFrameAction_; }
-    // "View" > the record-stepping commands, whose keys work wherever the focus is.
-    QAction* PreviousRecordAction() const;
-    QAction* NextRecordAction() const;
-    // Step the navigator to the next or previous record with a value outside its limits,
-    // or with a red value; enabled while limits are in use.
-    QAction* NextOutsideAction() const { return nextOutsideAction_; }
-    QAction* PreviousOutsideAction() const { return previousOutsideAction_; }
-    QAction* NextRedAction() const { return nextRedAction_; }
-    QAction* PreviousRedAction() const { return previousRedAction_; }
+    // The menus and commands.
+    const WindowActions& Actions() const { return actions_; }
 
 signals:
     // The value boxes now show record k; 0 when they were emptied and show no record.
@@ -270,6 +268,10 @@ private:
     void LeaveDropsToTheWindow();
     // The arrow keys on an entry button: true when the key was taken.
     bool StepsFromEntryButton(QObject* watched, const QKeyEvent& key);
+    // ChooseEntry without charting: with the buttons as they stand (highlighting i's box,
+    // or none), or with i's button chosen.
+    void MarkEntry(int i, bool highlight = true);
+    void MarkChosenEntry(int i);
     // No button chosen.
     void ClearChoice();
     // Tab enters the entry buttons at chosen.
@@ -302,7 +304,7 @@ private:
     std::array<QLabel*, kLastControl + 1> unitLabels_{};
     std::array<QRadioButton*, kLastControl + 1> entryButtons_{};
     QButtonGroup* choices_ = nullptr;  // the entry buttons on screen: one chosen at most
-    bool entrySelected_ = false;       // SelectEntry has coloured the boxes
+    bool entrySelected_ = false;       // ChooseEntry has coloured the boxes
     int highlighted_ = -1;             // the box on the highlight, -1 for none
 
     QGroupBox* chartFrame_ = nullptr;
@@ -318,26 +320,8 @@ private:
     QSettings* placement_ = nullptr;  // where the window's place is kept between runs
 
     QProgressBar* runProgress_ = nullptr;
-    QAction* cancelRun_ = nullptr;
+    WindowActions actions_;
 
-    QMenu* fileMenu_ = nullptr;
-    QAction* openAction_ = nullptr;
-    QAction* followAction_ = nullptr;
-    QAction* limitsAction_ = nullptr;
-    QAction* openArchiveAction_ = nullptr;
-    QAction* importArchiveAction_ = nullptr;
-    QAction* exitAction_ = nullptr;
-    QMenu* tlmFileMenu_ = nullptr;
-    QAction* writeTlmAction_ = nullptr;
-    QAction* boardLayoutAction_ = nullptr;
-    QAction* infoAction_ = nullptr;
-    QMenu* viewMenu_ = nullptr;
-    QAction* allEntriesAction_ = nullptr;
-    QAction* rawFrameAction_ = nullptr;
-    QAction* nextOutsideAction_ = nullptr;
-    QAction* previousOutsideAction_ = nullptr;
-    QAction* nextRedAction_ = nullptr;
-    QAction* previousRedAction_ = nullptr;
 };
 
 }  // namespace qav1

@@ -44,16 +44,16 @@ void CloseIfOpen(const QPointer<Window>& slot)
 }  // namespace
 
 ToolWindows::ToolWindows(MainWindow& window, const RecordSource& records,
-                         const bool& isReading, RenderLocale locale)
-    : window_(window), records_(records), isReading_(isReading), locale_(std::move(locale))
+                         std::function<bool()> isReading, RenderLocale locale)
+    : window_(window), records_(records), isReading_(std::move(isReading)), locale_(std::move(locale))
 {
     connect(&window_, &MainWindow::DisplayedRecordChanged, this, &ToolWindows::FollowRecord);
     connect(&window_, &MainWindow::ValueTextsCleared, this, &ToolWindows::ForgetStatistics);
     connect(&window_, &MainWindow::LimitsChanged, this, [this] {
         if (!allEntries_.isNull()) allEntries_->SetLimits(window_.Limits());
     });
-    connect(window_.AllEntriesAction(), &QAction::triggered, this, &ToolWindows::ShowAllEntries);
-    connect(window_.RawFrameAction(), &QAction::triggered, this, &ToolWindows::ShowRawFrame);
+    connect(window_.Actions().allEntries, &QAction::triggered, this, &ToolWindows::ShowAllEntries);
+    connect(window_.Actions().rawFrame, &QAction::triggered, this, &ToolWindows::ShowRawFrame);
 }
 
 ToolWindows::~ToolWindows() = default;
@@ -114,10 +114,7 @@ RawFrameWindow* ToolWindows::RawFrame() const { return rawFrame_; }
 
 void ToolWindows::ChartEntry(int entry)
 {
-    if (window_.HasChoiceButton(entry))
-        window_.ChooseEntry(entry);
-    else
-        window_.ChartEntry(entry);
+    window_.ChooseEntry(entry, MainWindow::EntryChoice::FromOutside);
 }
 
 void ToolWindows::FollowRecord(int k)
@@ -150,7 +147,7 @@ void ToolWindows::RecordsChanged()
 
 void ToolWindows::OfferStatistics()
 {
-    if (statistics_ == nullptr && !isReading_)
+    if (statistics_ == nullptr && !isReading_())
         statistics_ = std::make_unique<CaptureStatistics>(ComputeCaptureStatistics(records_));
     allEntries_->SetStatistics(statistics_.get());
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace qav1 {
@@ -35,8 +36,8 @@ class ToolWindows : public QObject {
 
 public:
     // records are those on display, with the frames they were decoded from; isReading
-    // tells whether a decode run is filling the table at the moment.
-    ToolWindows(MainWindow& window, const RecordSource& records, const bool& isReading,
+    // tells whether the window is reading at the moment.
+    ToolWindows(MainWindow& window, const RecordSource& records, std::function<bool()> isReading,
                 RenderLocale locale);
     ~ToolWindows() override;
 
@@ -71,7 +72,7 @@ private:
 
     MainWindow& window_;
     const RecordSource& records_;
-    const bool& isReading_;
+    std::function<bool()> isReading_;
     RenderLocale locale_;
 
     int displayed_ = 0;

@@ -27,11 +27,10 @@ void ProgramTest::StartProgram()
 {
     dir_ = std::make_unique<ScratchFolder>();
     decoder_ = std::make_unique<DecoderState>();
-    chosenPath_.clear();
     chooser_ = ScriptedChooser();
     window_ = std::make_unique<MainWindow>(decoder_->records, FixedLocale());
     window_->ApplyCatalogueCaptions();
-    commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chosenPath_, chooser_, FixedLocale());
+    commands_ = std::make_unique<ProgramCommands>(*window_, *decoder_, chooser_, FixedLocale());
     window_->show();
 }
 
@@ -50,7 +49,7 @@ QString ProgramTest::WriteCapture(const QString& name, std::span<const std::uint
 void ProgramTest::Open(const QString& path)
 {
     chooser_.answers << path;
-    window_->OpenAction()->trigger();
+    window_->Actions().open->trigger();
 }
 
 }  // namespace qav1::testsupport

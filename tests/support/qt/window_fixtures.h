@@ -53,8 +53,10 @@ protected:
     void Open(const QString& path);
 
     std::unique_ptr<ScratchFolder> dir_;
+    // The path of what the window shows: a capture, a link's recording or an archive.
+    QString ChosenPath() const { return commands_->Display().Path(); }
+
     std::unique_ptr<DecoderState> decoder_;
-    QString chosenPath_;
     ScriptedChooser chooser_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<ProgramCommands> commands_;

@@ -89,13 +89,13 @@ private:
     {
         if (!archive.isEmpty()) chooser_.archiveAnswers << archive;
         chooser_.sourceAnswers << sources;
-        Window().ImportArchiveAction()->trigger();
+        Window().Actions().importArchive->trigger();
     }
 
     void OpenArchive(const QString& path)
     {
         chooser_.archiveAnswers << path;
-        Window().OpenArchiveAction()->trigger();
+        Window().Actions().openArchive->trigger();
     }
 
     // The satellite times of records 1..n as the value box of entry 1 shows them.
@@ -199,11 +199,12 @@ private slots:
         QCOMPARE(chooser_.archiveMayBeNew, QList<bool>{false});
         QCOMPARE(Window().StatusLine()->text(),
                  ArchivePath() + QStringLiteral("    (passB.kss: 4 beacons, 3 new)"));
-        QCOMPARE(Window().Counter()->text(), QStringLiteral("#2 / 5"));
+        // a2, shown as record 2, is record 3 now that z of reset 6 comes first: the same
+        // beacon stays on display.
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#3 / 5"));
         QCOMPARE(Window().Chart()->ChartedEntry(), 27);
         QCOMPARE(Window().Chart()->RowCount(), 5);
-        // Record 2 is a1 now that z of reset 6 comes first.
-        QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:33:12"));
+        QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:33:42"));
     }
 
     void aFileThatIsNoArchiveIsRefusedAndLeftAsItWas()
@@ -217,10 +218,11 @@ private slots:
         Open(WriteCapture(QStringLiteral("passA.kss"), PassA()));
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 2"));
 
+        // Nothing to show: the capture before stays on display.
         OpenArchive(text);
         QVERIFY(Window().StatusLine()->text().startsWith(text + QStringLiteral("    (archive not opened: ")));
-        QCOMPARE(Window().Counter()->text(), QStringLiteral("#0 / 0"));
-        QVERIFY(!Window().Navigator()->isEnabled());
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 2"));
+        QVERIFY(Window().Navigator()->isEnabled());
         QVERIFY(!commands_->Archive().ShowsArchive());
 
         Import({dir_->filePath(QStringLiteral("passA.kss"))}, text);
@@ -241,22 +243,23 @@ private slots:
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 5"));
     }
 
-    void followSwitchedOnAfterTheArchiveReadsTheCaptureAgain()
+    void followSwitchedOnOverTheArchiveKeepsIt()
     {
         // The capture stays open after its run, to be followed on; an archive shown since
-        // replaces its records, so following must read the capture again rather than go
-        // on from its end into the archive's table.
+        // replaces its records. Following switched on over the archive neither goes on
+        // from the capture's end into the archive's records nor reads the capture again:
+        // the archive stays, and the next capture opened is followed.
         Import({WriteCapture(QStringLiteral("passB.kss"), PassB())}, ArchivePath());
         Open(WriteCapture(QStringLiteral("passA.kss"), PassA()));
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 2"));
         OpenArchive(ArchivePath());
         QVERIFY(commands_->Archive().ShowsArchive());
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 4"));  // b1, b2, a1, z
-        Window().FollowAction()->setChecked(true);
-        QVERIFY(commands_->Follow().IsFollowing());
-        QVERIFY(!commands_->Archive().ShowsArchive());
-        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 2"));
-        Window().FollowAction()->setChecked(false);
+        Window().Actions().follow->setChecked(true);
+        QVERIFY(!commands_->Follow().IsFollowing());
+        QVERIFY(commands_->Archive().ShowsArchive());
+        QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 4"));
+        Window().Actions().follow->setChecked(false);
     }
 };
 

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(Contents(recording), QByteArray(reinterpret_cast<const char*>(served.data()), qsizetype(served.size())));
         QCOMPARE(Link().ExportsWritten(), 1);
         QCOMPARE(Contents(dir_->filePath(QStringLiteral("live.csv"))), PlainExport(recording));
-        QCOMPARE(chosenPath_, recording);  // the TLM report goes next to the recording
+        QCOMPARE(ChosenPath(), recording);  // the TLM report goes next to the recording
     }
 
     // A TNC that cannot be reached: the status line says so, with the reason and the wait.
@@ -209,7 +209,7 @@ private slots:
         const QString archive = dir_->filePath(QStringLiteral("passes.sqlite"));
         chooser_.archiveAnswers << archive;
         chooser_.sourceAnswers << QStringList{WriteCapture(QStringLiteral("old.kss"), Beacons(10, 14))};
-        window_->ImportArchiveAction()->trigger();
+        window_->Actions().importArchive->trigger();
         QVERIFY(commands_->Archive().ShowsArchive());
         QCOMPARE(Counter(), QStringLiteral("#1 / 5"));
 

@@ -71,7 +71,7 @@ private:
 
     void OpenFollowing()
     {
-        window_->FollowAction()->setChecked(true);  // no capture yet: nothing is read
+        window_->Actions().follow->setChecked(true);  // no capture yet: nothing is read
         QCOMPARE(decoder_->records.Count(), 0u);
         Open(capture_);
         QVERIFY(commands_->Follow().IsFollowing());
@@ -155,7 +155,7 @@ private slots:
 
         // Switching the item off ends following and writes the export once more: the
         // export of a plain run on the finished capture, byte for byte.
-        window_->FollowAction()->setChecked(false);
+        window_->Actions().follow->setChecked(false);
         QVERIFY(!commands_->Follow().IsFollowing());
         QCOMPARE(Contents(ExportPath()).count('\n'), 7);
         QCOMPARE(Contents(ExportPath()), PlainExport());
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(Counter(), QStringLiteral("#1 / 1"));
         // Exit while following: the open frame is judged as at the end and rejected; the
         // export is written once more.
-        window_->ExitAction()->trigger();
+        window_->Actions().exit->trigger();
         QVERIFY(!commands_->Follow().IsFollowing());
         QCOMPARE(decoder_->records.Count(), 1u);
         QCOMPARE(Contents(ExportPath()), PlainExport());
@@ -216,7 +216,7 @@ private slots:
         }
         commands_->Follow().Poll();
         QVERIFY(!commands_->Follow().IsFollowing());
-        QVERIFY(!window_->FollowAction()->isChecked());
+        QVERIFY(!window_->Actions().follow->isChecked());
         QCOMPARE(window_->StatusLine()->text(), capture_ + status);
         QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
         QCOMPARE(decoder_->records.Count(), 3u);
@@ -256,7 +256,7 @@ private slots:
         DecodeRun(reread, capture_.toStdString(), {}, ExportStep(), {});
         QCOMPARE(reread.records.Slot(1).resetCount, 0x01010101);
 
-        window_->FollowAction()->setChecked(true);
+        window_->Actions().follow->setChecked(true);
         QVERIFY(commands_->Follow().IsFollowing());
         QCOMPARE(window_->StatusLine()->text(), capture_ + QStringLiteral("    (following)"));
         Write(Bytes(fourth.begin() + 150, fourth.end()));
@@ -328,7 +328,7 @@ private slots:
         QVERIFY(commands_->Follow().IsFollowing());
         QCOMPARE(window_->StatusLine()->text(),
                  dir_->path() + QStringLiteral("    (not opened: %1)").arg(QString::fromLocal8Bit(std::strerror(EISDIR))));
-        QCOMPARE(chosenPath_, capture_);
+        QCOMPARE(ChosenPath(), capture_);
         Write(Beacons(2, 2));
         commands_->Follow().Poll();
         QCOMPARE(Counter(), QStringLiteral("#1 / 3"));
@@ -352,7 +352,7 @@ private slots:
             // The capture is kept open for following once it is read: the export is on.
             if (dropped || !opening || !commands_->Follow().IsFollowing()) return;
             dropped = true;
-            followSwitchable = window_->FollowAction()->isEnabled();
+            followSwitchable = window_->Actions().follow->isEnabled();
             emit window_->CapturesDropped({other});
         });
         duringExport.start();
@@ -364,7 +364,7 @@ private slots:
 
         QVERIFY(dropped);
         QVERIFY(!followSwitchable);
-        QVERIFY(window_->FollowAction()->isEnabled());
+        QVERIFY(window_->Actions().follow->isEnabled());
         QCOMPARE(decoder_->records.Count(), 4200u);
         QCOMPARE(Counter(), QStringLiteral("#1 / 4200"));
         QVERIFY(commands_->Follow().IsFollowing());

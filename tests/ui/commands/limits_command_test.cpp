@@ -68,7 +68,7 @@ private:
     void LoadExampleLimits()
     {
         chooser_.limitsAnswers << QStringLiteral(QAV1_EXAMPLE_LIMITS);
-        Window().LimitsAction()->trigger();
+        Window().Actions().limits->trigger();
         QVERIFY(commands_->Limits().Limits().Active());
     }
 
@@ -141,7 +141,7 @@ private slots:
         Window().Navigator()->setValue(5);
         QStringList before;
         for (int i = 0; i <= 148; ++i) before << Window().ValueText(i);
-        Window().WriteTlmAction()->trigger();
+        Window().Actions().writeTlm->trigger();
         const QByteArray report = Contents(dir_->filePath(QStringLiteral("sample.tlm")));
         QVERIFY(!report.isEmpty());
 
@@ -150,7 +150,7 @@ private slots:
         QStringList after;
         for (int i = 0; i <= 148; ++i) after << Window().ValueText(i);
         QCOMPARE(after, before);
-        Window().WriteTlmAction()->trigger();
+        Window().Actions().writeTlm->trigger();
         QCOMPARE(Contents(dir_->filePath(QStringLiteral("sample.tlm"))), report);
     }
 
@@ -162,35 +162,35 @@ private slots:
                  sample + QStringLiteral("    (limits: 14 records outside, 6 red)"));
         QCOMPARE(Window().StatusLine()->toolTip(), Window().StatusLine()->text());
         QCOMPARE(Window().Navigator()->value(), 1);
-        Window().NextOutsideAction()->trigger();
+        Window().Actions().nextOutside->trigger();
         QCOMPARE(Window().Navigator()->value(), 3);
-        Window().NextRedAction()->trigger();
+        Window().Actions().nextRed->trigger();
         QCOMPARE(Window().Navigator()->value(), 5);
         QCOMPARE(Window().DisplayedRecord(), 5);
-        Window().PreviousRedAction()->trigger();  // none before record 5: it stays
+        Window().Actions().previousRed->trigger();  // none before record 5: it stays
         QCOMPARE(Window().Navigator()->value(), 5);
-        Window().PreviousOutsideAction()->trigger();
+        Window().Actions().previousOutside->trigger();
         QCOMPARE(Window().Navigator()->value(), 3);
         Window().Navigator()->setValue(18);
-        Window().NextRedAction()->trigger();  // 18 is the last red one
+        Window().Actions().nextRed->trigger();  // 18 is the last red one
         QCOMPARE(Window().Navigator()->value(), 18);
-        Window().NextOutsideAction()->trigger();
+        Window().Actions().nextOutside->trigger();
         QCOMPARE(Window().Navigator()->value(), 19);
-        Window().PreviousRedAction()->trigger();
+        Window().Actions().previousRed->trigger();
         QCOMPARE(Window().Navigator()->value(), 18);
     }
 
     void stepsHaveKeysAndWaitForLimits()
     {
-        QCOMPARE(Window().NextOutsideAction()->shortcut(), QKeySequence(Qt::Key_F8));
-        QCOMPARE(Window().PreviousOutsideAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F8));
-        QCOMPARE(Window().NextRedAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
-        QCOMPARE(Window().PreviousRedAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8));
+        QCOMPARE(Window().Actions().nextOutside->shortcut(), QKeySequence(Qt::Key_F8));
+        QCOMPARE(Window().Actions().previousOutside->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F8));
+        QCOMPARE(Window().Actions().nextRed->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
+        QCOMPARE(Window().Actions().previousRed->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8));
         const QString sample = OpenSample();
-        QVERIFY(!Window().NextOutsideAction()->isEnabled());
+        QVERIFY(!Window().Actions().nextOutside->isEnabled());
         QCOMPARE(Window().StatusLine()->text(), sample);
         LoadExampleLimits();
-        QVERIFY(Window().NextOutsideAction()->isEnabled());
+        QVERIFY(Window().Actions().nextOutside->isEnabled());
         QVERIFY(QTest::qWaitForWindowExposed(&Window()));
         Window().activateWindow();
         // Red records 5, 6, 7, 11, ...; records outside 3, 5, 6, 7, 9, ...
@@ -265,7 +265,7 @@ private slots:
         QString caption;
         QString text;
         AnswerNextBox(caption, text);
-        Window().LimitsAction()->trigger();
+        Window().Actions().limits->trigger();
         QCOMPARE(caption, QStringLiteral("Limits Error"));
         QVERIFY2(text.endsWith(bad + QStringLiteral(":2: entry batt_voltage: limits out of order: red_low 8.2 is above "
                                                     "yellow_low 8.1")),
@@ -280,7 +280,7 @@ private slots:
     {
         const QString path = WriteLimits("batt_voltage,,,8.35,8.4\n");
         chooser_.limitsAnswers << path;
-        Window().LimitsAction()->trigger();
+        Window().Actions().limits->trigger();
         OpenSample();
         Window().Navigator()->setValue(5);  // 8.068
         QCOMPARE(Window().ValueBox(123)->LimitMark(), LimitClass::Inside);
@@ -299,22 +299,20 @@ private slots:
         {
             QSettings settings(settingsPath, QSettings::IniFormat);
             MainWindow window(decoder_->records, FixedLocale());
-            QString chosen;
             ScriptedChooser chooser;
             chooser.limitsAnswers << QStringLiteral(QAV1_EXAMPLE_LIMITS);
-            ProgramCommands commands(window, *decoder_, chosen, chooser, FixedLocale(), &settings);
-            window.LimitsAction()->trigger();
+            ProgramCommands commands(window, *decoder_, chooser, FixedLocale(), &settings);
+            window.Actions().limits->trigger();
         }
         {
             QSettings settings(settingsPath, QSettings::IniFormat);
             QCOMPARE(settings.value(QLatin1String(LimitsCommand::kSettingsKey)).toString(),
                      QStringLiteral(QAV1_EXAMPLE_LIMITS));
             MainWindow window(decoder_->records, FixedLocale());
-            QString chosen;
             ScriptedChooser chooser;
-            ProgramCommands commands(window, *decoder_, chosen, chooser, FixedLocale(), &settings);
+            ProgramCommands commands(window, *decoder_, chooser, FixedLocale(), &settings);
             QCOMPARE(commands.Limits().Limits().Path(), QStringLiteral(QAV1_EXAMPLE_LIMITS));
-            QVERIFY(window.NextRedAction()->isEnabled());
+            QVERIFY(window.Actions().nextRed->isEnabled());
         }
         {
             // A remembered file that is gone: no limits, and the status line says why.
@@ -322,9 +320,8 @@ private slots:
             const QString gone = dir_->filePath(QStringLiteral("gone.csv"));
             settings.setValue(QLatin1String(LimitsCommand::kSettingsKey), gone);
             MainWindow window(decoder_->records, FixedLocale());
-            QString chosen;
             ScriptedChooser chooser;
-            ProgramCommands commands(window, *decoder_, chosen, chooser, FixedLocale(), &settings);
+            ProgramCommands commands(window, *decoder_, chooser, FixedLocale(), &settings);
             QVERIFY(!commands.Limits().Limits().Active());
             QCOMPARE(window.StatusLine()->text(),
                      QStringLiteral("Limits not loaded: ") + gone + QStringLiteral(": cannot be read: No such file or directory"));
@@ -338,10 +335,10 @@ private slots:
             return BeaconFrameBuilder().S32(29, 1292769192 + second).U16(73, raw).Kiss();
         };
         chooser_.limitsAnswers << WriteLimits("batt_voltage,7.4,8.1,8.35,8.4\n");
-        Window().LimitsAction()->trigger();
+        Window().Actions().limits->trigger();
         const QString capture = WriteCapture(QStringLiteral("pass.kss"), Join({beacon(0, 1900), beacon(30, 1900)}));
         commands_->Follow().SetExportInterval(std::chrono::hours(1));
-        Window().FollowAction()->setChecked(true);
+        Window().Actions().follow->setChecked(true);
         Open(capture);
         QVERIFY(commands_->Follow().IsFollowing());
         QVERIFY(Window().StatusLine()->text().endsWith(
@@ -356,10 +353,10 @@ private slots:
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 3"));
         QVERIFY(Window().StatusLine()->text().endsWith(
             QStringLiteral("(limits: 1 record outside, 1 red)")));
-        Window().NextRedAction()->trigger();
+        Window().Actions().nextRed->trigger();
         QCOMPARE(Window().Navigator()->value(), 3);
         QCOMPARE(Window().ValueBox(123)->LimitMark(), LimitClass::RedHigh);
-        Window().FollowAction()->setChecked(false);
+        Window().Actions().follow->setChecked(false);
     }
 };
 

@@ -87,7 +87,7 @@ private slots:
         Window().ChooseEntry(27);  // an earlier choice does not survive the "Open"
         Open(capture);
 
-        QCOMPARE(chosenPath_, capture);
+        QCOMPARE(ChosenPath(), capture);
         QCOMPARE(Window().StatusLine()->text(), capture);
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 25"));
         QScrollBar* navigator = Window().Navigator();
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(csv.size(), 26);
         QVERIFY(csv.first().startsWith("FCPU_Time;Error Status       ;"));
         QVERIFY(!ShowsWaitCursor());
-        QVERIFY(Window().OpenAction()->isEnabled());
+        QVERIFY(Window().Actions().open->isEnabled());
     }
 
     void navigatorAndTlmReportShowTheRecordOnDisplay()
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(Window().ValueBox(38)->palette().color(QPalette::Base), kLightYellow);
 
         const QString report = dir_->filePath(QStringLiteral("pass1.tlm"));
-        Window().WriteTlmAction()->trigger();
+        Window().Actions().writeTlm->trigger();
         QCOMPARE(Window().StatusLine()->text(), report + QStringLiteral(" written"));
 
         const QList<QByteArray> lines = CrLfLines(Contents(report));
@@ -154,13 +154,13 @@ private slots:
 
         // Another record, another report in the same place.
         Window().Navigator()->setValue(3);
-        Window().WriteTlmAction()->trigger();
+        Window().Actions().writeTlm->trigger();
         QCOMPARE(CrLfLines(Contents(report)).at(2), QByteArray("Satellite Time: 19.12.2010 14:35:12"));
     }
 
     void cancelledDialogForgetsThePathButKeepsTheRecords()
     {
-        Window().WriteTlmAction()->trigger();
+        Window().Actions().writeTlm->trigger();
         QCOMPARE(Window().StatusLine()->text(), QStringLiteral("no input file"));
 
         const QString capture = WriteCapture(QStringLiteral("pass1.kss"), ThreeRecordCapture());
@@ -169,14 +169,14 @@ private slots:
         Open(QString());
 
         QCOMPARE(chooser_.calls, 2);
-        QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(ChosenPath().isEmpty());
         QVERIFY(Window().StatusLine()->text().isEmpty());
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#2 / 3"));
         QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:34:12"));
         QCOMPARE(Window().Chart()->RowCount(), 3);
         QCOMPARE(Window().CaptionText(38), QStringLiteral("PNI Mag X          "));
 
-        Window().WriteTlmAction()->trigger();
+        Window().Actions().writeTlm->trigger();
         QCOMPARE(Window().StatusLine()->text(), QStringLiteral("no input file"));
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("pass1.tlm"))));
     }
@@ -204,13 +204,13 @@ private slots:
         QCOMPARE(text, QStringLiteral("The following error with %1 occured: \r\nError # 2\r\nNo such file or directory").arg(missing));
         QVERIFY(!waitCursorUnderBox);
         QVERIFY(!ShowsWaitCursor());
-        QVERIFY(Window().OpenAction()->isEnabled());
+        QVERIFY(Window().Actions().open->isEnabled());
         QCOMPARE(Window().StatusLine()->text(), missing + QStringLiteral("    (not opened: No such file or directory)"));
         // No capture was on display before: none is now.
         for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
         QVERIFY(!Window().Navigator()->isEnabled());
         QVERIFY(Window().Counter()->text().isEmpty());
-        QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(ChosenPath().isEmpty());
     }
 
     // A capture that cannot be opened leaves the capture on display whole: records,
@@ -241,7 +241,7 @@ private slots:
         Open(bad);
 
         QCOMPARE(Window().StatusLine()->text(), bad + QStringLiteral("    (not opened: ") + reason + u')');
-        QCOMPARE(chosenPath_, capture);
+        QCOMPARE(ChosenPath(), capture);
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#2 / 3"));
         QVERIFY(Window().Navigator()->isEnabled());
         QCOMPARE(Window().Navigator()->maximum(), 3);
@@ -253,7 +253,7 @@ private slots:
         QTRY_COMPARE(Window().StatusLine()->text(), capture);
 
         // The report is that of the record on display, next to its capture.
-        Window().WriteTlmAction()->trigger();
+        Window().Actions().writeTlm->trigger();
         QCOMPARE(CrLfLines(Contents(dir_->filePath(QStringLiteral("pass1.tlm")))).at(2),
                  QByteArray("Satellite Time: 19.12.2010 14:34:12"));
     }
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#0 / 0"));
         QCOMPARE(CrLfLines(Contents(dir_->filePath(QStringLiteral("quiet.csv")))).size(), 1);
 
-        Window().WriteTlmAction()->trigger();
+        Window().Actions().writeTlm->trigger();
         const QString report = dir_->filePath(QStringLiteral("quiet.tlm"));
         QCOMPARE(Window().StatusLine()->text(), report + QStringLiteral(" not written: no record on display"));
         QVERIFY(!QFile::exists(report));
@@ -351,23 +351,23 @@ private slots:
         WhenEventsRun([&] {
             ++checks;
             QVERIFY(commands_->Open().IsRunning());
-            QVERIFY(!Window().OpenAction()->isEnabled());
+            QVERIFY(!Window().Actions().open->isEnabled());
             QVERIFY(ShowsWaitCursor());
             QVERIFY(decoder_->records.Count() < 400);
             for (int i = 1; i <= 148; ++i) QVERIFY(Window().ValueText(i).isEmpty());
-            Window().OpenAction()->trigger();  // given anyway: starts nothing
+            Window().Actions().open->trigger();  // given anyway: starts nothing
             commands_->Open().Run();
-            Window().InfoAction()->trigger();
+            Window().Actions().info->trigger();
             Window().ChooseEntry(6);
             QCOMPARE(Window().ChartFrame()->title(), Window().CaptionText(6));
         });
-        Window().OpenAction()->trigger();
+        Window().Actions().open->trigger();
 
         QCOMPARE(checks, 1);
         QCOMPARE(chooser_.calls, 1);
         QVERIFY(commands_->Open().Pacer().Batches() > 10);
         QVERIFY(commands_->Windows().Info() != nullptr && commands_->Windows().Info()->isVisible());
-        QVERIFY(Window().OpenAction()->isEnabled());
+        QVERIFY(Window().Actions().open->isEnabled());
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 400"));
         QCOMPARE(Window().ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("pass1.csv"))));
@@ -384,12 +384,12 @@ private slots:
     {
         QFETCH(bool, byExit);
         commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
-        Window().InfoAction()->trigger();
-        Window().BoardLayoutAction()->trigger();
+        Window().Actions().info->trigger();
+        Window().Actions().boardLayout->trigger();
         const QString capture = WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
         WhenEventsRun([&] {
             if (byExit)
-                Window().ExitAction()->trigger();
+                Window().Actions().exit->trigger();
             else
                 Window().close();
         });
@@ -408,15 +408,15 @@ private slots:
     void exitDuringARunEndsTheEventLoop()
     {
         commands_->Open().Pacer().SetInterval(std::chrono::nanoseconds(0));
-        Window().InfoAction()->trigger();
+        Window().Actions().info->trigger();
         chooser_.answers << WriteCapture(QStringLiteral("pass1.kss"), SampleCapture(400, 9));
         bool exitGivenDuringRun = false;
         QTimer::singleShot(0, [&] {
             WhenEventsRun([&] {
                 exitGivenDuringRun = commands_->Open().IsRunning();
-                Window().ExitAction()->trigger();
+                Window().Actions().exit->trigger();
             });
-            Window().OpenAction()->trigger();
+            Window().Actions().open->trigger();
         });
         QTimer watchdog;  // the program did not end
         watchdog.setSingleShot(true);

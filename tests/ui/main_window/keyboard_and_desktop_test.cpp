@@ -135,8 +135,8 @@ private slots:
         QVERIFY(action != nullptr);
         QCOMPARE(action->text(), text);
         QCOMPARE(action->shortcut(), shortcut);
-        QCOMPARE(window_->FileMenu()->title(), QStringLiteral("&File"));
-        QCOMPARE(window_->TlmFileMenu()->title(), QStringLiteral("&TLM File"));
+        QCOMPARE(window_->Actions().fileMenu->title(), QStringLiteral("&File"));
+        QCOMPARE(window_->Actions().tlmFileMenu->title(), QStringLiteral("&TLM File"));
     }
 
     void shortcutsGiveTheCommands()
@@ -147,14 +147,14 @@ private slots:
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("pass.tlm"))));
         // Alt+F opens the "File" menu.
         QTest::keyClick(window_.get(), Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(window_->FileMenu()->isVisible());
-        window_->FileMenu()->close();
+        QTRY_VERIFY(window_->Actions().fileMenu->isVisible());
+        window_->Actions().fileMenu->close();
         // Ctrl+O asks for a capture.
-        QSignalSpy open(window_->OpenAction(), &QAction::triggered);
+        QSignalSpy open(window_->Actions().open, &QAction::triggered);
         QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(open.count(), 1);
         // Ctrl+Q closes the window, which ends the program.
-        QSignalSpy exit(window_->ExitAction(), &QAction::triggered);
+        QSignalSpy exit(window_->Actions().exit, &QAction::triggered);
         QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(exit.count(), 1);
         QTRY_VERIFY(!window_->isVisible());
@@ -238,8 +238,8 @@ private slots:
         QCOMPARE(window_->Chart()->ChartedEntry(), 38);
         QVERIFY(window_->EntryButton(38)->isChecked());
         // The keys are shown in "View", beside the commands.
-        QVERIFY(window_->ViewMenu()->actions().contains(window_->NextRecordAction()));
-        QVERIFY(window_->ViewMenu()->actions().contains(window_->PreviousRecordAction()));
+        QVERIFY(window_->Actions().viewMenu->actions().contains(window_->Actions().nextRecord));
+        QVERIFY(window_->Actions().viewMenu->actions().contains(window_->Actions().previousRecord));
     }
 
     // Tab follows the window from top to bottom: into the entry buttons at the chosen one
@@ -275,12 +275,12 @@ private slots:
 
     void recordKeysDoNothingWithoutACapture()
     {
-        QVERIFY(!window_->NextRecordAction()->isEnabled());
+        QVERIFY(!window_->Actions().nextRecord->isEnabled());
         QTest::keyClick(window_.get(), Qt::Key_Right, Qt::AltModifier);
         QCOMPARE(window_->Navigator()->value(), 1);
         QVERIFY(window_->Counter()->text().isEmpty());
         OpenRecords(2);
-        QVERIFY(window_->NextRecordAction()->isEnabled());
+        QVERIFY(window_->Actions().nextRecord->isEnabled());
     }
 
     // The navigator shows that it has the keyboard: a line of the highlight colour around
@@ -350,7 +350,7 @@ private slots:
         // The run starts once the drop has been answered.
         QVERIFY(window_->Counter()->text().isEmpty());
         QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
-        QCOMPARE(chosenPath_, path);
+        QCOMPARE(ChosenPath(), path);
         QCOMPARE(window_->StatusLine()->text(), path);
         QCOMPARE(window_->ValueText(3), QStringLiteral("101"));
         QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("dropped.csv"))));
@@ -390,7 +390,7 @@ private slots:
         QVERIFY(DropOn(*window_, {QUrl::fromLocalFile(first), QUrl(QStringLiteral("https://example.org/a.kss")),
                                   QUrl::fromLocalFile(second), QUrl::fromLocalFile(third)}));
         QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
-        QCOMPARE(chosenPath_, first);
+        QCOMPARE(ChosenPath(), first);
         QCOMPARE(window_->StatusLine()->text(),
                  first + QStringLiteral("    (2 other files dropped with it not opened: second.kss, third.kss)"));
         QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("second.csv"))));
@@ -432,7 +432,7 @@ private slots:
         if (taken)
             QTRY_COMPARE(window_->Counter()->text(), QStringLiteral("#1 / 2"));
         else
-            QVERIFY(chosenPath_.isEmpty());
+            QVERIFY(ChosenPath().isEmpty());
         QVERIFY(QFile::exists(path));
     }
 
@@ -506,7 +506,7 @@ private slots:
         QFETCH(QList<QUrl>, urls);
         QVERIFY(!DropOn(*window_, urls));
         QCoreApplication::processEvents();
-        QVERIFY(chosenPath_.isEmpty());
+        QVERIFY(ChosenPath().isEmpty());
         QVERIFY(window_->StatusLine()->text().isEmpty());
     }
 
@@ -597,18 +597,19 @@ private slots:
         QVERIFY2(std::is_sorted(seen.begin(), seen.end()) && seen.last() > 0 && seen.last() < 1000,
                  qPrintable(QStringLiteral("%1 .. %2").arg(seen.first()).arg(seen.last())));
         QVERIFY2(toolTip.endsWith(QStringLiteral(" of %1 bytes read; Esc cancels").arg(size)), qPrintable(toolTip));
-        // Cancelled: nothing exported, the earlier export intact, no capture on show.
+        // Cancelled: nothing exported, the earlier export intact, the capture read before
+        // still on show.
         QVERIFY(!window_->RunProgress()->isVisible());
         QVERIFY(exported.open(QIODevice::ReadOnly));
         QCOMPARE(exported.readAll(), earlierExport);
-        QCOMPARE(window_->Counter()->text(), QStringLiteral("#0 / 0"));
-        QVERIFY(!window_->Navigator()->isEnabled());
+        QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 3"));
+        QVERIFY(window_->Navigator()->isEnabled());
         QCOMPARE(window_->StatusLine()->text(), path + QStringLiteral("    (reading cancelled: nothing exported)"));
-        QVERIFY(!window_->CancelRun()->isEnabled());
-        QVERIFY(window_->OpenAction()->isEnabled());
-        // No part of the cancelled capture stays to be charted.
+        QVERIFY(!window_->Actions().cancelRun->isEnabled());
+        QVERIFY(window_->Actions().open->isEnabled());
+        // No part of the cancelled capture is charted: the chart keeps the three records before.
         window_->ChooseEntry(38);
-        QCOMPARE(window_->Chart()->RowCount(), 0);
+        QCOMPARE(window_->Chart()->RowCount(), 3);
 
         // The next run goes to its end.
         commands_->Open().OpenCapture(path);
@@ -633,7 +634,7 @@ private slots:
         DescribeCommandLine(parser);
         QVERIFY(parser.parse({QStringLiteral("qav1-telemetry-decoder"), path}));
         commands_->Open().OpenCapture(CaptureToOpen(parser).path);
-        QCOMPARE(chosenPath_, path);
+        QCOMPARE(ChosenPath(), path);
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#1 / 2"));
         QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
         QCOMPARE(window_->ValueText(3), QStringLiteral("101"));

@@ -320,30 +320,30 @@ private slots:
         for (const QAction* action : top) texts << QString(action->text()).remove(u'&');
         // The "View" menu comes after the original four, which keep their places.
         QCOMPARE(texts, (QStringList{"File", "TLM File", "Board Layout", "Info", "View"}));
-        QCOMPARE(top[4]->menu(), window_->ViewMenu());
+        QCOMPARE(top[4]->menu(), window_->Actions().viewMenu);
         QCOMPARE(top[0]->menu()->objectName(), QStringLiteral("FileMenu"));
         QCOMPARE(top[1]->menu()->objectName(), QStringLiteral("TlmFileMenu"));
         QCOMPARE(top[0]->menu()->actions(),
-                 (QList<QAction*>{window_->OpenAction(), window_->FollowAction(), window_->OpenArchiveAction(),
-                                  window_->ImportArchiveAction(), window_->LimitsAction(), window_->ExitAction()}));
-        QCOMPARE(window_->LimitsAction()->text(), QStringLiteral("&Limits\u2026"));
+                 (QList<QAction*>{window_->Actions().open, window_->Actions().follow, window_->Actions().openArchive,
+                                  window_->Actions().importArchive, window_->Actions().limits, window_->Actions().exit}));
+        QCOMPARE(window_->Actions().limits->text(), QStringLiteral("&Limits\u2026"));
         // The archive's two commands ask for files: their captions end in an ellipsis.
-        QCOMPARE(QString(window_->OpenArchiveAction()->text()).remove(u'&'), QStringLiteral("Open Archive\u2026"));
-        QCOMPARE(QString(window_->ImportArchiveAction()->text()).remove(u'&'),
+        QCOMPARE(QString(window_->Actions().openArchive->text()).remove(u'&'), QStringLiteral("Open Archive\u2026"));
+        QCOMPARE(QString(window_->Actions().importArchive->text()).remove(u'&'),
                  QStringLiteral("Import into Archive\u2026"));
-        QCOMPARE(top[1]->menu()->actions(), QList<QAction*>{window_->WriteTlmAction()});
-        QCOMPARE(QString(window_->OpenAction()->text()).remove(u'&'), QStringLiteral("Open"));
-        QCOMPARE(QString(window_->ExitAction()->text()).remove(u'&'), QStringLiteral("Exit"));
-        QCOMPARE(QString(window_->WriteTlmAction()->text()).remove(u'&'), QStringLiteral("Write TLM File"));
+        QCOMPARE(top[1]->menu()->actions(), QList<QAction*>{window_->Actions().writeTlm});
+        QCOMPARE(QString(window_->Actions().open->text()).remove(u'&'), QStringLiteral("Open"));
+        QCOMPARE(QString(window_->Actions().exit->text()).remove(u'&'), QStringLiteral("Exit"));
+        QCOMPARE(QString(window_->Actions().writeTlm->text()).remove(u'&'), QStringLiteral("Write TLM File"));
         // A check item, off at start: nothing is remembered from an earlier start.
-        QCOMPARE(window_->FollowAction()->text(), QStringLiteral("&Follow Capture"));
-        QVERIFY(window_->FollowAction()->isCheckable());
-        QVERIFY(!window_->FollowAction()->isChecked());
+        QCOMPARE(window_->Actions().follow->text(), QStringLiteral("&Follow Capture"));
+        QVERIFY(window_->Actions().follow->isCheckable());
+        QVERIFY(!window_->Actions().follow->isChecked());
         // Board Layout and Info act directly from the bar.
-        QCOMPARE(top[2], window_->BoardLayoutAction());
-        QCOMPARE(top[3], window_->InfoAction());
-        QVERIFY(window_->BoardLayoutAction()->menu() == nullptr);
-        QVERIFY(window_->InfoAction()->menu() == nullptr);
+        QCOMPARE(top[2], window_->Actions().boardLayout);
+        QCOMPARE(top[3], window_->Actions().info);
+        QVERIFY(window_->Actions().boardLayout->menu() == nullptr);
+        QVERIFY(window_->Actions().info->menu() == nullptr);
     }
 
     void windowOpensEmptyWithTheNavigatorDisabled()
@@ -512,7 +512,7 @@ private slots:
         QScrollBar* navigator = window_->Navigator();
         navigator->setEnabled(true);
         navigator->setMaximum(25);
-        window_->SelectEntry(38);
+        window_->ChooseEntry(38, MainWindow::EntryChoice::ButtonsAsTheyStand);
         navigator->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QCOMPARE(window_->Counter()->text(), QStringLiteral("#2 / 25"));
         QCOMPARE(window_->ValueText(3), QStringLiteral("8"));
@@ -583,8 +583,8 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(bool, charted);
         AddRecords(3);
-        window_->SelectEntry(6);  // the chart shows entry 6 before
-        window_->SelectEntry(entry);
+        window_->ChooseEntry(6, MainWindow::EntryChoice::ButtonsAsTheyStand);  // the chart shows entry 6 before
+        window_->ChooseEntry(entry, MainWindow::EntryChoice::ButtonsAsTheyStand);
         QCOMPARE(window_->ChartFrame()->title(), caption);
         for (int j = 0; j <= 148; ++j)
             QCOMPARE(Background(window_->ValueBox(j)), j == entry ? kLightYellow : kWhite);
@@ -597,8 +597,8 @@ private slots:
     void selectEntry149OnlyCaptionsAndWhitens()
     {
         AddRecords(2);
-        window_->SelectEntry(38);
-        window_->SelectEntry(149);
+        window_->ChooseEntry(38, MainWindow::EntryChoice::ButtonsAsTheyStand);
+        window_->ChooseEntry(149, MainWindow::EntryChoice::ButtonsAsTheyStand);
         QVERIFY(window_->ChartFrame()->title().isEmpty());
         for (int j = 0; j <= 149; ++j) QCOMPARE(Background(window_->ValueBox(j)), kWhite);
         QCOMPARE(window_->Chart()->RowCount(), 2);
@@ -607,7 +607,7 @@ private slots:
 
     void selectingAnEntryBeforeAnyCaptureGivesAnEmptyChart()
     {
-        window_->SelectEntry(38);
+        window_->ChooseEntry(38, MainWindow::EntryChoice::ButtonsAsTheyStand);
         QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PNI Mag X          "));
         QCOMPARE(Background(window_->ValueBox(38)), kLightYellow);
         QCOMPARE(window_->Chart()->RowCount(), 0);
@@ -616,9 +616,9 @@ private slots:
     void choosingTheSameEntryAgainRefillsTheChart()
     {
         AddRecords(2);
-        window_->SelectEntry(38);
+        window_->ChooseEntry(38, MainWindow::EntryChoice::ButtonsAsTheyStand);
         records_.Slot(2).values[38] = -1.5;
-        window_->SelectEntry(38);
+        window_->ChooseEntry(38, MainWindow::EntryChoice::ButtonsAsTheyStand);
         QCOMPARE(window_->Chart()->RowValue(2), -1.5);
         QCOMPARE(Background(window_->ValueBox(38)), kLightYellow);
     }
@@ -650,7 +650,7 @@ private slots:
         QCOMPARE(window_->Chart()->RowValue(4), 23.4);
 
         // Entry 9 has no button: charted, it leaves no button chosen and no box yellow.
-        window_->ChartEntry(9);
+        window_->ChooseEntry(9, MainWindow::EntryChoice::FromOutside);
         QCOMPARE(chosen(), QList<int>{});
         QCOMPARE(yellow(), QList<int>{});
         QCOMPARE(window_->ChartFrame()->title(), QStringLiteral("PTB 3.3V Current   "));

@@ -418,7 +418,7 @@ private slots:
             for (int i = MainWindow::kFirstControl; i <= MainWindow::kLastControl; ++i) verifyReadable(window_->ValueBox(i), 4.5);
             verifyReadable(window_->Counter(), 4.5);
             verifyReadable(window_->StatusLine(), kReadableContrast);
-            window_->SelectEntry(38);
+            window_->ChooseEntry(38, MainWindow::EntryChoice::ButtonsAsTheyStand);
         }
         // Light: the chosen box light yellow, the others white. Dark: the chosen box dark
         // amber, the others on the scheme's own text-box colour.

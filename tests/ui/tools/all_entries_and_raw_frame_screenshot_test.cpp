@@ -31,9 +31,8 @@ private slots:
 
         MainWindow window(decoder.records, FixedLocale());
         window.ApplyCatalogueCaptions();
-        const bool reading = false;
         const TableRecords shown(decoder.records, &frames);
-        ToolWindows views(window, shown, reading, FixedLocale());
+        ToolWindows views(window, shown, [] { return false; }, FixedLocale());
         window.ShowRecord(1);
         AllEntriesWindow* entries = views.ShowAllEntries();
         RawFrameWindow* frame = views.ShowRawFrame();

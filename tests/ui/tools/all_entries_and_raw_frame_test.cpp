@@ -142,9 +142,9 @@ private slots:
         for (const QAction* action : Window().menuBar()->actions()) titles << QString(action->text()).remove(u'&');
         QCOMPARE(titles, Texts({"File", "TLM File", "Board Layout", "Info", "View"}));
         // V is the menu's mnemonic, taken by no other menu of the bar.
-        QCOMPARE(Window().ViewMenu()->title(), QStringLiteral("&View"));
+        QCOMPARE(Window().Actions().viewMenu->title(), QStringLiteral("&View"));
         QStringList items;
-        for (const QAction* action : Window().ViewMenu()->actions()) items << action->text();
+        for (const QAction* action : Window().Actions().viewMenu->actions()) items << action->text();
         // After the windows, the record steps, then the steps through the records outside
         // their limits; every item has an access letter of its own.
         QCOMPARE(items, Texts({"&All Entries", "&Raw Frame", "", "&Previous Record", "&Next Record", "&First Record",
@@ -154,8 +154,8 @@ private slots:
 
     void windowsAreSingleModelessAndCloseWithTheMainWindow()
     {
-        Window().AllEntriesAction()->trigger();
-        Window().RawFrameAction()->trigger();
+        Window().Actions().allEntries->trigger();
+        Window().Actions().rawFrame->trigger();
         AllEntriesWindow* entries = Views().AllEntries();
         RawFrameWindow* frame = Views().RawFrame();
         QVERIFY(entries != nullptr && frame != nullptr);
@@ -163,8 +163,8 @@ private slots:
         QVERIFY(entries->isWindow() && frame->isWindow());
         QVERIFY(!entries->isModal() && !frame->isModal());
         // Choosing an item again brings the same window.
-        Window().AllEntriesAction()->trigger();
-        Window().RawFrameAction()->trigger();
+        Window().Actions().allEntries->trigger();
+        Window().Actions().rawFrame->trigger();
         QCOMPARE(Views().AllEntries(), entries);
         QCOMPARE(Views().RawFrame(), frame);
         // Resizable: the user can make them larger than they open.

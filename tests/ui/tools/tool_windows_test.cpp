@@ -43,7 +43,6 @@ private:
     QWidget* owner_ = nullptr;  // the main window
     RawFrameStore frames_;
     const TableRecords shown_{records_, &frames_};
-    bool reading_ = false;
     ToolWindows* windows_ = nullptr;
 };
 
@@ -68,7 +67,7 @@ void ToolWindowsTest::init()
     QApplication::setWindowIcon(ProgramIcon());
     NewWindow();
     owner_ = window_.get();
-    windows_ = new ToolWindows(*window_, shown_, reading_, testsupport::FixedLocale());
+    windows_ = new ToolWindows(*window_, shown_, [] { return false; }, testsupport::FixedLocale());
 }
 
 void ToolWindowsTest::cleanup()
