@@ -242,12 +242,17 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
             if (const auto* error = std::get_if<UsageError>(&*wait)) return *error;
             command.influxWaitSeconds = Seconds(std::get<std::string_view>(*wait));
             if (!command.influxWaitSeconds) return Usage("option --influx-wait needs a number of seconds greater than 0");
+        } else if (auto shared = TakeShareOption(arguments, i, command.share)) {
+            if (const auto* error = std::get_if<UsageError>(&*shared)) return *error;
         } else {
             return Usage("unknown option " + std::string(argument));
         }
     }
     if (command.connect && command.baud) command.connect->baud = *command.baud;
     if (auto error = Finish(command, formatGiven)) return *error;
+    if (command.action == CommandLine::Action::Decode) {
+        if (auto error = FinishShareOptions(command.share, command.connect.has_value(), command.station)) return *error;
+    }
     if (command.influxUrl) command.format = CommandLine::Format::Influx;
     return command;
 }
@@ -306,7 +311,8 @@ std::string HelpText()
            "                     or ends, instead of trying again\n"
            "      --station CALLSIGN\n"
            "                     the ground station that heard the beacons: line protocol\n"
-           "                     points get the tag station=CALLSIGN\n"
+           "                     points get the tag station=CALLSIGN\n" +
+           ShareHelpText() +
            "      --influx-url URL\n"
            "                     send each record as a point to InfluxDB instead of\n"
            "                     writing an export: http://HOST:8086/write?db=DB (1.x) or\n"
