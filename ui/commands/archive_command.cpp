@@ -103,7 +103,7 @@ void ArchiveCommand::ImportSources(const QString& archivePath, const QStringList
                                         done = d;
                                         total = t;
                                     }};
-            const ImportReport report = ImportSource(archive, LocalPathBytes(source), hooks);
+            const ImportReport report = ImportSource(archive, LocalPathBytes(source), hooks, station_);
             notes.append(ImportNote(source, report));
             if (report.outcome == ImportReport::Outcome::Interrupted ||
                 report.outcome == ImportReport::Outcome::ArchiveRefused ||

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace qav1 {
 
@@ -45,6 +46,12 @@ public:
     // Imports each source into the archive at path, then shows that archive; the status
     // line sums up each source.
     void ImportSources(const QString& archivePath, const QStringList& sources);
+
+    // The station whose receptions the imported captures are (its callsign); none: unknown.
+    void SetStation(std::optional<std::string> station) { station_ = std::move(station); }
+
+    // Reads the archive on display again (it has grown), at the record shown.
+    void Reload(const QString& statusNote) { Load(archivePath_, true, statusNote); }
 
     // Esc: the run in progress ends at its next yield; the window shows no records.
     void Cancel();
@@ -85,6 +92,7 @@ private:
     QString archivePath_;
     bool showsArchive_ = false;
     bool cancelRequested_ = false;
+    std::optional<std::string> station_;
 };
 
 }  // namespace qav1

@@ -16,8 +16,10 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
       open_(window, decoder, reading_, chosenCapturePath, chooser, follow_, locale),
       connect_(window, decoder, records_, reading_, chosenCapturePath, locale),
       archive_(window, records_, reading_, chooser),
-      windows_(window, records_, reading_, locale), limits_(window, records_, chooser, settings)
+      windows_(window, records_, reading_, locale), limits_(window, records_, chooser, settings),
+      satnogs_(window, archive_, reading_, settings)
 {
+    satnogs_.AddToMenu();
     window.SetRecordSource(records_);
     open_.SetLimitsCommand(&limits_);
     connect(&follow_, &FollowCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
@@ -85,6 +87,11 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, QStr
     connect(&archive_, &ArchiveCommand::RecordsReplaced, &limits_, &LimitsCommand::AfterOpen);
     connect(window.ExitAction(), &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.CancelRun(), &QAction::triggered, this, [this] {
+        // A pull or share is stopped alone: the archive it grows stays on display.
+        if (satnogs_.IsRunning()) {
+            satnogs_.Cancel();
+            return;
+        }
         open_.Cancel();
         archive_.Cancel();
     });
@@ -127,6 +134,7 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
     if (watched == &window_ && event->type() == QEvent::Close) {
         open_.Abandon();
         archive_.Abandon();
+        satnogs_.Cancel();
         follow_.End();  // the export once more, with every record so far
         connect_.End();  // the same, and the recording completed
         windows_.CloseAll();

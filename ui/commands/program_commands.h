@@ -5,6 +5,7 @@
 #include "follow_command.h"
 #include "limits_command.h"
 #include "open_command.h"
+#include "satnogs_commands.h"
 #include "tlm_report.h"
 #include "tool_windows.h"
 #include "window_records.h"
@@ -38,6 +39,7 @@ public:
     ArchiveCommand& Archive() { return archive_; }
     ToolWindows& Windows() { return windows_; }
     LimitsCommand& Limits() { return limits_; }
+    SatnogsCommands& Satnogs() { return satnogs_; }
     // The records on display, and the frames they were decoded from.
     const WindowRecords& Records() const { return records_; }
 
@@ -63,6 +65,7 @@ private:
     ArchiveCommand archive_;
     ToolWindows windows_;
     LimitsCommand limits_;
+    SatnogsCommands satnogs_;  // pull and share: the station's settings, the archive on display
 };
 
 }  // namespace qav1
