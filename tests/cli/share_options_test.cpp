@@ -109,10 +109,10 @@ TEST_P(ShareSummaryTest, SaysWhatWasSentAndLeftOut)
 INSTANTIATE_TEST_SUITE_P(
     Lines, ShareSummaryTest,
     testing::Values(
-        SummaryCase{"AllSent", {.sent = 1, .retries = 3}, "shared with http://h/api/telemetry/: 1 beacon sent", true},
+        SummaryCase{"AllSent", {.sent = 1, .retries = 3, .lastFailure = "busy"}, "shared with http://h/api/telemetry/: 1 beacon sent", true},
         // Frames without a time are never sent, but that is no failure of the share.
         SummaryCase{"WithoutTime",
-                    {.sent = 2, .withoutTime = 3},
+                    {.sent = 2, .withoutTime = 3, .lastFailure = {}},
                     "shared with http://h/api/telemetry/: 2 beacons sent, 3 left out (3 without a reception time)",
                     true},
         SummaryCase{"EveryReason",

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -237,6 +238,32 @@ private slots:
         const QString a1 = Hex(kA1) + QStringLiteral(" 2023-05-03T07:38:56.000Z");
         const QString a2 = Hex(kA2) + QStringLiteral(" 2023-05-03T07:39:26.000Z");
         QCOMPARE(posts, (QList<QPair<int, QString>>{{503, a1}, {201, a1}, {201, a2}}));
+    }
+
+    void stationIsKeptInTheSettings()
+    {
+        const QString path = InDir(QStringLiteral("station.conf"));
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            Station().Write(settings);
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        const StationSettings read = StationSettings::Read(settings);
+        QCOMPARE(read.callsign, QStringLiteral("MYCALL"));
+        QCOMPARE(read.latitude, std::optional(52.52));
+        QCOMPARE(read.longitude, std::optional(-13.405));
+        QCOMPARE(read.noradId, qint64{99999});
+        QVERIFY(read.shareFrames);
+        QCOMPARE(read.sidsUrl, url_ + QStringLiteral("/api/telemetry/"));
+        // Values that cannot be meant are left unset: sharing stays off without a callsign.
+        settings.setValue(QStringLiteral("Station/latitude"), 95);
+        settings.setValue(QStringLiteral("Station/longitude"), QStringLiteral("east"));
+        settings.setValue(QStringLiteral("Station/callsign"), QStringLiteral("MY CALL"));
+        const StationSettings bad = StationSettings::Read(settings);
+        QCOMPARE(bad.latitude, std::nullopt);
+        QCOMPARE(bad.longitude, std::nullopt);
+        QVERIFY(bad.callsign.isEmpty());
+        QCOMPARE(bad.MissingForShare(), std::optional(QStringLiteral("the station's callsign")));
     }
 
 private:
