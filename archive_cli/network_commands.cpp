@@ -1,6 +1,7 @@
 #include "network_commands.h"
 
 #include "access_token.h"
+#include "archive_pages.h"
 #include "archive_file.h"
 #include "interrupt_requests.h"
 #include "network_receptions.h"
@@ -10,7 +11,6 @@
 #include "summary_output.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 
 #include <cstdlib>
 #include <memory>
@@ -43,11 +43,6 @@ std::string Seconds(std::chrono::milliseconds wait)
     return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
-bool OnThisMachine(const QUrl& url)
-{
-    return url.host() == "localhost" || QHostAddress(url.host()).isLoopback();
-}
-
 // A file the archive command line writes to: an archive for pulls, an existing one to share.
 ArchiveFile* Opened(std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal>& opened, const std::string& archive,
                     const std::string& what)
@@ -71,23 +66,6 @@ std::string PullSummary(const std::string& archive, const PullReport& report)
     return line;
 }
 
-PageStored StorePage(PulledPages& pulled, const QUrl& url, const QByteArray& body, const TelemetryPage& page)
-{
-    PulledPage stored{.pageUrl = url.toString(QUrl::RemoveUserInfo).toStdString(),
-                      .body = std::span(reinterpret_cast<const std::uint8_t*>(body.constData()),
-                                        static_cast<std::size_t>(body.size())),
-                      .frames = {}};
-    for (const NetworkFrame& frame : page.frames) {
-        stored.frames.push_back(HeardFrame{.frame = frame.frame,
-                                           .receivedMs = frame.receivedMs,
-                                           .station = frame.observer,
-                                           .stationId = frame.stationId,
-                                           .observationId = frame.observationId});
-    }
-    const PageCounts counts = pulled.Store(stored);
-    return PageStored{.beacons = counts.beacons, .newBeacons = counts.newBeacons, .newReceptions = counts.newReceptions};
-}
-
 }  // namespace
 
 int PullFromSatnogsDb(const ArchiveCommand& command)
@@ -104,7 +82,7 @@ int PullFromSatnogsDb(const ArchiveCommand& command)
                         .until = {},
                         .token = std::get<std::optional<AccessToken>>(token)};
     // The token would travel in the clear: only to this machine itself.
-    if (request.token && request.dbUrl.scheme() == "http" && !OnThisMachine(request.dbUrl)) {
+    if (request.token && TokenTravelsUnencrypted(request.dbUrl)) {
         PrintError("nothing pulled: the token would be sent unencrypted to " + request.dbUrl.host().toStdString() +
                    ": use an https:// address");
         return kSomeNotDone;
@@ -112,8 +90,7 @@ int PullFromSatnogsDb(const ArchiveCommand& command)
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Write);
     ArchiveFile* archive = Opened(opened, command.archive, "nothing pulled");
     if (archive == nullptr) return kSomeNotDone;
-    // The database as the archive notes it: one spelling for ".../" and "...", no password.
-    const std::string dbUrl = request.dbUrl.adjusted(QUrl::RemoveUserInfo | QUrl::StripTrailingSlash).toString().toStdString();
+    const std::string dbUrl = ArchiveDbUrl(request.dbUrl);
     try {
         if (options.since) {
             request.since = static_cast<std::uint64_t>(*options.since);
@@ -133,7 +110,7 @@ int PullFromSatnogsDb(const ArchiveCommand& command)
     PulledPages pulled(*archive, dbUrl, request.noradId);
     const PullHooks hooks{
         .storePage = [&pulled](const QUrl& url, const QByteArray& body, const TelemetryPage& page) {
-            return StorePage(pulled, url, body, page);
+            return StorePulledPage(pulled, url, body, page);
         },
         .throttled =
             [&command](std::chrono::milliseconds wait) {

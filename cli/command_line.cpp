@@ -257,11 +257,18 @@ std::variant<CommandLine, UsageError> ParseCommandLine(std::span<const std::stri
 {
     DecodeParse parse;
     std::vector<std::string> operands;
-    if (auto error = ReadArguments<DecodeParse>(arguments, DecodeOptions(), parse, operands)) return *error;
+    // The share's options are a table of their own, read by the same loop.
+    const OtherOptions shareOptions = [&parse](std::span<const std::string_view> given, std::size_t& i) {
+        return TakeShareOption(given, i, parse.command.share);
+    };
+    if (auto error = ReadArguments<DecodeParse>(arguments, DecodeOptions(), parse, operands, shareOptions)) return *error;
     CommandLine& command = parse.command;
     command.captures = std::move(operands);
     if (command.connect && command.baud) command.connect->baud = *command.baud;
     if (auto error = Finish(command, parse.formatGiven)) return *error;
+    if (command.action == CommandLine::Action::Decode) {
+        if (auto error = FinishShareOptions(command.share, command.connect.has_value(), command.station)) return *error;
+    }
     if (command.influxUrl) command.format = CommandLine::Format::Influx;
     return command;
 }
@@ -320,7 +327,8 @@ std::string HelpText()
            "                     or ends, instead of trying again\n"
            "      --station CALLSIGN\n"
            "                     the ground station that heard the beacons: line protocol\n"
-           "                     points get the tag station=CALLSIGN\n"
+           "                     points get the tag station=CALLSIGN\n" +
+           ShareHelpText() +
            "      --influx-url URL\n"
            "                     send each record as a point to InfluxDB instead of\n"
            "                     writing an export: http://HOST:8086/write?db=DB (1.x) or\n"

@@ -3,6 +3,7 @@
 #include "export_formats.h"
 #include "link_address.h"
 #include "option_values.h"
+#include "share_options.h"
 
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,8 @@ struct CommandLine {
     // --influx-wait SECONDS: how long the end of a run waits for InfluxDB to take its
     // points while it takes none (the rest stay in the queue).
     std::optional<double> influxWaitSeconds;
+    // --share and its options: the beacons of a live link are sent to SatNOGS DB.
+    ShareOptions share;
     std::vector<std::string> captures;  // "-" is standard input
 };
 

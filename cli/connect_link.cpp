@@ -2,6 +2,7 @@
 
 #include "capture_recording.h"
 #include "quoted_name.h"
+#include "share_feed_sink.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,7 +66,10 @@ ConnectResult ConnectToTnc(const ConnectOptions& options, const RenderLocale& lo
     }
     FollowedExportSink lines(options.format,
                              ExportSettings{.locale = locale, .csvColumns = options.csvColumns, .station = options.station});
-    RecordSink& target = options.sendTo != nullptr ? *options.sendTo : lines;
+    RecordSink& written = options.sendTo != nullptr ? *options.sendTo : lines;
+    std::optional<ShareFeedSink> shared;
+    if (options.share != nullptr) shared.emplace(written, state->frameBuffer, *options.share);
+    RecordSink& target = shared ? static_cast<RecordSink&>(*shared) : written;
     if (options.sendTo == nullptr && !lines.Open(request)) {
         recording.Drop();
         result.started = false;

@@ -7,6 +7,7 @@
 #include "live_link.h"
 #include "render_locale.h"
 #include "safe_save.h"
+#include "share_sender.h"
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,7 @@ struct ConnectOptions {
     bool stampRecording = true;  // false: --no-stamp
     std::string station;            // line protocol points get its tag, where one is named
     RecordSink* sendTo = nullptr;   // the records go here instead of an export (InfluxDB)
+    ShareSender* share = nullptr;   // --share: each beacon is offered here as well
 };
 
 // How a live link ended.

@@ -19,6 +19,7 @@
 #include "limits_check_sink.h"
 #include "limits_file.h"
 #include "limits_report.h"
+#include "live_share.h"
 #include "progress_bar.h"
 #include "quoted_name.h"
 #include "qav1_version.h"
@@ -314,7 +315,7 @@ int ConnectOne(const CommandLine& command, InfluxWriter* influx)
     InterruptRequests requests(InterruptRequests::Mode::Following);
     const std::unique_ptr<RecordSink> points =
         influx != nullptr ? std::make_unique<InfluxFeedSink>(*influx, command.station.value_or("")) : nullptr;
-    const ConnectOptions options{
+    ConnectOptions options{
         .address = *command.connect,
         .format = command.format,
         .csvColumns = CsvColumnsFor(command),
@@ -329,7 +330,14 @@ int ConnectOne(const CommandLine& command, InfluxWriter* influx)
         .stampRecording = !command.noStamp,
         .station = command.station.value_or(""),
         .sendTo = points.get(),
+        .share = nullptr,
     };
+    // --share: each beacon goes to SatNOGS DB from a thread of its own, never holding up the reading.
+    std::optional<LiveShare> share;
+    if (command.share.share) {
+        share.emplace(command.share, [](const std::string& notice) { PrintError(notice); });
+        options.share = &share->Sender();
+    }
     const LinkAddress shown = ShownAddress(*command.connect);
     // Attempts come every second while the TNC is away: a failed one is told when its
     // reason is new, not again and again.
@@ -348,6 +356,9 @@ int ConnectOne(const CommandLine& command, InfluxWriter* influx)
     };
     const ConnectResult result = ConnectToTnc(options, RenderLocale::System(), requests, note,
                                               [](const std::string& said) { PrintError(said); });
+    bool shareComplete = true;
+    std::string shareLine;
+    if (share) shareLine = ShareSummary(share->Endpoint(), share->Finish(), shareComplete);
     if (!result.started) {
         // Refused before connecting: the refusal is all there is to say.
         if (!result.recordingFailure.empty()) PrintError(RecordingRefusal(command, result));
@@ -367,9 +378,10 @@ int ConnectOne(const CommandLine& command, InfluxWriter* influx)
         PrintError(shown.Text() + ": " + kNoReceptionTimeNote);
     }
     SummaryOutput summaryOutput(SummaryDescriptor(command.output == "-", {command.output, command.record}));
-    const bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
+    bool summaryWritten = command.quiet || summaryOutput.Write(ConnectSummary(options.address, result));
+    if (share && !command.quiet) summaryWritten = summaryOutput.Write(shareLine) && summaryWritten;
     const bool complete = !result.neverConnected && !result.refused && result.exportOutcome.written &&
-                          result.recordingFailure.empty();
+                          result.recordingFailure.empty() && shareComplete;
     return complete && summaryWritten ? kAllExported : kSomeNotExported;
 }
 

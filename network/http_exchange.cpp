@@ -32,7 +32,7 @@ bool RunUntilQuit(QEventLoop& loop, const std::function<bool()>& keepGoing)
 
 }  // namespace
 
-std::optional<QByteArray> HttpAnswer::Header(const QByteArray& name) const
+std::optional<QByteArray> ExchangeAnswer::Header(const QByteArray& name) const
 {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
@@ -40,7 +40,7 @@ std::optional<QByteArray> HttpAnswer::Header(const QByteArray& name) const
     return std::nullopt;
 }
 
-std::string HttpAnswer::Described() const
+std::string ExchangeAnswer::Described() const
 {
     if (outcome != Outcome::Answered) return reason;
     std::string text = "HTTP " + std::to_string(status);
@@ -54,18 +54,18 @@ HttpExchange::HttpExchange(std::function<bool()> keepGoing) : keepGoing_(std::mo
     manager_.setTransferTimeout(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kStallLimit).count()));
 }
 
-HttpAnswer HttpExchange::Exchange(const HttpRequest& request)
+ExchangeAnswer HttpExchange::Exchange(const ExchangeRequest& request)
 {
-    HttpAnswer answer;
+    ExchangeAnswer answer;
     if (keepGoing_ && !keepGoing_()) {
-        answer.outcome = HttpAnswer::Outcome::Cancelled;
+        answer.outcome = ExchangeAnswer::Outcome::Cancelled;
         answer.reason = "interrupted";
         return answer;
     }
     QNetworkRequest sent(request.url);
     for (const auto& [name, value] : request.headers) sent.setRawHeader(name, value);
     const std::unique_ptr<QNetworkReply> reply([&] {
-        if (request.method == HttpRequest::Method::Get) return manager_.get(sent);
+        if (request.method == ExchangeRequest::Method::Get) return manager_.get(sent);
         sent.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
         return manager_.post(sent, request.formBody);
     }());
@@ -73,17 +73,17 @@ HttpAnswer HttpExchange::Exchange(const HttpRequest& request)
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished() && !RunUntilQuit(loop, keepGoing_)) {
         reply->abort();
-        answer.outcome = HttpAnswer::Outcome::Cancelled;
+        answer.outcome = ExchangeAnswer::Outcome::Cancelled;
         answer.reason = "interrupted";
         return answer;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        answer.outcome = HttpAnswer::Outcome::NetworkFailed;
+        answer.outcome = ExchangeAnswer::Outcome::NetworkFailed;
         answer.reason = reply->errorString().toStdString();
         return answer;
     }
-    answer.outcome = HttpAnswer::Outcome::Answered;
+    answer.outcome = ExchangeAnswer::Outcome::Answered;
     answer.status = status.toInt();
     answer.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     for (const auto& pair : reply->rawHeaderPairs()) answer.headers.emplace_back(pair.first, pair.second);

@@ -14,7 +14,7 @@
 namespace qav1 {
 
 // One HTTP request: a GET, or a POST of a form.
-struct HttpRequest {
+struct ExchangeRequest {
     enum class Method { Get, Post };
     Method method = Method::Get;
     QUrl url;
@@ -22,8 +22,10 @@ struct HttpRequest {
     QByteArray formBody;  // POST: application/x-www-form-urlencoded
 };
 
-// What came back: an answer with its status, or why none came.
-struct HttpAnswer {
+// What came back: an answer with its status, or why none came. (Named apart from the
+// InfluxDB writer's HttpAnswer: two classes of one name in one program break the one
+// definition rule, and the linker keeps one of their inline constructors for both.)
+struct ExchangeAnswer {
     enum class Outcome {
         Answered,       // the server answered, whatever its status
         NetworkFailed,  // no answer: reason says why (refused, timed out, name unknown, TLS)
@@ -51,7 +53,7 @@ class HttpExchange {
 public:
     explicit HttpExchange(std::function<bool()> keepGoing);
 
-    HttpAnswer Exchange(const HttpRequest& request);
+    ExchangeAnswer Exchange(const ExchangeRequest& request);
 
     // Waits the given time unless keepGoing says stop first; true when waited out.
     bool Wait(std::chrono::milliseconds time);

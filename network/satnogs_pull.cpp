@@ -22,7 +22,7 @@ bool SameServer(const QUrl& a, const QUrl& b)
 }
 
 // The plain words for an answer that ends the pull.
-std::string RefusalWords(const HttpAnswer& answer)
+std::string RefusalWords(const ExchangeAnswer& answer)
 {
     std::string words = "SatNOGS DB answered " + answer.Described();
     if (answer.status == 401 || answer.status == 403) {
@@ -71,11 +71,11 @@ PullReport PullTelemetry(HttpExchange& http, const PullRequest& request, const P
         if (!asked.insert(url.toString()).second) {
             return end(PullReport::Outcome::Failed, "the next page is one already pulled: the pages go round in a circle");
         }
-        HttpRequest get{.method = HttpRequest::Method::Get, .url = url, .headers = {{"Accept", "application/json"}},
+        ExchangeRequest get{.method = ExchangeRequest::Method::Get, .url = url, .headers = {{"Accept", "application/json"}},
                         .formBody = {}};
         if (request.token) get.headers.emplace_back("Authorization", QByteArray("Token ") + request.token->text.c_str());
-        HttpAnswer answer = http.Exchange(get);
-        while (answer.outcome == HttpAnswer::Outcome::Answered && answer.status == 429) {
+        ExchangeAnswer answer = http.Exchange(get);
+        while (answer.outcome == ExchangeAnswer::Outcome::Answered && answer.status == 429) {
             const auto retryAfter = answer.Header("Retry-After");
             const std::chrono::milliseconds wait =
                 throttle.Next(retryAfter ? RetryAfter(*retryAfter, QDateTime::currentDateTimeUtc()) : std::nullopt);
@@ -85,10 +85,10 @@ PullReport PullTelemetry(HttpExchange& http, const PullRequest& request, const P
             answer = http.Exchange(get);
         }
         switch (answer.outcome) {
-        case HttpAnswer::Outcome::Cancelled: return end(PullReport::Outcome::Interrupted, "interrupted");
-        case HttpAnswer::Outcome::NetworkFailed:
+        case ExchangeAnswer::Outcome::Cancelled: return end(PullReport::Outcome::Interrupted, "interrupted");
+        case ExchangeAnswer::Outcome::NetworkFailed:
             return end(PullReport::Outcome::Failed, "cannot reach SatNOGS DB: " + answer.reason);
-        case HttpAnswer::Outcome::Answered: break;
+        case ExchangeAnswer::Outcome::Answered: break;
         }
         if (!answer.Accepted()) return end(PullReport::Outcome::Failed, RefusalWords(answer));
         auto read = ReadTelemetryPage(answer.body);

@@ -20,16 +20,16 @@ ShareReport ShareFrames(HttpExchange& http, const ShareRequest& request, std::sp
         return report;
     };
     for (const ShareCandidate& candidate : candidates) {
-        const HttpRequest post{.method = HttpRequest::Method::Post,
+        const ExchangeRequest post{.method = ExchangeRequest::Method::Post,
                                .url = request.sidsUrl,
                                .headers = {},
                                .formBody = SidsForm(request.noradId, request.station, candidate.frame, candidate.receivedMs)};
         Backoff backoff(kFirstRetryWait, kLongestRetryWait);
         for (int tries = 1;; ++tries) {
-            const HttpAnswer answer = http.Exchange(post);
-            if (answer.outcome == HttpAnswer::Outcome::Cancelled) return end(ShareReport::Outcome::Interrupted, "interrupted");
+            const ExchangeAnswer answer = http.Exchange(post);
+            if (answer.outcome == ExchangeAnswer::Outcome::Cancelled) return end(ShareReport::Outcome::Interrupted, "interrupted");
             if (answer.Accepted()) break;
-            const std::string why = answer.outcome == HttpAnswer::Outcome::NetworkFailed
+            const std::string why = answer.outcome == ExchangeAnswer::Outcome::NetworkFailed
                                         ? "cannot reach the server: " + answer.reason
                                         : "the server answered " + answer.Described();
             if (tries == kTries) {

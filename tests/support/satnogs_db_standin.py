@@ -7,7 +7,8 @@ GET  /api/telemetry/?satellite=ID[&start=T][&end=T]&format=json[&page=N]
      satellite received from start to end (both included), newest first, --page-size a
      page, with a Link header rel="next" while more pages follow.
 POST /api/telemetry/  a SiDS form; answers 201 once the first --fail-posts posts have
-     been answered 503 (the first with Retry-After: 0, the others without).
+     been answered 503 (the first with Retry-After: 0, the others without); a frame
+     named by --refuse-frame is answered 400 every time.
 
 The frames are read from --frames at every request, so that a test can add to them.
 Every request is appended to --log as one JSON line: method, path, query, whether the
@@ -137,7 +138,10 @@ class Handler(BaseHTTPRequestHandler):
             state.posts += 1
             failing = state.posts <= state.args.fail_posts
             first = state.posts == 1
-        if failing:
+        if form.get("frame") in state.args.refuse_frame:
+            entry["status"] = 400
+            self.answer(400, {"detail": "frame refused"})
+        elif failing:
             entry["status"] = 503
             self.answer(503, {"detail": "down"}, [("Retry-After", "0")] if first else [])
         else:
@@ -158,6 +162,8 @@ def main():
     parser.add_argument("--hold-page", type=int, default=0)
     parser.add_argument("--held-file", default="")
     parser.add_argument("--fail-posts", type=int, default=0)
+    parser.add_argument("--refuse-frame", action="append", default=[],
+                        help="a frame (hex) whose every POST is answered 400")
     parser.add_argument("--port", type=int, default=0, help="the port to listen on (a restart takes the same)")
     args = parser.parse_args()
     Handler.state = State(args)

@@ -79,13 +79,7 @@ void ArchiveCommand::ImportSources(const QString& archivePath, const QStringList
         return;
     // The view stays where it was when the archive on display grows: on the same beacon,
     // whatever its number becomes, and the same entry charted.
-    std::optional<Place> place;
-    if (ShowsArchive() && archivePath == ArchivePath()) {
-        const int shown = window_.DisplayedRecord();
-        const auto frame = shown > 0 ? display_.Records().FrameOf(static_cast<std::uint32_t>(shown))
-                                     : std::span<const std::uint8_t>{};
-        place = Place{.frame = {frame.begin(), frame.end()}, .entry = window_.Chart()->ChartedEntry()};
-    }
+    const std::optional<Place> place = archivePath == ArchivePath() ? PlaceShown() : std::nullopt;
     QStringList notes;
     {
         auto opened = ArchiveFile::Open(LocalPathBytes(archivePath), ArchiveFile::Use::Write);
@@ -108,7 +102,7 @@ void ArchiveCommand::ImportSources(const QString& archivePath, const QStringList
                                         done = d;
                                         total = t;
                                     }};
-            const ImportReport report = ImportSource(archive, LocalPathBytes(source), hooks);
+            const ImportReport report = ImportSource(archive, LocalPathBytes(source), hooks, station_);
             notes.append(ImportNote(source, report));
             if (report.outcome == ImportReport::Outcome::Interrupted ||
                 report.outcome == ImportReport::Outcome::ArchiveRefused ||
@@ -121,6 +115,20 @@ void ArchiveCommand::ImportSources(const QString& archivePath, const QStringList
             return;  // the program is closing
     }
     Load(archivePath, place, QStringLiteral("    (") + notes.join(QStringLiteral("; ")) + QStringLiteral(")"));
+}
+
+void ArchiveCommand::Reload(const QString& statusNote)
+{
+    if (ShowsArchive()) Load(ArchivePath(), PlaceShown(), statusNote);
+}
+
+std::optional<ArchiveCommand::Place> ArchiveCommand::PlaceShown() const
+{
+    if (!ShowsArchive()) return std::nullopt;
+    const int shown = window_.DisplayedRecord();
+    const auto frame = shown > 0 ? display_.Records().FrameOf(static_cast<std::uint32_t>(shown))
+                                 : std::span<const std::uint8_t>{};
+    return Place{.frame = {frame.begin(), frame.end()}, .entry = window_.Chart()->ChartedEntry()};
 }
 
 void ArchiveCommand::Cancel()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qav1 {
@@ -45,6 +46,12 @@ public:
     // line sums up each source.
     void ImportSources(const QString& archivePath, const QStringList& sources);
 
+    // The station whose receptions the imported captures are (its callsign); none: unknown.
+    void SetStation(std::optional<std::string> station) { station_ = std::move(station); }
+
+    // Reads the archive on display again (it has grown), at the beacon shown.
+    void Reload(const QString& statusNote);
+
     // Esc: the run in progress ends at its next yield; the window shows what it showed
     // before.
     void Cancel();
@@ -73,6 +80,8 @@ private:
     // Reads the archive's frames; a place shows the record of that frame and the charted
     // entry again, else record 1 and the presented entry.
     void Load(const QString& path, const std::optional<Place>& place, const QString& statusNote);
+    // The beacon on display and the charted entry, while an archive is shown.
+    std::optional<Place> PlaceShown() const;
     // The archive's records, read whole, take the display.
     void ShowArchive(const QString& path, std::unique_ptr<FrameRecords> records);
     // Shows the archive's records as Load says.
@@ -86,6 +95,7 @@ private:
     FileChooser& chooser_;
     EventPacer pacer_;
     bool cancelRequested_ = false;
+    std::optional<std::string> station_;
 };
 
 }  // namespace qav1

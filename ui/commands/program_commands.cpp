@@ -15,8 +15,10 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, File
       open_(window, decoder, display_, chooser, follow_, locale), connect_(window, decoder, display_, locale),
       archive_(window, display_, chooser),
       windows_(window, display_.Records(), [this] { return display_.IsReading(); }, locale),
-      limits_(window, display_.Records(), chooser, settings), picture_(window), spanExport_(window, locale)
+      limits_(window, display_.Records(), chooser, settings), picture_(window), spanExport_(window, locale),
+      satnogs_(window, archive_, display_, settings)
 {
+    satnogs_.AddToMenu();
     window.SetRecordSource(display_.Records());
     open_.SetLimitsCommand(&limits_);
     connect(&follow_, &FollowCommand::RecordsAdded, &limits_, &LimitsCommand::RecordsAdded);
@@ -59,6 +61,11 @@ ProgramCommands::ProgramCommands(MainWindow& window, DecoderState& decoder, File
     connect(&archive_, &ArchiveCommand::RecordsReplaced, &limits_, &LimitsCommand::AfterOpen);
     connect(window.Actions().exit, &QAction::triggered, this, &ProgramCommands::Exit);
     connect(window.Actions().cancelRun, &QAction::triggered, this, [this] {
+        // A pull or share is stopped alone: the archive it grows stays on display.
+        if (satnogs_.IsRunning()) {
+            satnogs_.Cancel();
+            return;
+        }
         open_.Cancel();
         archive_.Cancel();
     });
@@ -133,6 +140,7 @@ bool ProgramCommands::eventFilter(QObject* watched, QEvent* event)
     if (watched == &window_ && event->type() == QEvent::Close) {
         open_.Abandon();
         archive_.Abandon();
+        satnogs_.Cancel();
         follow_.End();  // the export once more, with every record so far
         connect_.End();  // the same, and the recording completed
         windows_.CloseAll();

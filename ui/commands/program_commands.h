@@ -7,6 +7,7 @@
 #include "limits_command.h"
 #include "on_display.h"
 #include "open_command.h"
+#include "satnogs_commands.h"
 #include "span_export_command.h"
 #include "tlm_report.h"
 #include "tool_windows.h"
@@ -43,6 +44,7 @@ public:
     LimitsCommand& Limits() { return limits_; }
     ChartPictureCommand& ChartPicture() { return picture_; }
     SpanExportCommand& SpanExport() { return spanExport_; }
+    SatnogsCommands& Satnogs() { return satnogs_; }
     // What is on display: its kind, path and records, with the frames they were decoded from.
     const OnDisplay& Display() const { return display_; }
     const WindowRecords& Records() const { return display_.Records(); }
@@ -75,6 +77,7 @@ private:
     LimitsCommand limits_;
     ChartPictureCommand picture_;
     SpanExportCommand spanExport_;
+    SatnogsCommands satnogs_;  // pull and share: the station's settings, the archive on display
 };
 
 }  // namespace qav1
