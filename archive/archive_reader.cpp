@@ -35,17 +35,17 @@ std::string FromClause(const ArchiveRange& range)
 
 }  // namespace
 
-ArchiveReader::ArchiveReader(SqliteDb& db, const ArchiveRange& range)
+ArchiveReader::ArchiveReader(DbConnection& db, const ArchiveRange& range)
     : db_(db),
       from_(FromClause(range)),
-      records_(db.Prepare(sql::kRecordColumns + from_ + " ORDER BY " + kArchiveOrder)),
+      records_(db.PrepareWalk(sql::kRecordColumns + from_ + " ORDER BY " + kArchiveOrder)),
       range_(range)
 {
 }
 
 namespace {
 
-void BindRange(SqliteStatement& statement, const ArchiveRange& range)
+void BindRange(DbStatement& statement, const ArchiveRange& range)
 {
     if (range.resetCount) statement.BindInt(kReset, *range.resetCount);
     if (range.satelliteFrom) statement.BindInt(kSatelliteFrom, *range.satelliteFrom);
@@ -71,7 +71,7 @@ void BindRange(SqliteStatement& statement, const ArchiveRange& range)
 
 std::uint64_t ArchiveReader::Count()
 {
-    SqliteStatement count = db_.Prepare("SELECT count(*)" + from_);
+    DbStatement count = db_.Prepare("SELECT count(*)" + from_);
     BindRange(count, range_);
     return count.Step() ? static_cast<std::uint64_t>(count.Int(0)) : 0;
 }

@@ -17,6 +17,7 @@
 #include "interrupt_requests.h"
 #include "json_lines.h"
 #include "network_commands.h"
+#include "pg_db.h"
 #include "progress_bar.h"
 #include "quoted_name.h"
 #include "qav1_version.h"
@@ -50,6 +51,9 @@ void PrintError(const std::string& text) { qav1::PrintError(text, kProgram); }
 // A file name as the command shows it: one with control characters quoted, so that it can
 // neither break a line nor drive the terminal.
 std::string Shown(const std::string& name) { return QuotedName(name); }
+
+// An archive as messages name it: a server's connection without its password.
+std::string ShownArchive(const std::string& archive) { return QuotedName(ShownArchiveName(archive)); }
 
 // A progress bar on a terminal, for a label; none elsewhere.
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& label)
@@ -107,7 +111,7 @@ void PrintImportNotes(const std::string& name, const ImportReport& report)
 ArchiveFile::LongWaitNote LongWaitNoteFor(const std::string& path)
 {
     return [path](const std::string& holder) {
-        PrintError(Shown(path) + ": still waiting for " + holder +
+        PrintError(ShownArchive(path) + ": still waiting for " + holder +
                    ", which has held the archive's lock for more than a minute; Ctrl+C stops the wait and "
                    "leaves the archive as it was");
     };
@@ -117,7 +121,7 @@ int ImportAll(const ArchiveCommand& command)
 {
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Write, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(Shown(command.archive) + ": nothing imported: " + refusal->reason);
+        PrintError(ShownArchive(command.archive) + ": nothing imported: " + refusal->reason);
         return kSomeNotDone;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
@@ -148,7 +152,7 @@ int ImportAll(const ArchiveCommand& command)
         case ImportReport::Outcome::ArchiveRefused:
         case ImportReport::Outcome::ArchiveFailed: break;
         }
-        PrintError(Shown(source) + ": not imported into " + Shown(command.archive) + ": " + report.reason);
+        PrintError(Shown(source) + ": not imported into " + ShownArchive(command.archive) + ": " + report.reason);
         if (i + 1 < command.sources.size()) {
             PrintError(std::to_string(command.sources.size() - i - 1) + " more sources not imported");
         }
@@ -184,15 +188,23 @@ std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command, InfluxW
 
 int ExportOne(const ArchiveCommand& command)
 {
+    // An export goes next to its archive by default; a database on a server has no folder.
+    if (IsServerArchiveName(command.archive) && !command.output && !command.influxUrl) {
+        PrintError(ShownArchive(command.archive) +
+                   ": not exported: an archive on a server has no folder for its export: name the file with "
+                   "--output FILE, or - for standard output");
+        return kWrongUsage;
+    }
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(Shown(command.archive) + ": not exported: " + refusal->reason);
+        PrintError(ShownArchive(command.archive) + ": not exported: " + refusal->reason);
         return kSomeNotDone;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
     // A signal removes the export's temporary file and ends the command.
     const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
-    const std::unique_ptr<ProgressBar> progress = ProgressBarFor(command.archive);
+    const std::unique_ptr<ProgressBar> progress =
+        ProgressBarFor(IsServerArchiveName(command.archive) ? "archive" : command.archive);
     // --influx-url: the archive's points go to InfluxDB, waiting next to the archive.
     std::unique_ptr<InfluxWriter> influx;
     if (command.influxUrl) {
@@ -206,7 +218,7 @@ int ExportOne(const ArchiveCommand& command)
             .live = false};
         influx = StartInfluxWriter(request, [](const std::string& notice) { PrintError(notice); }, whyNot);
         if (!influx) {
-            PrintError(Shown(command.archive) + ": nothing sent to InfluxDB: " + whyNot);
+            PrintError(ShownArchive(command.archive) + ": nothing sent to InfluxDB: " + whyNot);
             return kWrongUsage;
         }
     }
@@ -215,15 +227,15 @@ int ExportOne(const ArchiveCommand& command)
     const ArchiveExportResult result = ExportArchive(archive, command.range, *sink, hooks);
     if (progress) progress->Clear();
     if (result.outcome == ArchiveExportResult::Outcome::ArchiveNotRead) {
-        PrintError(Shown(command.archive) + ": not exported: " + result.exported.reason);
+        PrintError(ShownArchive(command.archive) + ": not exported: " + result.exported.reason);
         return kSomeNotDone;
     }
-    std::string line = Shown(command.archive) + ": " + std::to_string(result.records) + " records";
+    std::string line = ShownArchive(command.archive) + ": " + std::to_string(result.records) + " records";
     const std::string detail = result.exported.detail.empty() ? "" : " (" + result.exported.detail + ")";
     if (result.exported.written) {
         line += ", export written to " + Shown(result.exported.path) + detail;
     } else {
-        PrintError("export of " + Shown(command.archive) + " not written: " + result.exported.reason);
+        PrintError("export of " + ShownArchive(command.archive) + " not written: " + result.exported.reason);
         line += ", export not written";
         if (!result.exported.path.empty()) line += " to " + Shown(result.exported.path);
         line += ": " + result.exported.reason + detail;
@@ -244,14 +256,14 @@ int Info(const ArchiveCommand& command)
 {
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(Shown(command.archive) + ": " + refusal->reason);
+        PrintError(ShownArchive(command.archive) + ": " + refusal->reason);
         return kSomeNotDone;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
     try {
-        return PrintText(ArchiveInfoText(Shown(command.archive), ReadArchiveSummary(archive)));
+        return PrintText(ArchiveInfoText(ShownArchive(command.archive), ReadArchiveSummary(archive)));
     } catch (const std::exception& failure) {
-        PrintError(Shown(command.archive) + ": " + failure.what());
+        PrintError(ShownArchive(command.archive) + ": " + failure.what());
         return kSomeNotDone;
     }
 }
