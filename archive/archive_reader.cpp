@@ -58,8 +58,9 @@ void BindRange(DbStatement& statement, const ArchiveRange& range)
         constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
         const std::uint64_t first = std::clamp<std::uint64_t>(range.firstRecord.value_or(1), 1, kMost);
         const std::uint64_t last = std::min(range.lastRecord.value_or(kMost), kMost);
-        // LIMIT -1 is no limit; an empty range has none either way.
-        const std::int64_t limit = !range.lastRecord ? -1
+        // The largest LIMIT is no limit in either database (SQLite's -1 is an error to
+        // PostgreSQL); an empty range has none either way.
+        const std::int64_t limit = !range.lastRecord ? static_cast<std::int64_t>(kMost)
                                    : last < first    ? 0
                                                      : static_cast<std::int64_t>(last - first + 1);
         statement.BindInt(kLimit, limit);

@@ -77,10 +77,17 @@ class PgStatement : public StatementCore {
 public:
     PgStatement(PgDb& db, std::string_view sql, bool walk) : db_(db), walk_(walk)
     {
-        int highest = 0;
-        sql_ = PostgresParameters(sql, highest);
-        const auto count = static_cast<std::size_t>(highest);
+        std::vector<bool> present;
+        sql_ = PostgresParameters(sql, present);
+        const std::size_t count = present.size();
+        // A number the text skips still needs a type (any will do): the reader's ranges
+        // leave out the conditions they do not need.
+        absent_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) absent_[i] = !present[i];
         types_.assign(count, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (absent_[i]) types_[i] = kInt8;
+        }
         values_.assign(count, std::string());
         lengths_.assign(count, 0);
         formats_.assign(count, kBinary);
@@ -216,7 +223,7 @@ private:
             throw DbError("PostgreSQL: no parameter " + std::to_string(parameter));
         }
         const auto i = static_cast<std::size_t>(parameter - 1);
-        types_[i] = type;
+        types_[i] = absent_[i] ? kInt8 : type;
         isNull_[i] = null;
         values_[i].assign(bytes != nullptr ? bytes : "", size);
         lengths_[i] = static_cast<int>(size);
@@ -263,6 +270,7 @@ private:
     std::vector<int> lengths_;
     std::vector<int> formats_;
     std::vector<bool> isNull_;
+    std::vector<bool> absent_;
     PGresult* result_ = nullptr;
     int row_ = -1;
     bool started_ = false;
@@ -330,12 +338,12 @@ const std::string& PgDb::PreparedName(const std::string& sql, const std::vector<
     return prepared_.emplace(std::move(key), name).first->second;
 }
 
-std::string PostgresParameters(std::string_view sql, int& highest)
+std::string PostgresParameters(std::string_view sql, std::vector<bool>& present)
 {
     std::string out;
     out.reserve(sql.size());
     char quote = 0;
-    highest = 0;
+    present.clear();
     for (std::size_t i = 0; i < sql.size(); ++i) {
         const char c = sql[i];
         if (quote != 0) {
@@ -355,7 +363,10 @@ std::string PostgresParameters(std::string_view sql, int& highest)
                 number = number * 10 + (sql[i + 1] - '0');
                 out += sql[++i];
             }
-            highest = std::max(highest, number);
+            if (number > 0) {
+                present.resize(std::max(present.size(), static_cast<std::size_t>(number)), false);
+                present[static_cast<std::size_t>(number - 1)] = true;
+            }
             continue;
         }
         out += c;

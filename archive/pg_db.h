@@ -64,6 +64,7 @@ bool IsServerArchiveName(std::string_view name);
 std::string ShownArchiveName(const std::string& name);
 
 // ?1, ?2, ... as PostgreSQL numbers parameters: $1, $2, ...; quoted text is left alone.
-std::string PostgresParameters(std::string_view sql, int& highest);
+// present tells, for each number up to the highest, whether the text holds it.
+std::string PostgresParameters(std::string_view sql, std::vector<bool>& present);
 
 }  // namespace qav1
