@@ -3,6 +3,7 @@
 #include "archive_import.h"
 
 #include "archive_reader.h"
+#include "archive_summary.h"
 #include "archive_test_support.h"
 #include "capture_generator.h"
 #include "pg_test_server.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +101,84 @@ TEST_P(ArchiveImportTest, AKilledImportKeepsNothingOfItsSource)
     // And the same source imported again afterwards is whole.
     EXPECT_EQ(Import("long.kss").outcome, ImportReport::Outcome::Imported);
     EXPECT_GT(Query("SELECT count(*) FROM records"), 1);
+}
+
+// Three stations import at once, each into its own connection: their own passes (which
+// overlap) and one recording they all have, each twice. Every beacon is stored once and
+// every (beacon, source, station) reception once; no import fails or waits forever.
+TEST_P(ArchiveImportTest, ThreeStationsImportingAtOnceStoreEachBeaconAndReceptionOnce)
+{
+    // Beacons 0..199; station s heard 50s..50s+99, and all three have the recording of 0..49.
+    std::vector<BeaconFrameBuilder> beacons;
+    for (int i = 0; i < 200; ++i) beacons.push_back(TaggedBeacon(7, 1000 + 30 * i, static_cast<std::uint8_t>(i)));
+    const auto slice = [&](int from, int count) {
+        return std::vector<BeaconFrameBuilder>(beacons.begin() + from, beacons.begin() + from + count);
+    };
+    for (int s = 0; s < 3; ++s) folder_.Write("own" + std::to_string(s) + ".kss", CaptureOf(slice(50 * s, 100)));
+    folder_.Write("common.kss", CaptureOf(slice(0, 50)));
+    {
+        // The schema is made once, before the race.
+        auto archive = OpenArchive(Archive(), ArchiveFile::Use::Write);
+        ArchiveTransaction(*archive, ArchiveTransaction::Kind::Write).Commit();
+    }
+    std::vector<std::vector<ImportReport>> reports(3);
+    std::vector<std::thread> stations;
+    for (int s = 0; s < 3; ++s) {
+        stations.emplace_back([&, s] {
+            auto opened = ArchiveFile::Open(Archive(), ArchiveFile::Use::Write);
+            if (std::holds_alternative<ArchiveRefusal>(opened)) return;
+            ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
+            const std::string station = "STATION" + std::to_string(s);
+            for (const std::string& source : {"own" + std::to_string(s) + ".kss", std::string("common.kss")}) {
+                for (int time = 0; time < 2; ++time) {
+                    reports[static_cast<std::size_t>(s)].push_back(
+                        ImportSource(archive, folder_.Path(source), {}, station));
+                }
+            }
+        });
+    }
+    for (std::thread& station : stations) station.join();
+    std::uint64_t newBeacons = 0;
+    std::uint64_t newReceptions = 0;
+    for (const std::vector<ImportReport>& station : reports) {
+        ASSERT_EQ(station.size(), 4U);
+        for (const ImportReport& report : station) {
+            EXPECT_EQ(report.outcome, ImportReport::Outcome::Imported) << report.reason;
+            newBeacons += report.newBeacons;
+            newReceptions += report.newReceptions;
+        }
+    }
+    EXPECT_EQ(Query("SELECT count(*) FROM records"), 200);
+    EXPECT_EQ(Query("SELECT count(*) FROM frames"), 200);
+    // Each station: its own 100 and the common 50.
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions"), 3 * 150);
+    EXPECT_EQ(Query("SELECT count(*) FROM sources"), 4);
+    EXPECT_EQ(Query("SELECT count(DISTINCT station) FROM receptions"), 3);
+    // The reports agree with what is stored: no beacon or reception was counted twice.
+    EXPECT_EQ(newBeacons, 200U);
+    EXPECT_EQ(newReceptions, 3U * 150U);
+    std::vector<int> tags(200);
+    for (int i = 0; i < 200; ++i) tags[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), tags);
+}
+
+// A station and a file name that look like SQL are stored and read back as they are: every
+// value goes to the database as a bound parameter.
+TEST_P(ArchiveImportTest, AStationOrSourceThatLooksLikeSqlIsStoredAsItIs)
+{
+    const std::string station = "x'); DROP TABLE records; --";
+    const std::string name = "pass\"; DROP TABLE sources; --.kss";
+    folder_.Write(name, CaptureOf({TaggedBeacon(7, 1000, 1), TaggedBeacon(7, 1030, 2)}));
+    archive_ = OpenArchive(Archive(), ArchiveFile::Use::Write);
+    ASSERT_EQ(ImportSource(*archive_, folder_.Path(name), {}, station).outcome, ImportReport::Outcome::Imported);
+    const ArchiveSummary summary = ReadArchiveSummary(*archive_);
+    EXPECT_EQ(summary.beacons, 2U);
+    ASSERT_EQ(summary.stations.size(), 1U);
+    EXPECT_EQ(summary.stations[0].name, station);
+    EXPECT_EQ(summary.stations[0].receptions, 2U);
+    ASSERT_EQ(summary.sources.size(), 1U);
+    EXPECT_EQ(summary.sources[0].name, name);
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{1, 2}));
 }
 
 // What only an SQLite file shows: its column types, its bytes.
