@@ -36,12 +36,9 @@ std::vector<EntryColumn> MakeEntryColumns()
     return columns;
 }
 
-struct TableShape {
-    std::string_view name;
-    std::vector<std::string> columns;
-};
+}  // namespace
 
-std::vector<TableShape> RequiredTables()
+std::vector<TableShape> ArchiveTables()
 {
     std::vector<std::string> recordColumns{"id", "first_received"};
     for (const EntryColumn& column : EntryColumns()) recordColumns.push_back(column.name);
@@ -56,6 +53,8 @@ std::vector<TableShape> RequiredTables()
         {"shares", {"reception", "endpoint", "accepted"}},
     };
 }
+
+namespace {
 
 // Each step turns an archive of schema v into one of schema v + 1; steps[v - 1] starts at
 // v.
@@ -162,7 +161,7 @@ SchemaVerdict JudgeSchema(DbConnection& db)
         verdict.kind = SchemaVerdict::Kind::Older;
         return verdict;
     }
-    for (const TableShape& table : RequiredTables()) {
+    for (const TableShape& table : ArchiveTables()) {
         DbStatement info = db.Prepare(server ? kPgColumns : "SELECT name FROM pragma_table_info(?1)");
         info.BindText(1, table.name);
         std::set<std::string> present;

@@ -43,6 +43,15 @@ std::string SqlName(const std::string& name);
 inline constexpr const char* kArchiveOrderKeys = "resetcount, fcpu_rtc_time, (first_received IS NULL), first_received";
 inline constexpr const char* kArchiveOrder = "resetcount, fcpu_rtc_time, (first_received IS NULL), first_received, id";
 
+// A table of the archive and its columns.
+struct TableShape {
+    std::string_view name;
+    std::vector<std::string> columns;
+};
+
+// Every table of the archive with its columns, a table before those that refer to it.
+std::vector<TableShape> ArchiveTables();
+
 // What an existing database is, judged by reading it only.
 struct SchemaVerdict {
     enum class Kind {

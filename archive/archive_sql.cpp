@@ -18,6 +18,7 @@ const SqlDialect& SqliteDialect()
         .utcText = "strftime('%Y-%m-%dT%H:%M:%S', %1 / 1000, 'unixepoch') || printf('.%03dZ', %1 % 1000)",
         // Every index of a table with rowids ends in the rowid, the record's id.
         .orderIndexTail = "",
+        .idsGoOn = "",
     };
     return dialect;
 }
@@ -35,16 +36,18 @@ const SqlDialect& PostgresDialect()
                    "lpad((%1 % 1000)::text, 3, '0') || 'Z'",
         // A B-tree index holds no row id of its own: the id ends the order's keys.
         .orderIndexTail = ", id",
+        .idsGoOn = "SELECT setval(pg_get_serial_sequence('%1', 'id'), coalesce(max(id), 0) + 1, false) FROM %1",
     };
     return dialect;
 }
 
 namespace sql {
 
-std::string UtcText(const SqlDialect& dialect, std::string_view column)
+std::string UtcText(const SqlDialect& dialect, std::string_view column) { return Filled(dialect.utcText, column); }
+
+std::string Filled(std::string_view pattern, std::string_view column)
 {
     std::string text;
-    const std::string_view pattern = dialect.utcText;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '1') {
             text += column;

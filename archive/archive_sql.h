@@ -49,6 +49,9 @@ struct SqlDialect {
     std::string_view utcText;
     // What the archive order's index adds after the order's keys to end in the id.
     std::string_view orderIndexTail;
+    // After rows were written with their ids (a copy), what makes the next new row of table
+    // %1 take the id after the largest; empty where the database does so by itself.
+    std::string_view idsGoOn;
 };
 
 const SqlDialect& SqliteDialect();
@@ -64,6 +67,9 @@ std::string CreateTables(const SqlDialect& dialect);
 
 // The ISO 8601 text of a column of milliseconds, as the views show it.
 std::string UtcText(const SqlDialect& dialect, std::string_view column);
+
+// The pattern with %1 standing for value.
+std::string Filled(std::string_view pattern, std::string_view value);
 
 // The beacon store's statements.
 inline constexpr const char* kFindFrame = "SELECT id, frame FROM frames WHERE digest = ?1";

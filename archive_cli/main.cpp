@@ -1,7 +1,8 @@
-// qav1-archive: keeps every pass in one SQLite archive, each beacon once, and exports it
-// as qav1-decode exports a capture.
+// qav1-archive: keeps every pass in one archive (an SQLite file or a PostgreSQL database),
+// each beacon once, and exports it as qav1-decode exports a capture.
 
 #include "archive_command_line.h"
+#include "archive_copy.h"
 #include "archive_export.h"
 #include "archive_export_target.h"
 #include "archive_file.h"
@@ -268,6 +269,47 @@ int Info(const ArchiveCommand& command)
     }
 }
 
+bool SameFile(const struct stat& a, const struct stat& b);
+
+int Copy(const ArchiveCommand& command)
+{
+    // One file under two names would wait for its own lock.
+    struct stat fromFile {};
+    struct stat toFile {};
+    if (::stat(command.archive.c_str(), &fromFile) == 0 && ::stat(command.copyTo.c_str(), &toFile) == 0 &&
+        SameFile(fromFile, toFile)) {
+        PrintError(ShownArchive(command.copyTo) + ": nothing copied: it is the archive copied from");
+        return kSomeNotDone;
+    }
+    auto from = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read, LongWaitNoteFor(command.archive));
+    if (const auto* refusal = std::get_if<ArchiveRefusal>(&from)) {
+        PrintError(ShownArchive(command.archive) + ": nothing copied: " + refusal->reason);
+        return kSomeNotDone;
+    }
+    auto to = ArchiveFile::Open(command.copyTo, ArchiveFile::Use::Write, LongWaitNoteFor(command.copyTo));
+    if (const auto* refusal = std::get_if<ArchiveRefusal>(&to)) {
+        PrintError(ShownArchive(command.copyTo) + ": nothing copied: " + refusal->reason);
+        return kSomeNotDone;
+    }
+    try {
+        const auto copied = CopyArchive(*std::get<std::unique_ptr<ArchiveFile>>(from),
+                                        *std::get<std::unique_ptr<ArchiveFile>>(to));
+        if (const auto* refusal = std::get_if<std::string>(&copied)) {
+            PrintError(ShownArchive(command.copyTo) + ": nothing copied: " + *refusal);
+            return kSomeNotDone;
+        }
+        const CopiedArchive& done = std::get<CopiedArchive>(copied);
+        if (command.quiet) return kAllDone;
+        return PrintText(ShownArchive(command.archive) + " copied to " + ShownArchive(command.copyTo) + ": " +
+                         std::to_string(done.beacons) + " beacons, " + std::to_string(done.receptions) +
+                         " receptions, " + std::to_string(done.sources) + " sources, " + std::to_string(done.rows) +
+                         " rows\n");
+    } catch (const std::exception& failure) {
+        PrintError(ShownArchive(command.copyTo) + ": nothing copied: " + failure.what());
+        return kSomeNotDone;
+    }
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The archive or source, if any, that the file on descriptor fd (standard output or error)
@@ -329,6 +371,7 @@ int main(int argc, char* argv[])
     case ArchiveCommand::Action::Info: return Info(command);
     case ArchiveCommand::Action::Pull: return PullFromSatnogsDb(command);
     case ArchiveCommand::Action::Share: return ShareWithSatnogsDb(command);
+    case ArchiveCommand::Action::Copy: return Copy(command);
     }
     return kWrongUsage;
 }
