@@ -300,10 +300,12 @@ int Copy(const ArchiveCommand& command)
         }
         const CopiedArchive& done = std::get<CopiedArchive>(copied);
         if (command.quiet) return kAllDone;
+        const auto counted = [](std::uint64_t n, const std::string& one) {
+            return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+        };
         return PrintText(ShownArchive(command.archive) + " copied to " + ShownArchive(command.copyTo) + ": " +
-                         std::to_string(done.beacons) + " beacons, " + std::to_string(done.receptions) +
-                         " receptions, " + std::to_string(done.sources) + " sources, " + std::to_string(done.rows) +
-                         " rows\n");
+                         counted(done.beacons, "beacon") + ", " + counted(done.receptions, "reception") + ", " +
+                         counted(done.sources, "source") + ", " + counted(done.rows, "row") + "\n");
     } catch (const std::exception& failure) {
         PrintError(ShownArchive(command.copyTo) + ": nothing copied: " + failure.what());
         return kSomeNotDone;
