@@ -16,28 +16,24 @@ ArchiveExportResult WalkArchive(ArchiveFile& archive, const ArchiveRange& range,
 {
     ArchiveExportResult result;
     try {
-        archive.BeginRead();
+        const ArchiveTransaction transaction(archive, ArchiveTransaction::Kind::Read);
         ArchiveReader reader(archive.Db(), range);
         const std::uint64_t total = hooks.progress ? reader.Count() : 0;
         while (reader.Next()) {
-            if (!take(reader)) throw SqliteError(0, "out of memory for another record");
+            if (!take(reader)) throw DbError("out of memory for another record");
             ++result.records;
             if (hooks.progress) hooks.progress(result.records, total);
             // Often: a record read from a cold disk can take a millisecond, and the window's
             // pacer looks at the clock only every few calls.
             if ((result.records & 0xF) == 0 && hooks.keepGoing && !hooks.keepGoing()) {
-                archive.Rollback();
                 result.outcome = ArchiveExportResult::Outcome::Interrupted;
                 return result;
             }
         }
-        archive.Rollback();
     } catch (const ArchiveRefused& refused) {
-        archive.Rollback();
         result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = refused.what();
-    } catch (const SqliteError& error) {
-        archive.Rollback();
+    } catch (const DbError& error) {
         result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = error.what();
     }

@@ -1,6 +1,8 @@
 #include "archive_file.h"
 
 #include "lock_holder.h"
+#include "pg_db.h"
+#include "sqlite_db.h"
 #include "quoted_name.h"
 
 #include <sqlite3.h>
@@ -73,15 +75,32 @@ std::optional<std::string> LinkIntoMissingFolder(const std::string& path)
 
 }  // namespace
 
-ArchiveFile::ArchiveFile(std::string path, std::unique_ptr<SqliteDb> db) : path_(std::move(path)), db_(std::move(db))
+ArchiveFile::ArchiveFile(std::string path, std::unique_ptr<DbConnection> db)
+    : path_(std::move(path)), db_(std::move(db))
 {
     SetKeepWaiting({});
+}
+
+std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::OpenServer(const std::string& connection)
+{
+    try {
+        return std::unique_ptr<ArchiveFile>(new ArchiveFile(connection, std::make_unique<PgDb>(connection)));
+    } catch (const DbError& error) {
+        return ArchiveRefusal{std::string("cannot be opened: ") + error.what()};
+    }
 }
 
 std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(const std::string& path, Use use,
                                                                              LongWaitNote longWaitNote,
                                                                              std::chrono::milliseconds longWaitAfter)
 {
+    if (IsServerArchiveName(path)) {
+        auto opened = OpenServer(path);
+        if (auto* archive = std::get_if<std::unique_ptr<ArchiveFile>>(&opened)) {
+            (*archive)->SetLongWaitNote(std::move(longWaitNote), longWaitAfter);
+        }
+        return opened;
+    }
     struct stat file {};
     bool missing = false;
     if (::stat(path.c_str(), &file) != 0) {
@@ -133,24 +152,37 @@ std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> ArchiveFile::Open(con
     }
 }
 
+bool ArchiveFile::WaitTurn(int attempts)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) {
+        waitBegan_ = now;
+        waitNoted_ = false;
+    }
+    if (longWaitNote_ && !waitNoted_ && now - waitBegan_ >= longWaitAfter_) {
+        waitNoted_ = true;
+        longWaitNote_(OnServer() ? std::string("another writer") : LockHolder(path_));
+    }
+    // A few short waits first, for the common short lock; then a tenth of a second.
+    const auto pause = std::chrono::milliseconds(std::min(100, 1 + attempts * 5));
+    std::this_thread::sleep_for(pause);
+    return !keepWaiting_ || keepWaiting_();
+}
+
 void ArchiveFile::SetKeepWaiting(std::function<bool()> keepWaiting)
 {
     keepWaiting_ = std::move(keepWaiting);
-    db_->SetBusyWait([this](int attempts) {
-        const auto now = std::chrono::steady_clock::now();
-        if (attempts == 0) {
-            waitBegan_ = now;
-            waitNoted_ = false;
-        }
-        if (longWaitNote_ && !waitNoted_ && now - waitBegan_ >= longWaitAfter_) {
-            waitNoted_ = true;
-            longWaitNote_(LockHolder(path_));
-        }
-        // A few short waits first, for the common short lock; then a tenth of a second.
-        const auto pause = std::chrono::milliseconds(std::min(100, 1 + attempts * 5));
-        std::this_thread::sleep_for(pause);
-        return !keepWaiting_ || keepWaiting_();
-    });
+    if (auto* file = dynamic_cast<SqliteDb*>(db_.get())) {
+        file->SetBusyWait([this](int attempts) { return WaitTurn(attempts); });
+    }
+}
+
+void ArchiveFile::TakeServerTurn()
+{
+    const std::string tryTurn = "SELECT pg_try_advisory_xact_lock(" + std::to_string(kArchiveApplicationId) + ")";
+    for (int attempts = 0; db_->QueryInt(tryTurn) == 0; ++attempts) {
+        if (!WaitTurn(attempts)) throw PgError("PostgreSQL: another writer holds the archive; nothing was written", "");
+    }
 }
 
 void ArchiveFile::SetLongWaitNote(LongWaitNote note, std::chrono::milliseconds after)
@@ -161,9 +193,11 @@ void ArchiveFile::SetLongWaitNote(LongWaitNote note, std::chrono::milliseconds a
 
 void ArchiveFile::ApplyImportSettingsUnlessLocked()
 {
+    auto* file = dynamic_cast<SqliteDb*>(db_.get());
+    if (file == nullptr) return;
     // Not waited for here: the caller may not yet be ready to wait (a window that answers
     // its events meanwhile sets SetKeepWaiting after opening).
-    db_->SetBusyWait({});
+    file->SetBusyWait({});
     try {
         db_->Execute(kImportSettings);
         settingsPending_ = false;
@@ -183,9 +217,10 @@ void ArchiveFile::BeginWrite()
         db_->Execute(kImportSettings);
         settingsPending_ = false;
     }
-    db_->Execute("BEGIN IMMEDIATE");
+    db_->Execute(OnServer() ? "BEGIN" : "BEGIN IMMEDIATE");
     inTransaction_ = true;
     try {
+        if (OnServer()) TakeServerTurn();
         const SchemaVerdict verdict = JudgeSchema(*db_);
         switch (verdict.kind) {
         case SchemaVerdict::Kind::Empty: CreateSchema(*db_); break;
@@ -204,12 +239,13 @@ void ArchiveFile::BeginWrite()
 
 void ArchiveFile::RefuseIfDamaged()
 {
-    // Once for each opening: this connection's own writes do not damage the file.
-    if (checked_) return;
+    // Once for each opening: this connection's own writes do not damage the file. A server
+    // keeps its own pages whole.
+    if (checked_ || OnServer()) return;
     // A damaged page that the import would not even read is still never written around;
     // the check reads every page once, which is cheap beside the import itself.
     try {
-        SqliteStatement check = db_->Prepare("PRAGMA quick_check");
+        DbStatement check = db_->Prepare("PRAGMA quick_check");
         while (check.Step()) {
             const std::string finding = check.Text(0);
             if (finding == "ok") break;
@@ -226,12 +262,15 @@ void ArchiveFile::RefuseIfDamaged()
 
 void ArchiveFile::BeginRead()
 {
-    db_->Execute("BEGIN");
+    // A snapshot: what other writers commit meanwhile is not seen.
+    db_->Execute(OnServer() ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY" : "BEGIN");
     inTransaction_ = true;
     try {
         const SchemaVerdict verdict = JudgeSchema(*db_);
         switch (verdict.kind) {
-        case SchemaVerdict::Kind::Empty: throw ArchiveRefused("an SQLite database without tables, not an archive");
+        case SchemaVerdict::Kind::Empty:
+            throw ArchiveRefused(OnServer() ? "a PostgreSQL database without tables, not an archive"
+                                            : "an SQLite database without tables, not an archive");
         case SchemaVerdict::Kind::Older: break;
         case SchemaVerdict::Kind::Current: return;
         case SchemaVerdict::Kind::Refused: throw ArchiveRefused(verdict.reason);
@@ -246,7 +285,7 @@ void ArchiveFile::BeginRead()
     try {
         BeginWrite();
         Commit();
-    } catch (const SqliteError& error) {
+    } catch (const DbError& error) {
         Rollback();
         throw ArchiveRefused("an archive of an older schema, which could not be brought up to date: " +
                              std::string(error.what()));
@@ -266,8 +305,9 @@ void ArchiveFile::Rollback() noexcept
     inTransaction_ = false;
     try {
         db_->Execute("ROLLBACK");
-    } catch (const SqliteError&) {
-        // SQLite rolls back by itself after some errors; nothing is left to undo then.
+    } catch (const DbError&) {
+        // SQLite rolls back by itself after some errors; nothing is left to undo then. A
+        // server whose connection is lost has rolled back.
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive_schema.h"
-#include "sqlite_db.h"
+#include "db_connection.h"
 
 #include <chrono>
 #include <functional>
@@ -25,10 +25,13 @@ public:
     explicit ArchiveRefused(const std::string& reason) : std::runtime_error(reason) {}
 };
 
-// One archive file: an SQLite database marked with the archive's application id and schema
-// version. It is written only by SQLite, in place and under its transactions, never
-// replaced by a rename. A file that is not an archive of ours is never written: before
-// anything is written, the write transaction reads its marks and the shape of its tables.
+// One archive: an SQLite database file, or a PostgreSQL database named by a connection
+// (IsServerArchiveName), marked with the archive's application id and schema version. A
+// file is written only by SQLite, in place and under its transactions, never replaced by a
+// rename. A database that is not an archive of ours is never written: before anything is
+// written, the write transaction reads its marks and the shape of its tables. Writers take
+// turns, one transaction at a time: SQLite's write lock, or on PostgreSQL a transaction's
+// advisory lock of the archive's id, which every writer takes before it reads.
 class ArchiveFile {
 public:
     enum class Use {
@@ -47,7 +50,8 @@ public:
                                                                            LongWaitNote longWaitNote = {},
                                                                            std::chrono::milliseconds longWaitAfter = kLongWait);
 
-    SqliteDb& Db() { return *db_; }
+    DbConnection& Db() { return *db_; }
+    bool OnServer() const { return db_->Type() == DbConnection::Kind::Postgres; }
     const std::string& Path() const { return path_; }
 
     // While another program holds the lock a transaction needs, the connection waits
@@ -74,7 +78,12 @@ public:
     void Rollback() noexcept;
 
 private:
-    ArchiveFile(std::string path, std::unique_ptr<SqliteDb> db);
+    ArchiveFile(std::string path, std::unique_ptr<DbConnection> db);
+    static std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal> OpenServer(const std::string& connection);
+    // One wait for another writer's turn: false to give up.
+    bool WaitTurn(int attempts);
+    // PostgreSQL: waits, inside the transaction begun, until no other writer has the turn.
+    void TakeServerTurn();
     // Throws ArchiveRefused when SQLite's quick check finds the file damaged.
     void RefuseIfDamaged();
     // The import's settings, now, or at the first write while another program holds the
@@ -82,7 +91,7 @@ private:
     void ApplyImportSettingsUnlessLocked();
 
     std::string path_;
-    std::unique_ptr<SqliteDb> db_;
+    std::unique_ptr<DbConnection> db_;
     std::function<bool()> keepWaiting_;
     LongWaitNote longWaitNote_;
     std::chrono::milliseconds longWaitAfter_ = kLongWait;
@@ -91,6 +100,29 @@ private:
     bool inTransaction_ = false;
     bool checked_ = false;
     bool settingsPending_ = false;
+};
+
+// Holds a transaction of an archive: rolled back when the scope is left before Commit,
+// by an exception or a return.
+class ArchiveTransaction {
+public:
+    enum class Kind { Read, Write };
+    ArchiveTransaction(ArchiveFile& archive, Kind kind) : archive_(archive)
+    {
+        if (kind == Kind::Write) {
+            archive_.BeginWrite();
+        } else {
+            archive_.BeginRead();
+        }
+    }
+    ~ArchiveTransaction() { archive_.Rollback(); }
+    ArchiveTransaction(const ArchiveTransaction&) = delete;
+    ArchiveTransaction& operator=(const ArchiveTransaction&) = delete;
+
+    void Commit() { archive_.Commit(); }
+
+private:
+    ArchiveFile& archive_;
 };
 
 }  // namespace qav1

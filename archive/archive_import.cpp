@@ -10,6 +10,8 @@
 #include "raw_frame_decoder.h"
 #include "user_message.h"
 
+#include "sqlite_db.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -203,17 +205,19 @@ void ImportDataFile(const std::string& path, const std::vector<std::uint8_t>& by
     if (const TelemetryRecord* record = decoder.Decode(bytes)) Count(report, store.Add(decoder.Frame(), *record, received));
 }
 
-bool ArchiveItselfIsBroken(int code)
+bool ArchiveItselfIsBroken(const DbError& error)
 {
-    const int primary = code & 0xFF;
+    const auto* sqlite = dynamic_cast<const SqliteError*>(&error);
+    if (sqlite == nullptr) return false;
+    const int primary = sqlite->Code() & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-// A failure of SQLite's: a damaged archive is refused as not usable; anything else (a full
-// disk, a failed write) is a failed import.
-void ReportArchiveError(ImportReport& report, const SqliteError& error)
+// A failure of the database's: a damaged archive file is refused as not usable; anything
+// else (a full disk, a failed write, a lost server) is a failed import.
+void ReportArchiveError(ImportReport& report, const DbError& error)
 {
-    if (ArchiveItselfIsBroken(error.Code())) {
+    if (ArchiveItselfIsBroken(error)) {
         report.outcome = ImportReport::Outcome::ArchiveRefused;
         report.reason = std::string("damaged: ") + error.what();
     } else {
@@ -255,13 +259,14 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         return report;
     }
 
+    std::optional<ArchiveTransaction> transaction;
     try {
-        archive.BeginWrite();
+        transaction.emplace(archive, ArchiveTransaction::Kind::Write);
     } catch (const ArchiveRefused& refused) {
         report.outcome = ImportReport::Outcome::ArchiveRefused;
         report.reason = refused.what();
         return report;
-    } catch (const SqliteError& error) {
+    } catch (const DbError& error) {
         ReportArchiveError(report, error);
         return report;
     }
@@ -279,18 +284,15 @@ ImportReport ImportSource(ArchiveFile& archive, const std::string& sourcePath, c
         }
         if (store.TakeForEarlierImport()) report.newReceptions = 0;
         if (hooks.keepGoing && !hooks.keepGoing()) {
-            archive.Rollback();
             report.outcome = ImportReport::Outcome::Interrupted;
             report.reason = "interrupted";
             return report;
         }
-        archive.Commit();
+        transaction->Commit();
     } catch (const SourceUnreadable& unreadable) {
-        archive.Rollback();
         report.outcome = ImportReport::Outcome::SourceNotRead;
         report.reason = unreadable.reason;
-    } catch (const SqliteError& error) {
-        archive.Rollback();
+    } catch (const DbError& error) {
         ReportArchiveError(report, error);
     }
     return report;

@@ -33,17 +33,17 @@ std::string FromClause(const ArchiveRange& range)
 
 }  // namespace
 
-ArchiveReader::ArchiveReader(SqliteDb& db, const ArchiveRange& range)
+ArchiveReader::ArchiveReader(DbConnection& db, const ArchiveRange& range)
     : db_(db),
       from_(FromClause(range)),
-      records_(db.Prepare(sql::kRecordColumns + from_ + " ORDER BY " + kArchiveOrder)),
+      records_(db.PrepareWalk(sql::kRecordColumns + from_ + " ORDER BY " + kArchiveOrder)),
       range_(range)
 {
 }
 
 namespace {
 
-void BindRange(SqliteStatement& statement, const ArchiveRange& range)
+void BindRange(DbStatement& statement, const ArchiveRange& range)
 {
     if (range.resetCount) statement.BindInt(kReset, *range.resetCount);
     if (range.satelliteFrom) statement.BindInt(kSatelliteFrom, *range.satelliteFrom);
@@ -56,8 +56,9 @@ void BindRange(SqliteStatement& statement, const ArchiveRange& range)
         constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
         const std::uint64_t first = std::clamp<std::uint64_t>(range.firstRecord.value_or(1), 1, kMost);
         const std::uint64_t last = std::min(range.lastRecord.value_or(kMost), kMost);
-        // LIMIT -1 is no limit; an empty range has none either way.
-        const std::int64_t limit = !range.lastRecord ? -1
+        // The largest LIMIT is no limit in either database (SQLite's -1 is an error to
+        // PostgreSQL); an empty range has none either way.
+        const std::int64_t limit = !range.lastRecord ? static_cast<std::int64_t>(kMost)
                                    : last < first    ? 0
                                                      : static_cast<std::int64_t>(last - first + 1);
         statement.BindInt(kLimit, limit);
@@ -69,7 +70,7 @@ void BindRange(SqliteStatement& statement, const ArchiveRange& range)
 
 std::uint64_t ArchiveReader::Count()
 {
-    SqliteStatement count = db_.Prepare("SELECT count(*)" + from_);
+    DbStatement count = db_.Prepare("SELECT count(*)" + from_);
     BindRange(count, range_);
     return count.Step() ? static_cast<std::uint64_t>(count.Int(0)) : 0;
 }

@@ -4,7 +4,7 @@
 #include "beacon_store.h"
 #include "frame_buffer.h"
 #include "record_model.h"
-#include "sqlite_db.h"
+#include "db_connection.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +30,7 @@ struct ArchiveRange {
 // Walks the records of a range in archive order, inside the caller's read transaction.
 class ArchiveReader {
 public:
-    ArchiveReader(SqliteDb& db, const ArchiveRange& range);
+    ArchiveReader(DbConnection& db, const ArchiveRange& range);
 
     // The number of records in the range.
     std::uint64_t Count();
@@ -46,9 +46,9 @@ public:
     std::optional<std::uint64_t> FirstReceivedMs() const;
 
 private:
-    SqliteDb& db_;
+    DbConnection& db_;
     std::string from_;   // the query's FROM and WHERE
-    SqliteStatement records_;
+    DbStatement records_;
     const ArchiveRange range_;
     bool started_ = false;
 };

@@ -5,10 +5,12 @@
 #include "entry_catalogue.h"
 #include "entry_keys.h"
 #include "record_model.h"
+#include "sqlite_db.h"
 
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -34,12 +36,9 @@ std::vector<EntryColumn> MakeEntryColumns()
     return columns;
 }
 
-struct TableShape {
-    std::string_view name;
-    std::vector<std::string> columns;
-};
+}  // namespace
 
-std::vector<TableShape> RequiredTables()
+std::vector<TableShape> ArchiveTables()
 {
     std::vector<std::string> recordColumns{"id", "first_received"};
     for (const EntryColumn& column : EntryColumns()) recordColumns.push_back(column.name);
@@ -55,9 +54,50 @@ std::vector<TableShape> RequiredTables()
     };
 }
 
+namespace {
+
 // Each step turns an archive of schema v into one of schema v + 1; steps[v - 1] starts at
 // v.
 const std::array<std::function<void(SqliteDb&)>, kArchiveSchemaVersion - 1> kMigrationSteps{UpgradeSchema1To2};
+
+// PostgreSQL: the tables of the schema the connection works in (its search_path's first).
+constexpr const char* kPgTablesInSchema =
+    "SELECT count(*) FROM pg_catalog.pg_class JOIN pg_catalog.pg_namespace ON pg_namespace.oid = relnamespace"
+    " WHERE nspname = current_schema() AND relkind IN ('r', 'v', 'm', 'p', 'f')";
+constexpr const char* kPgHasMarks =
+    "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+    " AND table_name = 'archive_marks'";
+constexpr const char* kPgColumns = "SELECT column_name::text FROM information_schema.columns"
+                                   " WHERE table_schema = current_schema() AND table_name = ?1";
+
+// A PostgreSQL database's marks, as an SQLite file's are judged: none where the schema is
+// empty; another program's where it holds tables but no marks.
+std::optional<SchemaVerdict> JudgePgMarks(DbConnection& db, std::int64_t& applicationId, std::int64_t& version)
+{
+    SchemaVerdict verdict;
+    if (db.QueryInt(kPgTablesInSchema) == 0) {
+        verdict.kind = SchemaVerdict::Kind::Empty;
+        return verdict;
+    }
+    if (db.QueryInt(kPgHasMarks) == 0) {
+        verdict.reason = "a PostgreSQL database of another program (its schema holds tables), not an archive";
+        return verdict;
+    }
+    DbStatement marks = db.Prepare("SELECT application_id, user_version FROM archive_marks");
+    if (!marks.Step()) {
+        verdict.reason = "damaged: it is marked as an archive but has no schema version";
+        return verdict;
+    }
+    applicationId = marks.Int(0);
+    version = marks.Int(1);
+    marks.Reset();
+    if (applicationId == kArchiveApplicationId && version > 0 && version < kArchiveSchemaVersion) {
+        verdict.reason = "an archive of schema " + std::to_string(version) +
+                         " on PostgreSQL, which no program writes: copy it anew from its SQLite archive";
+        return verdict;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -69,11 +109,21 @@ std::span<const EntryColumn> EntryColumns()
 
 std::string SqlName(const std::string& name) { return '"' + name + '"'; }
 
-SchemaVerdict JudgeSchema(SqliteDb& db)
+SchemaVerdict JudgeSchema(DbConnection& db)
 {
-    const std::int64_t applicationId = db.QueryInt("PRAGMA application_id");
-    const std::int64_t version = db.QueryInt("PRAGMA user_version");
-    const std::int64_t objects = db.QueryInt("SELECT count(*) FROM sqlite_master");
+    const bool server = db.Type() == DbConnection::Kind::Postgres;
+    std::int64_t applicationId = 0;
+    std::int64_t version = 0;
+    std::int64_t objects = 0;
+    if (server) {
+        if (std::optional<SchemaVerdict> judged = JudgePgMarks(db, applicationId, version)) return *judged;
+        objects = 1;
+    } else {
+        applicationId = db.QueryInt("PRAGMA application_id");
+        version = db.QueryInt("PRAGMA user_version");
+        objects = db.QueryInt("SELECT count(*) FROM sqlite_master");
+    }
+    const std::string kind = server ? "a PostgreSQL database" : "an SQLite database";
     SchemaVerdict verdict;
     verdict.version = static_cast<int>(version);
     if (applicationId == 0 && version == 0 && objects == 0) {
@@ -89,11 +139,11 @@ SchemaVerdict JudgeSchema(SqliteDb& db)
     }
     if (applicationId != kArchiveApplicationId) {
         if (applicationId == 0) {
-            verdict.reason = "an SQLite database of another program, not an archive";
+            verdict.reason = kind + " of another program, not an archive";
         } else {
             char id[16];
             std::snprintf(id, sizeof id, "0x%08x", static_cast<unsigned>(applicationId));
-            verdict.reason = std::string("an SQLite database of another program (application id ") + id +
+            verdict.reason = kind + " of another program (application id " + id +
                              "), not an archive";
         }
         return verdict;
@@ -111,8 +161,8 @@ SchemaVerdict JudgeSchema(SqliteDb& db)
         verdict.kind = SchemaVerdict::Kind::Older;
         return verdict;
     }
-    for (const TableShape& table : RequiredTables()) {
-        SqliteStatement info = db.Prepare("SELECT name FROM pragma_table_info(?1)");
+    for (const TableShape& table : ArchiveTables()) {
+        DbStatement info = db.Prepare(server ? kPgColumns : "SELECT name FROM pragma_table_info(?1)");
         info.BindText(1, table.name);
         std::set<std::string> present;
         while (info.Step()) present.insert(info.Text(0));
@@ -131,16 +181,26 @@ SchemaVerdict JudgeSchema(SqliteDb& db)
     return verdict;
 }
 
-void CreateSchema(SqliteDb& db)
+void CreateSchema(DbConnection& db)
 {
-    db.Execute(sql::CreateTables(SqliteDialect()) + "PRAGMA application_id = " + std::to_string(kArchiveApplicationId) +
-               ";\n" + "PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion) + ";\n");
+    const std::string id = std::to_string(kArchiveApplicationId);
+    const std::string version = std::to_string(kArchiveSchemaVersion);
+    if (db.Type() == DbConnection::Kind::Postgres) {
+        db.Execute(sql::CreateTables(db.Dialect()) +
+                   "CREATE TABLE archive_marks (application_id BIGINT NOT NULL, user_version BIGINT NOT NULL);\n"
+                   "INSERT INTO archive_marks VALUES (" + id + ", " + version + ");\n");
+        return;
+    }
+    db.Execute(sql::CreateTables(db.Dialect()) + "PRAGMA application_id = " + id + ";\n" +
+               "PRAGMA user_version = " + version + ";\n");
 }
 
-void MigrateSchema(SqliteDb& db, int fromVersion)
+void MigrateSchema(DbConnection& db, int fromVersion)
 {
+    // Only SQLite archives were ever written in an older schema.
+    auto& file = dynamic_cast<SqliteDb&>(db);
     for (int version = fromVersion; version < kArchiveSchemaVersion; ++version) {
-        kMigrationSteps[static_cast<std::size_t>(version - 1)](db);
+        kMigrationSteps[static_cast<std::size_t>(version - 1)](file);
     }
     db.Execute("PRAGMA user_version = " + std::to_string(kArchiveSchemaVersion));
 }

@@ -3,7 +3,7 @@
 // The archive's marks, the columns of its entries, its order, and the judgement of a
 // database before it is written. The tables themselves are in archive_sql.h.
 
-#include "sqlite_db.h"
+#include "db_connection.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,8 @@
 
 namespace qav1 {
 
-// PRAGMA application_id of every archive: "QAV1" in ASCII.
+// PRAGMA application_id of every archive: "QAV1" in ASCII. On PostgreSQL, where a database
+// has no such marks, the table archive_marks holds both.
 inline constexpr std::int32_t kArchiveApplicationId = 0x51415631;
 
 // PRAGMA user_version: the schema this program writes. An archive of an older schema is
@@ -42,6 +43,15 @@ std::string SqlName(const std::string& name);
 inline constexpr const char* kArchiveOrderKeys = "resetcount, fcpu_rtc_time, (first_received IS NULL), first_received";
 inline constexpr const char* kArchiveOrder = "resetcount, fcpu_rtc_time, (first_received IS NULL), first_received, id";
 
+// A table of the archive and its columns.
+struct TableShape {
+    std::string_view name;
+    std::vector<std::string> columns;
+};
+
+// Every table of the archive with its columns, a table before those that refer to it.
+std::vector<TableShape> ArchiveTables();
+
 // What an existing database is, judged by reading it only.
 struct SchemaVerdict {
     enum class Kind {
@@ -56,13 +66,13 @@ struct SchemaVerdict {
 };
 
 // Reads the database's marks and table shapes, inside a transaction of the caller's.
-SchemaVerdict JudgeSchema(SqliteDb& db);
+SchemaVerdict JudgeSchema(DbConnection& db);
 
 // Creates the tables, indexes and marks in an empty database, inside a write transaction.
-void CreateSchema(SqliteDb& db);
+void CreateSchema(DbConnection& db);
 
 // Brings an archive of schema fromVersion up to kArchiveSchemaVersion, inside a write
 // transaction.
-void MigrateSchema(SqliteDb& db, int fromVersion);
+void MigrateSchema(DbConnection& db, int fromVersion);
 
 }  // namespace qav1

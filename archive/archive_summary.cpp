@@ -12,13 +12,13 @@ namespace {
 
 std::string TimeText(std::int64_t ms) { return ReceptionTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(ms, 0))); }
 
-std::optional<std::string> OptionalTimeText(const SqliteStatement& statement, int column)
+std::optional<std::string> OptionalTimeText(const DbStatement& statement, int column)
 {
     if (statement.IsNull(column)) return std::nullopt;
     return TimeText(statement.Int(column));
 }
 
-void ReadSources(SqliteDb& db, ArchiveSummary& summary)
+void ReadSources(DbConnection& db, ArchiveSummary& summary)
 {
     // Receptions are counted in one pass over their table, not once per source.
     struct Counts {
@@ -26,13 +26,13 @@ void ReadSources(SqliteDb& db, ArchiveSummary& summary)
         std::uint64_t beacons = 0;
     };
     std::map<std::int64_t, Counts> counts;
-    SqliteStatement perSource = db.Prepare(sql::kReceptionsPerSource);
+    DbStatement perSource = db.Prepare(sql::kReceptionsPerSource);
     while (perSource.Step()) {
         counts[perSource.Int(0)] = {static_cast<std::uint64_t>(perSource.Int(1)),
                                     static_cast<std::uint64_t>(perSource.Int(2))};
     }
     std::map<std::int64_t, std::size_t> index;
-    SqliteStatement sources = db.Prepare(sql::kSourcesInOrder);
+    DbStatement sources = db.Prepare(sql::kSourcesInOrder);
     while (sources.Step()) {
         const std::int64_t id = sources.Int(0);
         const auto known = index.find(id);
@@ -52,9 +52,9 @@ void ReadSources(SqliteDb& db, ArchiveSummary& summary)
     }
 }
 
-void ReadStations(SqliteDb& db, ArchiveSummary& summary)
+void ReadStations(DbConnection& db, ArchiveSummary& summary)
 {
-    SqliteStatement stations = db.Prepare(sql::kReceptionsPerStation);
+    DbStatement stations = db.Prepare(sql::kReceptionsPerStation);
     while (stations.Step()) {
         summary.stations.push_back(ArchiveSummary::Station{.name = stations.OptionalText(0),
                                                            .receptions = static_cast<std::uint64_t>(stations.Int(1)),
@@ -62,9 +62,9 @@ void ReadStations(SqliteDb& db, ArchiveSummary& summary)
     }
 }
 
-void ReadResets(SqliteDb& db, ArchiveSummary& summary)
+void ReadResets(DbConnection& db, ArchiveSummary& summary)
 {
-    SqliteStatement resets = db.Prepare(sql::kResets);
+    DbStatement resets = db.Prepare(sql::kResets);
     while (resets.Step()) {
         summary.resets.push_back(ArchiveSummary::Reset{.resetCount = resets.Int(0),
                                                        .beacons = static_cast<std::uint64_t>(resets.Int(1)),
@@ -74,7 +74,7 @@ void ReadResets(SqliteDb& db, ArchiveSummary& summary)
                                                        .lastReceived = OptionalTimeText(resets, 5),
                                                        .gaps = {}});
     }
-    SqliteStatement gaps = db.Prepare(sql::kGaps);
+    DbStatement gaps = db.Prepare(sql::kGaps);
     gaps.BindInt(1, kGapSeconds);
     auto reset = summary.resets.begin();
     while (gaps.Step()) {
@@ -89,19 +89,13 @@ void ReadResets(SqliteDb& db, ArchiveSummary& summary)
 ArchiveSummary ReadArchiveSummary(ArchiveFile& archive)
 {
     ArchiveSummary summary;
-    archive.BeginRead();
-    try {
-        SqliteDb& db = archive.Db();
-        summary.beacons = static_cast<std::uint64_t>(db.QueryInt(sql::kCountRecords));
-        summary.receptions = static_cast<std::uint64_t>(db.QueryInt(sql::kCountReceptions));
-        ReadSources(db, summary);
-        ReadStations(db, summary);
-        ReadResets(db, summary);
-    } catch (...) {
-        archive.Rollback();
-        throw;
-    }
-    archive.Rollback();
+    const ArchiveTransaction transaction(archive, ArchiveTransaction::Kind::Read);
+    DbConnection& db = archive.Db();
+    summary.beacons = static_cast<std::uint64_t>(db.QueryInt(sql::kCountRecords));
+    summary.receptions = static_cast<std::uint64_t>(db.QueryInt(sql::kCountReceptions));
+    ReadSources(db, summary);
+    ReadStations(db, summary);
+    ReadResets(db, summary);
     return summary;
 }
 

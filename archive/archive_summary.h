@@ -48,7 +48,7 @@ struct ArchiveSummary {
     std::vector<Reset> resets;    // by reset count
 };
 
-// Reads the summary in one read transaction; throws ArchiveRefused or SqliteError.
+// Reads the summary in one read transaction; throws ArchiveRefused or DbError.
 ArchiveSummary ReadArchiveSummary(ArchiveFile& archive);
 
 }  // namespace qav1

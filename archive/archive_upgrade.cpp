@@ -22,8 +22,8 @@ std::string MillisecondsOf(const std::string& column)
 
 void CopyFrames(SqliteDb& db)
 {
-    SqliteStatement read = db.Prepare("SELECT id, frame FROM old_records ORDER BY id");
-    SqliteStatement write = db.Prepare("INSERT INTO frames(id, digest, frame) VALUES (?1, ?2, ?3)");
+    DbStatement read = db.Prepare("SELECT id, frame FROM old_records ORDER BY id");
+    DbStatement write = db.Prepare("INSERT INTO frames(id, digest, frame) VALUES (?1, ?2, ?3)");
     while (read.Step()) {
         write.BindInt(1, read.Int(0));
         write.BindInt(2, FrameDigest(read.Blob(1)));

@@ -18,18 +18,18 @@ std::int64_t NowMs()
 }
 
 // The source's id: the one of the same content if there is one, else a new one.
-std::int64_t NoteSource(SqliteDb& db, const SourceIdentity& source, std::int64_t now, bool& isNew)
+std::int64_t NoteSource(DbConnection& db, const SourceIdentity& source, std::int64_t now, bool& isNew)
 {
-    SqliteStatement find = db.Prepare(sql::kFindSource);
+    DbStatement find = db.Prepare(sql::kFindSource);
     find.BindBlob(1, source.sha256);
     isNew = false;
     if (find.Step()) return find.Int(0);
     isNew = true;
-    SqliteStatement insert = db.Prepare(sql::kInsertSource);
+    DbStatement insert = db.Prepare(sql::kInsertSource);
     insert.BindBlob(1, source.sha256);
     insert.BindText(2, SourceKindName(source.kind));
     insert.BindInt(3, now);
-    insert.Step();
+    if (!insert.Step()) throw DbError("a new source was given no id");
     return insert.Int(0);
 }
 
@@ -41,7 +41,7 @@ std::optional<std::int64_t> StoredTime(std::uint64_t msSince1970)
     return static_cast<std::int64_t>(msSince1970);
 }
 
-BeaconStore::BeaconStore(SqliteDb& db, const SourceIdentity& source, std::optional<std::string> station)
+BeaconStore::BeaconStore(DbConnection& db, const SourceIdentity& source, std::optional<std::string> station)
     : db_(db),
       station_(std::move(station)),
       source_(source),
@@ -53,7 +53,7 @@ BeaconStore::BeaconStore(SqliteDb& db, const SourceIdentity& source, std::option
 {
     const std::int64_t now = NowMs();
     sourceId_ = NoteSource(db, source, now, newSource_);
-    SqliteStatement noteName = db.Prepare(sql::kNoteSourceName);
+    DbStatement noteName = db.Prepare(sql::kNoteSourceName);
     noteName.BindInt(1, sourceId_);
     noteName.BindText(2, source.name);
     noteName.BindText(3, source.path);
@@ -81,7 +81,7 @@ std::int64_t BeaconStore::InsertRecord(BeaconFrame frame, std::int64_t digest, c
 {
     insertFrame_.BindInt(1, digest);
     insertFrame_.BindBlob(2, frame);
-    insertFrame_.Step();
+    if (!insertFrame_.Step()) throw DbError("a new frame was given no id");
     const std::int64_t id = insertFrame_.Int(0);
     insertFrame_.Reset();
     insertRecord_.BindInt(1, id);
@@ -139,10 +139,11 @@ BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, s
     } else {
         insertReception_.BindNull(4);
     }
-    insertReception_.Run();
-    added.newReception = db_.Changes() > 0;
+    // A row comes back for a new reception only.
+    added.newReception = insertReception_.Step();
+    if (added.newReception) added.reception = insertReception_.Int(0);
+    insertReception_.Reset();
     added.record = *id;
-    if (added.newReception) added.reception = db_.LastInsertedRow();
     // Only a reception that is new can be earlier than the record's first one.
     if (found && added.newReception && received) {
         setFirstReceived_.BindInt(1, *id);
@@ -155,12 +156,12 @@ BeaconAdded BeaconStore::Add(BeaconFrame frame, const TelemetryRecord& record, s
 bool BeaconStore::TakeForEarlierImport()
 {
     if (!newSource_) return false;
-    SqliteStatement candidates = db_.Prepare(sql::kEarlierImportsOfName);
+    DbStatement candidates = db_.Prepare(sql::kEarlierImportsOfName);
     candidates.BindText(1, source_.name);
     candidates.BindText(2, SourceKindName(source_.kind));
     std::optional<std::int64_t> earlier;
     while (!earlier && candidates.Step()) {
-        SqliteStatement compare = db_.Prepare(sql::kCompareReceptions);
+        DbStatement compare = db_.Prepare(sql::kCompareReceptions);
         compare.BindInt(1, sourceId_);
         compare.BindInt(2, candidates.Int(0));
         if (compare.Step() && compare.Int(0) == compare.Int(1) && compare.Int(0) == compare.Int(2)) {
@@ -169,12 +170,12 @@ bool BeaconStore::TakeForEarlierImport()
     }
     if (!earlier) return false;
     for (const char* statement : {sql::kDropReceptionsOfSource, sql::kMoveSourceNames, sql::kDropSource}) {
-        SqliteStatement step = db_.Prepare(statement);
+        DbStatement step = db_.Prepare(statement);
         step.BindInt(1, sourceId_);
         if (statement == sql::kMoveSourceNames) step.BindInt(2, *earlier);
         step.Run();
     }
-    SqliteStatement setContent = db_.Prepare(sql::kSetSourceContent);
+    DbStatement setContent = db_.Prepare(sql::kSetSourceContent);
     setContent.BindInt(1, *earlier);
     setContent.BindBlob(2, source_.sha256);
     setContent.Run();

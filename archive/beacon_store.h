@@ -4,7 +4,7 @@
 #include "content_digest.h"
 #include "frame_buffer.h"
 #include "record_model.h"
-#include "sqlite_db.h"
+#include "db_connection.h"
 
 #include <array>
 #include <cstdint>
@@ -42,7 +42,7 @@ class BeaconStore {
 public:
     // Notes the source (once for its content; its name and path once each) and the station
     // that heard its beacons, if known.
-    BeaconStore(SqliteDb& db, const SourceIdentity& source, std::optional<std::string> station);
+    BeaconStore(DbConnection& db, const SourceIdentity& source, std::optional<std::string> station);
     // The statements hold the source's id and station where they stand.
     BeaconStore(const BeaconStore&) = delete;
     BeaconStore& operator=(const BeaconStore&) = delete;
@@ -71,16 +71,16 @@ private:
     std::int64_t InsertRecord(BeaconFrame frame, std::int64_t digest, const TelemetryRecord& record,
                               std::optional<std::int64_t> received);
 
-    SqliteDb& db_;
+    DbConnection& db_;
     std::optional<std::string> station_;
     std::int64_t sourceId_ = 0;
     bool newSource_ = false;
     SourceIdentity source_;
-    SqliteStatement findFrame_;
-    SqliteStatement insertFrame_;
-    SqliteStatement insertRecord_;
-    SqliteStatement insertReception_;
-    SqliteStatement setFirstReceived_;
+    DbStatement findFrame_;
+    DbStatement insertFrame_;
+    DbStatement insertRecord_;
+    DbStatement insertReception_;
+    DbStatement setFirstReceived_;
 };
 
 // Milliseconds since 1970 as the archive stores a reception time: nothing for a time after

@@ -21,23 +21,18 @@ std::int64_t NowMs() { return static_cast<std::int64_t>(std::time(nullptr)) * 10
 template <typename Work>
 auto InWriteTransaction(ArchiveFile& archive, Work work)
 {
-    archive.BeginWrite();
-    try {
-        if constexpr (std::is_void_v<decltype(work())>) {
-            work();
-            archive.Commit();
-        } else {
-            auto result = work();
-            archive.Commit();
-            return result;
-        }
-    } catch (...) {
-        archive.Rollback();
-        throw;
+    ArchiveTransaction transaction(archive, ArchiveTransaction::Kind::Write);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        transaction.Commit();
+    } else {
+        auto result = work();
+        transaction.Commit();
+        return result;
     }
 }
 
-void BindOptionalInt(SqliteStatement& statement, int parameter, std::optional<std::int64_t> value)
+void BindOptionalInt(DbStatement& statement, int parameter, std::optional<std::int64_t> value)
 {
     if (value) {
         statement.BindInt(parameter, *value);
@@ -47,7 +42,7 @@ void BindOptionalInt(SqliteStatement& statement, int parameter, std::optional<st
 }
 
 // The record of the frame, if the archive has it.
-std::optional<std::int64_t> RecordOf(SqliteStatement& findFrame, BeaconFrame frame)
+std::optional<std::int64_t> RecordOf(DbStatement& findFrame, BeaconFrame frame)
 {
     findFrame.BindInt(1, FrameDigest(frame));
     std::optional<std::int64_t> found;
@@ -59,7 +54,7 @@ std::optional<std::int64_t> RecordOf(SqliteStatement& findFrame, BeaconFrame fra
 }
 
 // The page pulled before that carried this reception already, if one did.
-std::optional<std::int64_t> PulledBefore(SqliteStatement& pulledBefore, std::int64_t record, const HeardFrame& heard)
+std::optional<std::int64_t> PulledBefore(DbStatement& pulledBefore, std::int64_t record, const HeardFrame& heard)
 {
     pulledBefore.BindInt(1, record);
     pulledBefore.BindOptionalText(2, heard.station);
@@ -84,16 +79,16 @@ PageCounts PulledPages::Store(const PulledPage& page)
 {
     return InWriteTransaction(archive_, [&] {
         PageCounts counts;
-        SqliteDb& db = archive_.Db();
+        DbConnection& db = archive_.Db();
         const SourceIdentity source{.sha256 = BytesSha256(page.body),
                                     .kind = SourceKind::SatnogsDbPage,
                                     .name = page.pageUrl,
                                     .path = page.pageUrl};
         // One store for the page; each frame names its own station.
         BeaconStore store(db, source, std::nullopt);
-        SqliteStatement noteIds = db.Prepare(sql::kNoteSatnogsReception);
-        SqliteStatement findFrame = db.Prepare(sql::kFindFrame);
-        SqliteStatement pulledBefore = db.Prepare(sql::kPulledBefore);
+        DbStatement noteIds = db.Prepare(sql::kNoteSatnogsReception);
+        DbStatement findFrame = db.Prepare(sql::kFindFrame);
+        DbStatement pulledBefore = db.Prepare(sql::kPulledBefore);
         RawFrameDecoder decoder;
         for (const HeardFrame& heard : page.frames) {
             const TelemetryRecord* record = decoder.Decode(heard.frame);
@@ -128,7 +123,7 @@ PageCounts PulledPages::Store(const PulledPage& page)
 void PulledPages::Finish()
 {
     InWriteTransaction(archive_, [&] {
-        SqliteStatement note = archive_.Db().Prepare(sql::kNotePulledPage);
+        DbStatement note = archive_.Db().Prepare(sql::kNotePulledPage);
         const std::int64_t now = NowMs();
         for (std::size_t i = 0; i < sources_.size(); ++i) {
             note.BindInt(1, sources_[i]);
@@ -140,7 +135,7 @@ void PulledPages::Finish()
         }
         // The pages of earlier pulls (a cut-off one's, say) that carried what this one
         // listed: they are within a whole pull now, and say where the next one goes on.
-        SqliteStatement carrying = archive_.Db().Prepare(sql::kNoteCarryingPage);
+        DbStatement carrying = archive_.Db().Prepare(sql::kNoteCarryingPage);
         for (const std::int64_t page : carryingPages_) {
             carrying.BindInt(1, page);
             carrying.BindText(2, dbUrl_);
@@ -155,7 +150,7 @@ std::optional<std::uint64_t> PullResumePoint(ArchiveFile& archive, const std::st
 {
     // A write transaction: an archive of an older schema is brought up to date first.
     return InWriteTransaction(archive, [&]() -> std::optional<std::uint64_t> {
-        SqliteStatement latest = archive.Db().Prepare(sql::kLatestPulledReception);
+        DbStatement latest = archive.Db().Prepare(sql::kLatestPulledReception);
         latest.BindText(1, dbUrl);
         latest.BindInt(2, noradId);
         if (!latest.Step() || latest.IsNull(0)) return std::nullopt;
@@ -168,7 +163,7 @@ UnsharedReceptions FindUnsharedReceptions(ArchiveFile& archive, ArchiveFile::Use
 {
     const auto find = [&] {
         UnsharedReceptions found;
-        SqliteStatement unshared = archive.Db().Prepare(sql::kUnsharedReceptions);
+        DbStatement unshared = archive.Db().Prepare(sql::kUnsharedReceptions);
         unshared.BindText(1, station);
         unshared.BindText(2, endpoint);
         while (unshared.Step()) {
@@ -179,27 +174,20 @@ UnsharedReceptions FindUnsharedReceptions(ArchiveFile& archive, ArchiveFile::Use
                 .frame = std::vector<std::uint8_t>(frame.begin() + (frame.empty() ? 0 : 1), frame.end()),
                 .receivedMs = static_cast<std::uint64_t>(unshared.Int(2))});
         }
-        SqliteStatement withoutTime = archive.Db().Prepare(sql::kUnsharedWithoutTime);
+        DbStatement withoutTime = archive.Db().Prepare(sql::kUnsharedWithoutTime);
         withoutTime.BindText(1, station);
         if (withoutTime.Step()) found.withoutTime = static_cast<std::uint64_t>(withoutTime.Int(0));
         return found;
     };
     if (use == ArchiveFile::Use::Write) return InWriteTransaction(archive, find);
-    archive.BeginRead();
-    try {
-        UnsharedReceptions found = find();
-        archive.Rollback();
-        return found;
-    } catch (...) {
-        archive.Rollback();
-        throw;
-    }
+    const ArchiveTransaction transaction(archive, ArchiveTransaction::Kind::Read);
+    return find();
 }
 
 void NoteShared(ArchiveFile& archive, std::int64_t reception, const std::string& endpoint)
 {
     InWriteTransaction(archive, [&] {
-        SqliteStatement note = archive.Db().Prepare(sql::kNoteShare);
+        DbStatement note = archive.Db().Prepare(sql::kNoteShare);
         note.BindInt(1, reception);
         note.BindText(2, endpoint);
         note.BindInt(3, NowMs());

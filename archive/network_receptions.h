@@ -50,7 +50,7 @@ public:
     PulledPages& operator=(const PulledPages&) = delete;
 
     // Stores the page's beacons, each with its station; the frames that are no beacon
-    // frame are left out. Throws SqliteError or ArchiveRefused; the page is then rolled back.
+    // frame are left out. Throws DbError or ArchiveRefused; the page is then rolled back.
     PageCounts Store(const PulledPage& page);
 
     // Notes every page stored as one whole pull.

@@ -1,5 +1,6 @@
 #include "sqlite_db.h"
 
+#include "archive_sql.h"
 #include "sqlite_words.h"
 
 #include <sqlite3.h>
@@ -85,15 +86,6 @@ void SqliteStatement::BindBlob(int parameter, std::span<const std::uint8_t> byte
     Check(sqlite3_bind_blob64(statement_, parameter, bytes.data(), bytes.size(), kCallerKeepsBytes));
 }
 
-void SqliteStatement::BindOptionalText(int parameter, const std::optional<std::string>& text)
-{
-    if (text) {
-        BindText(parameter, *text);
-    } else {
-        BindNull(parameter);
-    }
-}
-
 bool SqliteStatement::Step()
 {
     const int result = sqlite3_step(statement_);
@@ -103,13 +95,6 @@ bool SqliteStatement::Step()
     const std::string words = ConnectionWords(db_, result);
     sqlite3_reset(statement_);
     throw SqliteError(result, words);
-}
-
-void SqliteStatement::Run()
-{
-    while (Step()) {
-    }
-    Reset();
 }
 
 void SqliteStatement::Reset() { sqlite3_reset(statement_); }
@@ -128,11 +113,18 @@ std::string SqliteStatement::Text(int column) const
                            : std::string();
 }
 
-std::optional<std::string> SqliteStatement::OptionalText(int column) const
+StatementCore::Value SqliteStatement::KindOf(int column) const
 {
-    if (IsNull(column)) return std::nullopt;
-    return Text(column);
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER: return Value::Integer;
+    case SQLITE_FLOAT: return Value::Real;
+    case SQLITE_TEXT: return Value::Text;
+    case SQLITE_BLOB: return Value::Blob;
+    default: return Value::Null;
+    }
 }
+
+int SqliteStatement::Columns() const { return sqlite3_column_count(statement_); }
 
 std::span<const std::uint8_t> SqliteStatement::Blob(int column) const
 {
@@ -161,6 +153,8 @@ SqliteDb::SqliteDb(const std::string& path, Access access)
 
 SqliteDb::~SqliteDb() { sqlite3_close_v2(db_); }
 
+const SqlDialect& SqliteDb::Dialect() const { return SqliteDialect(); }
+
 void SqliteDb::Execute(std::string_view sql)
 {
     const std::string statements(sql);
@@ -172,12 +166,6 @@ void SqliteDb::Execute(std::string_view sql)
         sqlite3_free(message);
         throw SqliteError(result, words);
     }
-}
-
-std::int64_t SqliteDb::QueryInt(std::string_view sql)
-{
-    SqliteStatement query(db_, sql);
-    return query.Step() ? query.Int(0) : 0;
 }
 
 std::int64_t SqliteDb::LastInsertedRow() const { return sqlite3_last_insert_rowid(db_); }

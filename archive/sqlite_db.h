@@ -3,6 +3,8 @@
 // A thin layer over SQLite's C interface: a connection and prepared statements that
 // close themselves, and failures as exceptions that carry SQLite's own words.
 
+#include "db_connection.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,9 +19,9 @@ struct sqlite3_stmt;
 namespace qav1 {
 
 // A failed SQLite call: its result code and its message.
-class SqliteError : public std::runtime_error {
+class SqliteError : public DbError {
 public:
-    SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    SqliteError(int code, const std::string& message) : DbError(message), code_(code) {}
     int Code() const { return code_; }
 
 private:
@@ -27,40 +29,38 @@ private:
 };
 
 // One prepared statement, reset and bound again for each use.
-class SqliteStatement {
+class SqliteStatement : public StatementCore {
 public:
     SqliteStatement() = default;
     SqliteStatement(sqlite3* db, std::string_view sql);
-    ~SqliteStatement();
+    ~SqliteStatement() override;
     SqliteStatement(SqliteStatement&& other) noexcept;
     SqliteStatement& operator=(SqliteStatement&& other) noexcept;
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     // Parameters are numbered from 1.
-    void BindNull(int parameter);
-    void BindInt(int parameter, std::int64_t value);
-    void BindDouble(int parameter, double value);
+    void BindNull(int parameter) override;
+    void BindInt(int parameter, std::int64_t value) override;
+    void BindDouble(int parameter, double value) override;
     // Text and blobs are bound without a copy: they must stay as they are until the
     // statement is reset.
-    void BindText(int parameter, std::string_view text);
-    void BindBlob(int parameter, std::span<const std::uint8_t> bytes);
-    void BindOptionalText(int parameter, const std::optional<std::string>& text);
+    void BindText(int parameter, std::string_view text) override;
+    void BindBlob(int parameter, std::span<const std::uint8_t> bytes) override;
 
     // Runs the statement to its next row: true when a row stands, false when it is done.
-    bool Step();
-    // Runs a statement that returns no row.
-    void Run();
+    bool Step() override;
     // Ready for the next use: parameters keep their values until bound again.
-    void Reset();
+    void Reset() override;
 
     // Columns of the row at hand, numbered from 0.
-    bool IsNull(int column) const;
-    std::int64_t Int(int column) const;
-    double Double(int column) const;
-    std::string Text(int column) const;
-    std::optional<std::string> OptionalText(int column) const;
-    std::span<const std::uint8_t> Blob(int column) const;
+    bool IsNull(int column) const override;
+    std::int64_t Int(int column) const override;
+    double Double(int column) const override;
+    std::string Text(int column) const override;
+    std::span<const std::uint8_t> Blob(int column) const override;
+    Value KindOf(int column) const override;
+    int Columns() const override;
 
 private:
     void Check(int result) const;
@@ -70,23 +70,25 @@ private:
 };
 
 // One connection to a database file.
-class SqliteDb {
+class SqliteDb : public DbConnection {
 public:
     enum class Access { ReadOnly, ReadWrite, ReadWriteCreate };
 
     // Opens path (the bytes the system is given); throws SqliteError when SQLite cannot.
     SqliteDb(const std::string& path, Access access);
-    ~SqliteDb();
-    SqliteDb(const SqliteDb&) = delete;
-    SqliteDb& operator=(const SqliteDb&) = delete;
+    ~SqliteDb() override;
+
+    Kind Type() const override { return Kind::Sqlite; }
+    const SqlDialect& Dialect() const override;
 
     sqlite3* Handle() const { return db_; }
 
     // Runs one or more statements that return no rows.
-    void Execute(std::string_view sql);
-    SqliteStatement Prepare(std::string_view sql) { return SqliteStatement(db_, sql); }
-    // The first column of the first row of a query that returns one integer.
-    std::int64_t QueryInt(std::string_view sql);
+    void Execute(std::string_view sql) override;
+    DbStatement Prepare(std::string_view sql) override
+    {
+        return DbStatement(std::make_unique<SqliteStatement>(db_, sql));
+    }
 
     std::int64_t LastInsertedRow() const;
     // Rows the last INSERT, UPDATE or DELETE changed.

@@ -123,7 +123,7 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
     if (command.action == ArchiveCommand::Action::ShowHelp || command.action == ArchiveCommand::Action::ShowVersion) {
         return std::nullopt;
     }
-    if (operands.empty()) return Usage("no command given (import, export, info, pull or share)");
+    if (operands.empty()) return Usage("no command given (import, export, info, pull, share or copy)");
     const std::string name = operands.front();
     if (name == "import") {
         command.action = ArchiveCommand::Action::Import;
@@ -135,8 +135,10 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
         command.action = ArchiveCommand::Action::Pull;
     } else if (name == "share") {
         command.action = ArchiveCommand::Action::Share;
+    } else if (name == "copy") {
+        command.action = ArchiveCommand::Action::Copy;
     } else {
-        return Usage("unknown command " + name + " (import, export, info, pull or share)");
+        return Usage("unknown command " + name + " (import, export, info, pull, share or copy)");
     }
     if (operands.size() < 2) return Usage(name + " needs an archive");
     command.archive = operands[1];
@@ -147,6 +149,11 @@ std::optional<UsageError> Finish(ArchiveCommand& command, std::vector<std::strin
         for (const std::string& source : command.sources) {
             if (source == "-") return Usage("a source is a file: its kind is read from it before it is imported");
         }
+    } else if (command.action == ArchiveCommand::Action::Copy) {
+        if (operands.size() != 3) return Usage("copy takes two archives: FROM and TO");
+        command.copyTo = operands[2];
+        if (command.copyTo == "-") return Usage("the archive is a file; \"-\" names none");
+        if (command.copyTo == command.archive) return Usage("copy needs two archives; FROM and TO are one");
     } else if (operands.size() > 2) {
         return Usage(name + " takes one archive, but " + std::to_string(operands.size() - 1) + " names were given");
     }
@@ -336,9 +343,14 @@ std::string ArchiveHelpText()
            "       qav1-archive pull ARCHIVE --norad ID [OPTIONS]\n"
            "       qav1-archive share ARCHIVE --norad ID --callsign CALL --lat DEG --lon DEG\n"
            "                    [OPTIONS]\n"
-           "Keeps every pass of the QAV-1 beacon in one SQLite file, each beacon once, in\n"
-           "archive order: by ResetCount, satellite time, earliest reception time (none\n"
-           "last) and first import.\n"
+           "       qav1-archive copy FROM TO\n"
+           "Keeps every pass of the QAV-1 beacon in one SQLite file or PostgreSQL\n"
+           "database, each beacon once, in archive order: by ResetCount, satellite time,\n"
+           "earliest reception time (none last) and first import.\n"
+           "An ARCHIVE is a file, or a PostgreSQL database named by a URI\n"
+           "(postgresql://HOST/DBNAME) or by libpq keywords (\"host=HOST dbname=DBNAME\");\n"
+           "its password comes from ~/.pgpass, PGPASSWORD or the service file, and is\n"
+           "never shown.\n"
            "\n"
            "import  adds each SOURCE in one transaction, creating the ARCHIVE if it is\n"
            "        missing: KISS captures, SatNOGS DB frame exports (lines\n"
@@ -352,7 +364,9 @@ std::string ArchiveHelpText()
            "        archive (its name up to the first \".\", then \".csv\"), or to --output.\n"
            "info    prints the beacons, the sources, the receptions of each station,\n"
            "        and per ResetCount the first and last times and the gaps of more\n"
-           "        than ten minutes.\n" +
+           "        than ten minutes.\n"
+           "copy    copies the whole archive FROM into TO, a new file or an empty\n"
+           "        database, either database into either: the same export after.\n" +
            NetworkHelpText() +
            "Import options:\n"
            "      --station CALLSIGN  the station that received the sources' beacons;\n"

@@ -16,11 +16,12 @@ namespace qav1 {
 
 // What qav1-archive was asked to do.
 struct ArchiveCommand {
-    enum class Action { Import, Export, Info, Pull, Share, ShowHelp, ShowVersion };
+    enum class Action { Import, Export, Info, Pull, Share, Copy, ShowHelp, ShowVersion };
     using Format = ExportFormat;
     Action action = Action::ShowHelp;
     std::string archive;
     std::vector<std::string> sources;   // import
+    std::string copyTo;                 // copy: the archive written
     std::optional<std::string> station;  // import: --station, the station that heard the sources
     bool quiet = false;                 // --quiet: no summary lines and no notes, errors only
     std::optional<std::string> output;  // export: --output FILE; "-" is standard output

@@ -1,7 +1,8 @@
-// qav1-archive: keeps every pass in one SQLite archive, each beacon once, and exports it
-// as qav1-decode exports a capture.
+// qav1-archive: keeps every pass in one archive (an SQLite file or a PostgreSQL database),
+// each beacon once, and exports it as qav1-decode exports a capture.
 
 #include "archive_command_line.h"
+#include "archive_copy.h"
 #include "archive_export.h"
 #include "archive_export_target.h"
 #include "archive_file.h"
@@ -17,6 +18,7 @@
 #include "interrupt_requests.h"
 #include "json_lines.h"
 #include "network_commands.h"
+#include "pg_db.h"
 #include "progress_bar.h"
 #include "quoted_name.h"
 #include "qav1_version.h"
@@ -50,6 +52,9 @@ void PrintError(const std::string& text) { qav1::PrintError(text, kProgram); }
 // A file name as the command shows it: one with control characters quoted, so that it can
 // neither break a line nor drive the terminal.
 std::string Shown(const std::string& name) { return QuotedName(name); }
+
+// An archive as messages name it: a server's connection without its password.
+std::string ShownArchive(const std::string& archive) { return QuotedName(ShownArchiveName(archive)); }
 
 // A progress bar on a terminal, for a label; none elsewhere.
 std::unique_ptr<ProgressBar> ProgressBarFor(const std::string& label)
@@ -107,7 +112,7 @@ void PrintImportNotes(const std::string& name, const ImportReport& report)
 ArchiveFile::LongWaitNote LongWaitNoteFor(const std::string& path)
 {
     return [path](const std::string& holder) {
-        PrintError(Shown(path) + ": still waiting for " + holder +
+        PrintError(ShownArchive(path) + ": still waiting for " + holder +
                    ", which has held the archive's lock for more than a minute; Ctrl+C stops the wait and "
                    "leaves the archive as it was");
     };
@@ -117,7 +122,7 @@ int ImportAll(const ArchiveCommand& command)
 {
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Write, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(Shown(command.archive) + ": nothing imported: " + refusal->reason);
+        PrintError(ShownArchive(command.archive) + ": nothing imported: " + refusal->reason);
         return kSomeNotDone;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
@@ -148,7 +153,7 @@ int ImportAll(const ArchiveCommand& command)
         case ImportReport::Outcome::ArchiveRefused:
         case ImportReport::Outcome::ArchiveFailed: break;
         }
-        PrintError(Shown(source) + ": not imported into " + Shown(command.archive) + ": " + report.reason);
+        PrintError(Shown(source) + ": not imported into " + ShownArchive(command.archive) + ": " + report.reason);
         if (i + 1 < command.sources.size()) {
             PrintError(std::to_string(command.sources.size() - i - 1) + " more sources not imported");
         }
@@ -174,15 +179,23 @@ std::unique_ptr<RecordSink> ExportSinkFor(const ArchiveCommand& command, InfluxW
 
 int ExportOne(const ArchiveCommand& command)
 {
+    // An export goes next to its archive by default; a database on a server has no folder.
+    if (IsServerArchiveName(command.archive) && !command.output && !command.influxUrl) {
+        PrintError(ShownArchive(command.archive) +
+                   ": not exported: an archive on a server has no folder for its export: name the file with "
+                   "--output FILE, or - for standard output");
+        return kWrongUsage;
+    }
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(Shown(command.archive) + ": not exported: " + refusal->reason);
+        PrintError(ShownArchive(command.archive) + ": not exported: " + refusal->reason);
         return kSomeNotDone;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
     // A signal removes the export's temporary file and ends the command.
     const InterruptRequests interrupts(InterruptRequests::Mode::Decoding);
-    const std::unique_ptr<ProgressBar> progress = ProgressBarFor(command.archive);
+    const std::unique_ptr<ProgressBar> progress =
+        ProgressBarFor(IsServerArchiveName(command.archive) ? "archive" : command.archive);
     // --influx-url: the archive's points go to InfluxDB, waiting next to the archive.
     std::unique_ptr<InfluxWriter> influx;
     if (command.influxUrl) {
@@ -196,7 +209,7 @@ int ExportOne(const ArchiveCommand& command)
             .live = false};
         influx = StartInfluxWriter(request, [](const std::string& notice) { PrintError(notice); }, whyNot);
         if (!influx) {
-            PrintError(Shown(command.archive) + ": nothing sent to InfluxDB: " + whyNot);
+            PrintError(ShownArchive(command.archive) + ": nothing sent to InfluxDB: " + whyNot);
             return kWrongUsage;
         }
     }
@@ -205,15 +218,15 @@ int ExportOne(const ArchiveCommand& command)
     const ArchiveExportResult result = ExportArchive(archive, command.range, *sink, hooks);
     if (progress) progress->Clear();
     if (result.outcome == ArchiveExportResult::Outcome::ArchiveNotRead) {
-        PrintError(Shown(command.archive) + ": not exported: " + result.exported.reason);
+        PrintError(ShownArchive(command.archive) + ": not exported: " + result.exported.reason);
         return kSomeNotDone;
     }
-    std::string line = Shown(command.archive) + ": " + std::to_string(result.records) + " records";
+    std::string line = ShownArchive(command.archive) + ": " + std::to_string(result.records) + " records";
     const std::string detail = result.exported.detail.empty() ? "" : " (" + result.exported.detail + ")";
     if (result.exported.written) {
         line += ", export written to " + Shown(result.exported.path) + detail;
     } else {
-        PrintError("export of " + Shown(command.archive) + " not written: " + result.exported.reason);
+        PrintError("export of " + ShownArchive(command.archive) + " not written: " + result.exported.reason);
         line += ", export not written";
         if (!result.exported.path.empty()) line += " to " + Shown(result.exported.path);
         line += ": " + result.exported.reason + detail;
@@ -234,14 +247,57 @@ int Info(const ArchiveCommand& command)
 {
     auto opened = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read, LongWaitNoteFor(command.archive));
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(Shown(command.archive) + ": " + refusal->reason);
+        PrintError(ShownArchive(command.archive) + ": " + refusal->reason);
         return kSomeNotDone;
     }
     ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
     try {
-        return PrintText(ArchiveInfoText(Shown(command.archive), ReadArchiveSummary(archive)));
+        return PrintText(ArchiveInfoText(ShownArchive(command.archive), ReadArchiveSummary(archive)));
     } catch (const std::exception& failure) {
-        PrintError(Shown(command.archive) + ": " + failure.what());
+        PrintError(ShownArchive(command.archive) + ": " + failure.what());
+        return kSomeNotDone;
+    }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b);
+
+int Copy(const ArchiveCommand& command)
+{
+    // One file under two names would wait for its own lock.
+    struct stat fromFile {};
+    struct stat toFile {};
+    if (::stat(command.archive.c_str(), &fromFile) == 0 && ::stat(command.copyTo.c_str(), &toFile) == 0 &&
+        SameFile(fromFile, toFile)) {
+        PrintError(ShownArchive(command.copyTo) + ": nothing copied: it is the archive copied from");
+        return kSomeNotDone;
+    }
+    auto from = ArchiveFile::Open(command.archive, ArchiveFile::Use::Read, LongWaitNoteFor(command.archive));
+    if (const auto* refusal = std::get_if<ArchiveRefusal>(&from)) {
+        PrintError(ShownArchive(command.archive) + ": nothing copied: " + refusal->reason);
+        return kSomeNotDone;
+    }
+    auto to = ArchiveFile::Open(command.copyTo, ArchiveFile::Use::Write, LongWaitNoteFor(command.copyTo));
+    if (const auto* refusal = std::get_if<ArchiveRefusal>(&to)) {
+        PrintError(ShownArchive(command.copyTo) + ": nothing copied: " + refusal->reason);
+        return kSomeNotDone;
+    }
+    try {
+        const auto copied = CopyArchive(*std::get<std::unique_ptr<ArchiveFile>>(from),
+                                        *std::get<std::unique_ptr<ArchiveFile>>(to));
+        if (const auto* refusal = std::get_if<std::string>(&copied)) {
+            PrintError(ShownArchive(command.copyTo) + ": nothing copied: " + *refusal);
+            return kSomeNotDone;
+        }
+        const CopiedArchive& done = std::get<CopiedArchive>(copied);
+        if (command.quiet) return kAllDone;
+        const auto counted = [](std::uint64_t n, const std::string& one) {
+            return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+        };
+        return PrintText(ShownArchive(command.archive) + " copied to " + ShownArchive(command.copyTo) + ": " +
+                         counted(done.beacons, "beacon") + ", " + counted(done.receptions, "reception") + ", " +
+                         counted(done.sources, "source") + ", " + counted(done.rows, "row") + "\n");
+    } catch (const std::exception& failure) {
+        PrintError(ShownArchive(command.copyTo) + ": nothing copied: " + failure.what());
         return kSomeNotDone;
     }
 }
@@ -307,6 +363,7 @@ int main(int argc, char* argv[])
     case ArchiveCommand::Action::Info: return Info(command);
     case ArchiveCommand::Action::Pull: return PullFromSatnogsDb(command);
     case ArchiveCommand::Action::Share: return ShareWithSatnogsDb(command);
+    case ArchiveCommand::Action::Copy: return Copy(command);
     }
     return kWrongUsage;
 }

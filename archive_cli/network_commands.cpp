@@ -5,6 +5,7 @@
 #include "archive_file.h"
 #include "interrupt_requests.h"
 #include "network_receptions.h"
+#include "pg_db.h"
 #include "quoted_name.h"
 #include "satnogs_pull.h"
 #include "satnogs_share.h"
@@ -48,7 +49,7 @@ ArchiveFile* Opened(std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal>& 
                     const std::string& what)
 {
     if (const auto* refusal = std::get_if<ArchiveRefusal>(&opened)) {
-        PrintError(QuotedName(archive) + ": " + what + ": " + refusal->reason);
+        PrintError(QuotedName(ShownArchiveName(archive)) + ": " + what + ": " + refusal->reason);
         return nullptr;
     }
     return std::get<std::unique_ptr<ArchiveFile>>(opened).get();
@@ -56,7 +57,7 @@ ArchiveFile* Opened(std::variant<std::unique_ptr<ArchiveFile>, ArchiveRefusal>& 
 
 std::string PullSummary(const std::string& archive, const PullReport& report)
 {
-    std::string line = QuotedName(archive) + ": " + std::to_string(report.pages) + " pages, " +
+    std::string line = QuotedName(ShownArchiveName(archive)) + ": " + std::to_string(report.pages) + " pages, " +
                        std::to_string(report.frames) + " frames, " + std::to_string(report.beacons) + " beacons, " +
                        std::to_string(report.newBeacons) + " new beacons, " + std::to_string(report.newReceptions) +
                        " new receptions";
@@ -98,7 +99,7 @@ int PullFromSatnogsDb(const ArchiveCommand& command)
             request.since = *resume;
         }
     } catch (const std::exception& failure) {
-        PrintError(QuotedName(command.archive) + ": nothing pulled: " + failure.what());
+        PrintError(QuotedName(ShownArchiveName(command.archive)) + ": nothing pulled: " + failure.what());
         return kSomeNotDone;
     }
     if (options.until) request.until = static_cast<std::uint64_t>(*options.until);
@@ -124,12 +125,12 @@ int PullFromSatnogsDb(const ArchiveCommand& command)
         try {
             pulled.Finish();
         } catch (const std::exception& failure) {
-            PrintError(QuotedName(command.archive) + ": the pull's pages are kept, but not noted as one whole pull: " +
+            PrintError(QuotedName(ShownArchiveName(command.archive)) + ": the pull's pages are kept, but not noted as one whole pull: " +
                        failure.what());
             status = kSomeNotDone;
         }
     } else {
-        PrintError(QuotedName(command.archive) + ": pull " +
+        PrintError(QuotedName(ShownArchiveName(command.archive)) + ": pull " +
                    (report.outcome == PullReport::Outcome::Interrupted ? "interrupted" : "ended: " + report.reason) +
                    "; the " + std::to_string(report.pages) + " pages pulled before are kept");
     }
@@ -156,7 +157,7 @@ int ShareWithSatnogsDb(const ArchiveCommand& command)
     try {
         unshared = FindUnsharedReceptions(*archive, use, *options.callsign, endpoint);
     } catch (const std::exception& failure) {
-        PrintError(QuotedName(command.archive) + ": nothing shared: " + failure.what());
+        PrintError(QuotedName(ShownArchiveName(command.archive)) + ": nothing shared: " + failure.what());
         return kSomeNotDone;
     }
     std::vector<ShareCandidate> candidates;
@@ -180,7 +181,7 @@ int ShareWithSatnogsDb(const ArchiveCommand& command)
                       written;
         }
         if (!command.quiet) {
-            written = output.Write(QuotedName(command.archive) + ": " + std::to_string(candidates.size()) +
+            written = output.Write(QuotedName(ShownArchiveName(command.archive)) + ": " + std::to_string(candidates.size()) +
                                    " receptions of " + *options.callsign + " would be sent, none sent" + leftOut) &&
                       written;
         }
@@ -201,12 +202,12 @@ int ShareWithSatnogsDb(const ArchiveCommand& command)
     const ShareReport report = ShareFrames(http, request, candidates, hooks);
     int status = kAllDone;
     if (report.outcome != ShareReport::Outcome::Done) {
-        PrintError(QuotedName(command.archive) + ": share " +
+        PrintError(QuotedName(ShownArchiveName(command.archive)) + ": share " +
                    (report.outcome == ShareReport::Outcome::Interrupted ? "interrupted" : "ended: " + report.reason) +
                    "; " + std::to_string(candidates.size() - report.sent) + " receptions not sent yet");
         status = kSomeNotDone;
     }
-    if (!command.quiet && !output.Write(QuotedName(command.archive) + ": " + std::to_string(report.sent) +
+    if (!command.quiet && !output.Write(QuotedName(ShownArchiveName(command.archive)) + ": " + std::to_string(report.sent) +
                                         " receptions of " + *options.callsign + " sent to " + endpoint + leftOut)) {
         status = kSomeNotDone;
     }

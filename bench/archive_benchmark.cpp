@@ -70,7 +70,7 @@ struct Fixture {
         SqliteDb db(archive, SqliteDb::Access::ReadOnly);
         std::string names = "hex(frame)";
         std::string definitions = "frame BLOB";
-        SqliteStatement info = db.Prepare("SELECT name, type FROM pragma_table_info('records') WHERE name <> 'id'");
+        DbStatement info = db.Prepare("SELECT name, type FROM pragma_table_info('records') WHERE name <> 'id'");
         while (info.Step()) {
             const std::string name = '"' + info.Text(0) + '"';
             definitions += ", " + name + " " + info.Text(1);
@@ -78,7 +78,7 @@ struct Fixture {
         }
         std::ofstream(tableSql) << "CREATE TABLE records(" << definitions << ");\n";
         std::ofstream csv(recordsCsv);
-        SqliteStatement rows = db.Prepare("SELECT " + names + " FROM records JOIN frames USING (id)");
+        DbStatement rows = db.Prepare("SELECT " + names + " FROM records JOIN frames USING (id)");
         const int columns = static_cast<int>(std::count(names.begin(), names.end(), ',')) + 1;
         std::string line;
         while (rows.Step()) {

@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libqt6svg6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
+  # The archive on a PostgreSQL server: libpq to build; the server and psql for the tests
+  # (which start their own) and the benchmark.
+  libpq-dev postgresql postgresql-client
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev desktop-file-utils appstream shared-mime-info lintian

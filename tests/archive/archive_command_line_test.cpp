@@ -35,6 +35,7 @@ void ExpectSame(const ArchiveCommand& got, const ArchiveCommand& want)
     EXPECT_EQ(got.action, want.action);
     EXPECT_EQ(got.archive, want.archive);
     EXPECT_EQ(got.sources, want.sources);
+    EXPECT_EQ(got.copyTo, want.copyTo);
     EXPECT_EQ(got.quiet, want.quiet);
     EXPECT_EQ(got.output, want.output);
     EXPECT_EQ(got.format, want.format);
@@ -74,6 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         Valid{"SourceAfterDashDash", {"import", "a.sqlite", "--", "-odd.kss"},
               [](ArchiveCommand& c) { c.action = Action::Import, c.archive = "a.sqlite", c.sources = {"-odd.kss"}; }},
         Valid{"Info", {"info", "a.sqlite"}, [](ArchiveCommand& c) { c.action = Action::Info, c.archive = "a.sqlite"; }},
+        Valid{"CopyToAServer", {"copy", "a.sqlite", "postgresql://db.example/team"},
+              [](ArchiveCommand& c) {
+                  c.action = Action::Copy, c.archive = "a.sqlite", c.copyTo = "postgresql://db.example/team";
+              }},
         Valid{"HelpWithoutCommand", {"--help"}, [](ArchiveCommand& c) { c.action = Action::ShowHelp; }},
         Valid{"HelpWinsOverVersion", {"-v", "export", "-h"}, [](ArchiveCommand& c) { c.action = Action::ShowHelp; }},
         Valid{"Version", {"--version"}, [](ArchiveCommand& c) { c.action = Action::ShowVersion; }},
@@ -142,8 +147,14 @@ TEST_P(WrongArchiveCommandTest, IsAUsageError)
 INSTANTIATE_TEST_SUITE_P(
     Commands, WrongArchiveCommandTest,
     testing::Values(
-        Wrong{"Nothing", {}, "no command given (import, export, info, pull or share)"},
-        Wrong{"UnknownCommand", {"merge", "a.sqlite"}, "unknown command merge (import, export, info, pull or share)"},
+        Wrong{"Nothing", {}, "no command given (import, export, info, pull, share or copy)"},
+        Wrong{"UnknownCommand", {"merge", "a.sqlite"},
+              "unknown command merge (import, export, info, pull, share or copy)"},
+        Wrong{"CopyOfOne", {"copy", "a.sqlite"}, "copy takes two archives: FROM and TO"},
+        Wrong{"CopyOfThree", {"copy", "a.sqlite", "b.sqlite", "c.sqlite"}, "copy takes two archives: FROM and TO"},
+        Wrong{"CopyOntoItself", {"copy", "host=db dbname=a", "host=db dbname=a"},
+              "copy needs two archives; FROM and TO are one"},
+        Wrong{"CopyToStandardOutput", {"copy", "a.sqlite", "-"}, "the archive is a file; \"-\" names none"},
         Wrong{"NoArchive", {"export"}, "export needs an archive"},
         Wrong{"NoSource", {"import", "a.sqlite"}, "import needs at least one source file after the archive"},
         Wrong{"StandardInputSource", {"import", "a.sqlite", "-"},

@@ -4,6 +4,7 @@
 
 #include "archive_import.h"
 #include "archive_test_support.h"
+#include "pg_test_server.h"
 #include "capture_generator.h"
 #include "csv_export.h"
 #include "decode_run.h"
@@ -42,9 +43,11 @@ std::unique_ptr<RecordSink> SinkTo(const std::string& origin, const std::string&
     return std::make_unique<CsvStreamSink>(CsvExportRequest(origin, exportPath), locale);
 }
 
-class ArchiveExportTest : public testing::Test {
+// Each case runs on an SQLite file and on a PostgreSQL database.
+class ArchiveExportTest : public testing::TestWithParam<ArchiveDatabase> {
 protected:
-    std::string Archive() const { return folder_.Path("passes.sqlite"); }
+    void SetUp() override { QAV1_ARCHIVE_FOR(GetParam(), folder_.Path("passes.sqlite"), archivePath_); }
+    std::string Archive() const { return archivePath_; }
 
     void Import(const std::string& source)
     {
@@ -87,9 +90,13 @@ protected:
     }
 
     ScratchFolder folder_;
+    std::string archivePath_;
 };
 
-TEST_F(ArchiveExportTest, HandBuiltPassesExportAsTheCaptureOfTheirDistinctBeaconsInArchiveOrder)
+INSTANTIATE_TEST_SUITE_P(BothDatabases, ArchiveExportTest,
+                         testing::Values(ArchiveDatabase::Sqlite, ArchiveDatabase::Postgres), DatabaseName);
+
+TEST_P(ArchiveExportTest, HandBuiltPassesExportAsTheCaptureOfTheirDistinctBeaconsInArchiveOrder)
 {
     auto a = TaggedBeacon(5, 1262347200, 1);
     auto b = TaggedBeacon(5, 1262349200, 2);
@@ -143,7 +150,7 @@ std::int32_t S32At(const Bytes& frame, int slot)
                                      static_cast<std::uint32_t>(frame[at + 3]) << 24);
 }
 
-TEST_F(ArchiveExportTest, RandomTelemetryExportsAsTheCaptureOfItsDistinctBeaconsInArchiveOrder)
+TEST_P(ArchiveExportTest, RandomTelemetryExportsAsTheCaptureOfItsDistinctBeaconsInArchiveOrder)
 {
     // Random telemetry: random clocks and reset counts, empty temperatures, long numbers.
     folder_.Write("mixed.kss", MixedCapture(700'000, 29));
@@ -176,7 +183,7 @@ TEST_F(ArchiveExportTest, RandomTelemetryExportsAsTheCaptureOfItsDistinctBeacons
     }
 }
 
-TEST_F(ArchiveExportTest, RangesChooseRecordsOfTheArchiveOrder)
+TEST_P(ArchiveExportTest, RangesChooseRecordsOfTheArchiveOrder)
 {
     ImportSixTaggedBeacons();
     ASSERT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{1, 2, 3, 4, 5, 6}));
@@ -223,7 +230,7 @@ TEST_F(ArchiveExportTest, RangesChooseRecordsOfTheArchiveOrder)
     }
 }
 
-TEST_F(ArchiveExportTest, TheWindowsReadTakesEachFrameInArchiveOrderWithItsFirstReception)
+TEST_P(ArchiveExportTest, TheWindowsReadTakesEachFrameInArchiveOrderWithItsFirstReception)
 {
     ImportSixTaggedBeacons();
 
@@ -264,7 +271,7 @@ TEST_F(ArchiveExportTest, TheWindowsReadTakesEachFrameInArchiveOrderWithItsFirst
     EXPECT_EQ(taken.size(), 2u);
 }
 
-TEST_F(ArchiveExportTest, AnInterruptedExportLeavesNoFile)
+TEST_P(ArchiveExportTest, AnInterruptedExportLeavesNoFile)
 {
     folder_.Write("sample.kss", SampleCapture(600, 3));
     Import("sample.kss");

@@ -3,10 +3,18 @@
 #include "archive_import.h"
 
 #include "archive_reader.h"
+#include "archive_summary.h"
 #include "archive_test_support.h"
+#include "capture_generator.h"
+#include "pg_test_server.h"
 #include "utc_time.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,21 +48,146 @@ void ExpectCounts(const ImportReport& report, const Counts& expected)
     EXPECT_EQ(report.linesNotUnderstood, expected.linesNotUnderstood);
 }
 
-class ArchiveImportTest : public testing::Test {
+class ArchiveImportBase : public testing::Test {
 protected:
     ImportReport Import(const std::string& source)
     {
         if (!archive_) archive_ = OpenArchive(Archive(), ArchiveFile::Use::Write);
         return ImportSource(*archive_, folder_.Path(source));
     }
-    std::string Archive() const { return folder_.Path("passes.sqlite"); }
+    std::string Archive() const { return archivePath_; }
     std::int64_t Query(const std::string& sql) const { return QueryInt(Archive(), sql); }
 
     ScratchFolder folder_;
+    std::string archivePath_ = folder_.Path("passes.sqlite");
     std::unique_ptr<ArchiveFile> archive_;
 };
 
-TEST_F(ArchiveImportTest, EachBeaconOnceWhateverTheSourceAndHoweverOften)
+// Each case runs on an SQLite file and on a PostgreSQL database.
+class ArchiveImportTest : public ArchiveImportBase, public testing::WithParamInterface<ArchiveDatabase> {
+protected:
+    void SetUp() override { QAV1_ARCHIVE_FOR(GetParam(), folder_.Path("passes.sqlite"), archivePath_); }
+};
+
+// An import killed half way (SIGKILL, in a child process) keeps nothing of its source: the
+// next user finds the archive as it was, whichever database holds it.
+TEST_P(ArchiveImportTest, AKilledImportKeepsNothingOfItsSource)
+{
+    folder_.Write("first.kss", CaptureOf({TaggedBeacon(7, 1000, 1)}));
+    ASSERT_EQ(Import("first.kss").outcome, ImportReport::Outcome::Imported);
+    archive_.reset();
+    folder_.Write("long.kss", SampleCapture(3000, 11));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto archive = OpenArchive(Archive(), ArchiveFile::Use::Write);
+        int steps = 0;
+        const ImportHooks hooks{.keepGoing =
+                                    [&steps] {
+                                        if (++steps == 4000) ::kill(::getpid(), SIGKILL);
+                                        return true;
+                                    },
+                                .progress = {}};
+        ImportSource(*archive, folder_.Path("long.kss"), hooks);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the import was not killed: " << status;
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), std::vector<int>{1});
+    EXPECT_EQ(Query("SELECT count(*) FROM sources"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions"), 1);
+    EXPECT_EQ(Query("SELECT count(*) FROM frames"), 1);
+    // And the same source imported again afterwards is whole.
+    EXPECT_EQ(Import("long.kss").outcome, ImportReport::Outcome::Imported);
+    EXPECT_GT(Query("SELECT count(*) FROM records"), 1);
+}
+
+// Three stations import at once, each into its own connection: their own passes (which
+// overlap) and one recording they all have, each twice. Every beacon is stored once and
+// every (beacon, source, station) reception once; no import fails or waits forever.
+TEST_P(ArchiveImportTest, ThreeStationsImportingAtOnceStoreEachBeaconAndReceptionOnce)
+{
+    // Beacons 0..199; station s heard 50s..50s+99, and all three have the recording of 0..49.
+    std::vector<BeaconFrameBuilder> beacons;
+    for (int i = 0; i < 200; ++i) beacons.push_back(TaggedBeacon(7, 1000 + 30 * i, static_cast<std::uint8_t>(i)));
+    const auto slice = [&](int from, int count) {
+        return std::vector<BeaconFrameBuilder>(beacons.begin() + from, beacons.begin() + from + count);
+    };
+    for (int s = 0; s < 3; ++s) folder_.Write("own" + std::to_string(s) + ".kss", CaptureOf(slice(50 * s, 100)));
+    folder_.Write("common.kss", CaptureOf(slice(0, 50)));
+    {
+        // The schema is made once, before the race.
+        auto archive = OpenArchive(Archive(), ArchiveFile::Use::Write);
+        ArchiveTransaction(*archive, ArchiveTransaction::Kind::Write).Commit();
+    }
+    std::vector<std::vector<ImportReport>> reports(3);
+    std::vector<std::thread> stations;
+    for (int s = 0; s < 3; ++s) {
+        stations.emplace_back([&, s] {
+            auto opened = ArchiveFile::Open(Archive(), ArchiveFile::Use::Write);
+            if (std::holds_alternative<ArchiveRefusal>(opened)) return;
+            ArchiveFile& archive = *std::get<std::unique_ptr<ArchiveFile>>(opened);
+            const std::string station = "STATION" + std::to_string(s);
+            for (const std::string& source : {"own" + std::to_string(s) + ".kss", std::string("common.kss")}) {
+                for (int time = 0; time < 2; ++time) {
+                    reports[static_cast<std::size_t>(s)].push_back(
+                        ImportSource(archive, folder_.Path(source), {}, station));
+                }
+            }
+        });
+    }
+    for (std::thread& station : stations) station.join();
+    std::uint64_t newBeacons = 0;
+    std::uint64_t newReceptions = 0;
+    for (const std::vector<ImportReport>& station : reports) {
+        ASSERT_EQ(station.size(), 4U);
+        for (const ImportReport& report : station) {
+            EXPECT_EQ(report.outcome, ImportReport::Outcome::Imported) << report.reason;
+            newBeacons += report.newBeacons;
+            newReceptions += report.newReceptions;
+        }
+    }
+    EXPECT_EQ(Query("SELECT count(*) FROM records"), 200);
+    EXPECT_EQ(Query("SELECT count(*) FROM frames"), 200);
+    // Each station: its own 100 and the common 50.
+    EXPECT_EQ(Query("SELECT count(*) FROM receptions"), 3 * 150);
+    EXPECT_EQ(Query("SELECT count(*) FROM sources"), 4);
+    EXPECT_EQ(Query("SELECT count(DISTINCT station) FROM receptions"), 3);
+    // The reports agree with what is stored: no beacon or reception was counted twice.
+    EXPECT_EQ(newBeacons, 200U);
+    EXPECT_EQ(newReceptions, 3U * 150U);
+    std::vector<int> tags(200);
+    for (int i = 0; i < 200; ++i) tags[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), tags);
+}
+
+// A station and a file name that look like SQL are stored and read back as they are: every
+// value goes to the database as a bound parameter.
+TEST_P(ArchiveImportTest, AStationOrSourceThatLooksLikeSqlIsStoredAsItIs)
+{
+    const std::string station = "x'); DROP TABLE records; --";
+    const std::string name = "pass\"; DROP TABLE sources; --.kss";
+    folder_.Write(name, CaptureOf({TaggedBeacon(7, 1000, 1), TaggedBeacon(7, 1030, 2)}));
+    archive_ = OpenArchive(Archive(), ArchiveFile::Use::Write);
+    ASSERT_EQ(ImportSource(*archive_, folder_.Path(name), {}, station).outcome, ImportReport::Outcome::Imported);
+    const ArchiveSummary summary = ReadArchiveSummary(*archive_);
+    EXPECT_EQ(summary.beacons, 2U);
+    ASSERT_EQ(summary.stations.size(), 1U);
+    EXPECT_EQ(summary.stations[0].name, station);
+    EXPECT_EQ(summary.stations[0].receptions, 2U);
+    ASSERT_EQ(summary.sources.size(), 1U);
+    EXPECT_EQ(summary.sources[0].name, name);
+    EXPECT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{1, 2}));
+}
+
+// What only an SQLite file shows: its column types, its bytes.
+using SqliteImportTest = ArchiveImportBase;
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, ArchiveImportTest,
+                         testing::Values(ArchiveDatabase::Sqlite, ArchiveDatabase::Postgres), DatabaseName);
+
+TEST_P(ArchiveImportTest, EachBeaconOnceWhateverTheSourceAndHoweverOften)
 {
     const auto a = TaggedBeacon(7, 1000, 1);
     const auto b = TaggedBeacon(7, 1030, 2);
@@ -89,7 +222,7 @@ TEST_F(ArchiveImportTest, EachBeaconOnceWhateverTheSourceAndHoweverOften)
     EXPECT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{1, 2, 3, 4}));
 }
 
-TEST_F(ArchiveImportTest, NonBeaconFramesAndLinesAreCountedNotImported)
+TEST_P(ArchiveImportTest, NonBeaconFramesAndLinesAreCountedNotImported)
 {
     auto otherStation = TaggedBeacon(7, 1000, 1);
     otherStation.FirstAddress("QAV", SsidByte(2));
@@ -107,7 +240,7 @@ TEST_F(ArchiveImportTest, NonBeaconFramesAndLinesAreCountedNotImported)
     EXPECT_EQ(report.firstLineNotUnderstood, 4U);
 }
 
-TEST_F(ArchiveImportTest, TheTypeByteIsPartOfTheBeacon)
+TEST_P(ArchiveImportTest, TheTypeByteIsPartOfTheBeacon)
 {
     const auto beacon = TaggedBeacon(7, 1000, 1);
     auto typeOne = beacon;
@@ -123,7 +256,7 @@ TEST_F(ArchiveImportTest, TheTypeByteIsPartOfTheBeacon)
                                       .linesNotUnderstood = 0});
 }
 
-TEST_F(ArchiveImportTest, ArchiveOrderIsResetThenSatelliteTimeThenFirstReceptionThenFirstImport)
+TEST_P(ArchiveImportTest, ArchiveOrderIsResetThenSatelliteTimeThenFirstReceptionThenFirstImport)
 {
     folder_.Write("pass.kss", CaptureOf({TaggedBeacon(5, 1000, 1), TaggedBeacon(5, 1000, 6),
                                          TaggedBeacon(5, 999, 5), TaggedBeacon(4, 5000, 4)}));
@@ -150,7 +283,7 @@ TEST_F(ArchiveImportTest, ArchiveOrderIsResetThenSatelliteTimeThenFirstReception
     EXPECT_EQ(TagsInArchiveOrder(Archive()), (std::vector<int>{4, 5, 6, 3, 2, 1}));
 }
 
-TEST_F(ArchiveImportTest, ReceptionsKeepEachTimeAndSource)
+TEST_P(ArchiveImportTest, ReceptionsKeepEachTimeAndSource)
 {
     const auto beacon = TaggedBeacon(7, 1000, 1);
     folder_.Write("a.txt", SatnogsLine("2023-05-03 07:38:57", beacon) + SatnogsLine("2023-05-03 07:38:56", beacon) +
@@ -168,7 +301,7 @@ TEST_F(ArchiveImportTest, ReceptionsKeepEachTimeAndSource)
                     "station IS NULL"), 2);
 }
 
-TEST_F(ArchiveImportTest, CapturedBeaconsAreReceivedAtTheTimestampFrameBeforeThem)
+TEST_P(ArchiveImportTest, CapturedBeaconsAreReceivedAtTheTimestampFrameBeforeThem)
 {
     const auto a = TaggedBeacon(7, 1000, 1);
     const auto b = TaggedBeacon(7, 1030, 2);
@@ -191,7 +324,7 @@ TEST_F(ArchiveImportTest, CapturedBeaconsAreReceivedAtTheTimestampFrameBeforeThe
     EXPECT_EQ(Query("SELECT count(*) FROM records WHERE first_received IS NULL"), 1);
 }
 
-TEST_F(ArchiveImportTest, EntryColumnsHoldTheDecodedValuesAndNullForNoValue)
+TEST_F(SqliteImportTest, EntryColumnsHoldTheDecodedValuesAndNullForNoValue)
 {
     auto beacon = TaggedBeacon(7, 1262347200, 1);
     beacon.S32(33, 412800)                                        // entry 2, the second clock
@@ -214,7 +347,7 @@ TEST_F(ArchiveImportTest, EntryColumnsHoldTheDecodedValuesAndNullForNoValue)
     EXPECT_EQ(Query("SELECT count(*) FROM pragma_table_info('records') WHERE type = 'INTEGER'"), 2 + 3 + 23);
 }
 
-TEST_F(ArchiveImportTest, SourcesThatCannotBeReadChangeNothing)
+TEST_F(SqliteImportTest, SourcesThatCannotBeReadChangeNothing)
 {
     folder_.Write("pass.kss", CaptureOf({TaggedBeacon(7, 1000, 1)}));
     Import("pass.kss");
@@ -228,7 +361,7 @@ TEST_F(ArchiveImportTest, SourcesThatCannotBeReadChangeNothing)
     EXPECT_EQ(folder_.Read("passes.sqlite"), before);
 }
 
-TEST_F(ArchiveImportTest, ACaptureReportsItsProgressUpToItsWholeSize)
+TEST_P(ArchiveImportTest, ACaptureReportsItsProgressUpToItsWholeSize)
 {
     const std::vector<std::uint8_t> capture = CaptureOf({TaggedBeacon(7, 1000, 1), TaggedBeacon(7, 1030, 2)});
     folder_.Write("pass.kss", capture);
@@ -256,7 +389,7 @@ struct ExportLines {
     std::uint64_t firstLineNotUnderstood;  // 0: none
 };
 
-class FrameExportLinesTest : public ArchiveImportTest, public testing::WithParamInterface<ExportLines> {};
+class FrameExportLinesTest : public ArchiveImportBase, public testing::WithParamInterface<ExportLines> {};
 
 TEST_P(FrameExportLinesTest, EachLineIsReadOnItsOwn)
 {
@@ -316,7 +449,7 @@ struct RecordNumbers {
     std::vector<int> tags;
 };
 
-class RecordNumbersTest : public ArchiveImportTest, public testing::WithParamInterface<RecordNumbers> {};
+class RecordNumbersTest : public ArchiveImportBase, public testing::WithParamInterface<RecordNumbers> {};
 
 TEST_P(RecordNumbersTest, SelectRecordsOfTheArchiveOrder)
 {

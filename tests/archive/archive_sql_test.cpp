@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(ImportSource(*archive_, folder_.Path("pass.kss"), {}, "DL1ABC").newReceptions, 2U);
         ASSERT_EQ(ImportSource(*archive_, folder_.Path("page.txt")).newReceptions, 2U);
         // The page as a pull would note it; as though its observers were this station too.
-        SqliteStatement page = archive_->Db().Prepare(sql::kNotePulledPage);
+        DbStatement page = archive_->Db().Prepare(sql::kNotePulledPage);
         page.BindInt(1, 2);
         page.BindText(2, kDb);
         page.BindInt(3, 99999);
@@ -45,7 +45,7 @@ protected:
 
     std::optional<std::int64_t> LatestPulled(std::int64_t norad)
     {
-        SqliteStatement latest = archive_->Db().Prepare(sql::kLatestPulledReception);
+        DbStatement latest = archive_->Db().Prepare(sql::kLatestPulledReception);
         latest.BindText(1, kDb);
         latest.BindInt(2, norad);
         if (!latest.Step() || latest.IsNull(0)) return std::nullopt;
@@ -55,7 +55,7 @@ protected:
     // The ids and times of the receptions not shared with the endpoint yet.
     std::vector<std::pair<std::int64_t, std::int64_t>> Unshared(const char* endpoint)
     {
-        SqliteStatement unshared = archive_->Db().Prepare(sql::kUnsharedReceptions);
+        DbStatement unshared = archive_->Db().Prepare(sql::kUnsharedReceptions);
         unshared.BindText(1, "DL1ABC");
         unshared.BindText(2, endpoint);
         std::vector<std::pair<std::int64_t, std::int64_t>> found;
@@ -83,14 +83,14 @@ TEST_F(NetworkTablesTest, OnlyThisStationsOwnTimedReceptionsAreSharedAndEachOnce
     EXPECT_EQ(Unshared(kEndpoint), (Rows{{1, 1683099536077}}));
     EXPECT_EQ(archive_->Db().QueryInt("SELECT count(*) FROM receptions WHERE station = 'DL1ABC' AND received IS NULL"),
               1);
-    SqliteStatement without = archive_->Db().Prepare(sql::kUnsharedWithoutTime);
+    DbStatement without = archive_->Db().Prepare(sql::kUnsharedWithoutTime);
     without.BindText(1, "DL1ABC");
     ASSERT_TRUE(without.Step());
     EXPECT_EQ(without.Int(0), 1);
     without.Reset();
 
     for (int time = 0; time < 2; ++time) {
-        SqliteStatement share = archive_->Db().Prepare(sql::kNoteShare);
+        DbStatement share = archive_->Db().Prepare(sql::kNoteShare);
         share.BindInt(1, 1);
         share.BindText(2, kEndpoint);
         share.BindInt(3, 1683100000000 + time);

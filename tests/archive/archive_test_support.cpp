@@ -1,5 +1,7 @@
 #include "archive_test_support.h"
 
+#include "pg_db.h"
+
 #include "archive_reader.h"
 #include "sqlite_db.h"
 #include "test_files.h"
@@ -87,6 +89,7 @@ std::vector<int> TagsInArchiveOrder(const std::string& path)
 
 std::int64_t QueryInt(const std::string& archivePath, const std::string& sql)
 {
+    if (IsServerArchiveName(archivePath)) return PgDb(archivePath).QueryInt(sql);
     SqliteDb db(archivePath, SqliteDb::Access::ReadOnly);
     return db.QueryInt(sql);
 }

@@ -56,7 +56,8 @@ std::unique_ptr<ArchiveFile> OpenArchive(const std::string& path, ArchiveFile::U
 // The tags of the archive's records in archive order.
 std::vector<int> TagsInArchiveOrder(const std::string& path);
 
-// One integer from a query on the archive, read with plain SQLite.
+// One integer from a query on the archive (a file or a server's database), read with plain
+// SQL.
 std::int64_t QueryInt(const std::string& archivePath, const std::string& sql);
 
 }  // namespace qav1::testsupport
