@@ -181,33 +181,65 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
     // The frames only, decoded as they are shown: no export (the archive's own export is
     // qav1-archive's), and a fifth of the memory of decoded records. They are read on
     // another thread into records of their own, for a page read from a cold disk can hold
-    // up its reader for a tenth of a second; the window answers, and shows what it showed,
-    // until they replace its records whole.
+    // up its reader for a tenth of a second; the window answers, shows the first page of
+    // records as soon as it is read, and the whole archive once it is.
     const auto keepGoing = [&stop] { return !stop.load(std::memory_order_relaxed); };
     archive.SetKeepWaiting(keepGoing);
     auto incoming = std::make_unique<FrameRecords>();
+    // The first page of records, shown while the rest are read (not when an import asks to
+    // keep the record on display: that one may lie beyond it). The reader hands it over
+    // once the record after it is read, so an archive that fits in it is shown once.
+    auto firstPage = keepPosition ? nullptr : std::make_unique<FrameRecords>();
+    std::atomic<bool> firstPageRead{false};
     // Where no thread can be started, the archive is read here, when it is asked for.
-    std::future<ArchiveExportResult> reading =
-        std::async(std::launch::async | std::launch::deferred, [&archive, &incoming, &keepGoing] {
+    std::future<ArchiveExportResult> reading = std::async(
+        std::launch::async | std::launch::deferred,
+        [this, &archive, &incoming, &firstPage, &firstPageRead, &keepGoing] {
             FrameBuffer buffer;
             return ReadArchiveFrames(
                 archive, ArchiveRange{}, buffer,
-                [&incoming](const FrameBuffer& frame, std::optional<std::uint64_t> receivedMs) {
+                [this, &incoming, &firstPage, &firstPageRead](const FrameBuffer& frame,
+                                                              std::optional<std::uint64_t> receivedMs) {
+                    if (firstPage && !firstPageRead.load(std::memory_order_relaxed)) {
+                        if (firstPage->Count() == firstPageRecords_)
+                            firstPageRead.store(true, std::memory_order_release);
+                        else if (!firstPage->Add(frame, receivedMs))
+                            return false;
+                    }
                     return incoming->Add(frame, receivedMs);
                 },
                 ArchiveExportHooks{.keepGoing = keepGoing, .progress = {}});
         });
-    while (reading.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout)
+    bool firstPageShown = false;
+    const auto showFirstPage = [&] {
+        if (firstPageShown || !firstPageRead.load(std::memory_order_acquire)) return;
+        firstPageShown = true;
+        ShowArchive(std::move(firstPage));
+        showsArchive_ = true;
+        window_.ShowDecodedCapture(static_cast<int>(records_.Count()),
+                                   [this] { return pacer_.Yield() == YieldAnswer::Continue; });
+    };
+    while (reading.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
         if (pacer_.Yield() == YieldAnswer::Abandon) stop = true;
+        if (!stop) showFirstPage();
+    }
     const ArchiveExportResult result = reading.get();
     // Shown while the run goes on: the chart of a large archive is made in steps.
     if (result.outcome == ArchiveExportResult::Outcome::Written) {
+        // Read so fast that the window had no turn: the first page is shown all the same,
+        // so that every large archive opens the same way.
+        if (!pacer_.AbandonRequested()) showFirstPage();
         ShowArchive(std::move(incoming));
         showsArchive_ = true;
         window_.SetStatusText(path + statusNote);
-        ShowRecords(keepPosition, position, entry);
+        // The record and the entry the user went to while the rest was read stay on display.
+        if (firstPageShown)
+            ShowRecords(true, window_.Navigator()->value(), window_.Chart()->ChartedEntry());
+        else
+            ShowRecords(keepPosition, position, entry);
     } else {
         ShowArchive(nullptr);
+        showsArchive_ = false;
     }
     EndRun();
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 
@@ -60,6 +62,11 @@ public:
 
     EventPacer& Pacer() { return pacer_; }
 
+    // How many records an opened archive shows first, while the rest are read.
+    static constexpr std::uint32_t kFirstPageRecords = 4096;
+    // Tests show a smaller first page.
+    void SetFirstPageRecords(std::uint32_t records) { firstPageRecords_ = records; }
+
 signals:
     // The window's records are the archive's anew: windows that keep figures over them
     // drop them.
@@ -85,6 +92,7 @@ private:
     QString archivePath_;
     bool showsArchive_ = false;
     bool cancelRequested_ = false;
+    std::uint32_t firstPageRecords_ = kFirstPageRecords;
 };
 
 }  // namespace qav1
