@@ -2,6 +2,7 @@
 
 #include "archive_export.h"
 #include "archive_import.h"
+#include "archive_read_ahead.h"
 #include "entry_chart.h"
 #include "file_chooser.h"
 #include "main_window.h"
@@ -196,8 +197,8 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
         std::launch::async | std::launch::deferred,
         [this, &archive, &incoming, &firstPage, &firstPageRead, &keepGoing] {
             FrameBuffer buffer;
-            return ReadArchiveFrames(
-                archive, ArchiveRange{}, buffer,
+            return ReadArchiveFramesAhead(
+                archive, buffer,
                 [this, &incoming, &firstPage, &firstPageRead](const FrameBuffer& frame,
                                                               std::optional<std::uint64_t> receivedMs) {
                     if (firstPage && !firstPageRead.load(std::memory_order_relaxed)) {
