@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ namespace qav1 {
 namespace {
 
 constexpr std::uint32_t kFirstStretchRecords = 256;
+constexpr int kReaderNiceness = 10;
+constexpr const char* kReaderCacheSize = "PRAGMA cache_size = -1024";
 
 // The share of the file's pages that are in the page cache, from 0 to 1; 0 where it cannot
 // be told.
@@ -176,6 +179,11 @@ public:
 private:
     void Run(const std::string& path)
     {
+#ifdef __linux__
+        // Below the window's thread and the taker's: a reader mostly waits for the disk, and
+        // the window must answer meanwhile. Linux gives each thread a priority of its own.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kReaderNiceness);
+#endif
         // The archive's transaction holds its snapshot while these connections begin
         // theirs; frames are only ever added, never changed, so every id of the order
         // names the same frame in any snapshot at least as new.
@@ -187,6 +195,8 @@ private:
             if (file == nullptr) return;
             archive = std::move(*file);
             archive->SetKeepWaiting(keepGoing_);
+            // Each page of frames is read once: a small cache holds the table's inner pages.
+            archive->Db().Execute(kReaderCacheSize);
             archive->BeginRead();
             frameById.emplace(archive->Db().Prepare(sql::kFrameById));
         } catch (const std::exception&) {
@@ -223,6 +233,10 @@ private:
 ArchiveExportResult ReadArchiveFramesAhead(ArchiveFile& archive, FrameBuffer& buffer, const TakeStoredFrame& take,
                                            const ArchiveExportHooks& hooks, const ReadAheadPlan& plan)
 {
+    // With the file at hand, one walk of the order that takes each frame as it goes costs
+    // the least.
+    if (CachedShare(archive.Path()) >= plan.mostlyCached)
+        return ReadArchiveFrames(archive, ArchiveRange{}, buffer, take, hooks);
     ArchiveExportResult result;
     const std::uint32_t stretchRecords = std::max<std::uint32_t>(plan.stretchRecords, 1);
     const std::size_t ahead = std::max<unsigned>(plan.stretchesAhead, 1);
@@ -233,8 +247,7 @@ ArchiveExportResult ReadArchiveFramesAhead(ArchiveFile& archive, FrameBuffer& bu
         std::deque<std::shared_ptr<Stretch>> inFlight;
         bool orderRead = false;
         // Declared last: its readers end before anything they use.
-        const unsigned readerCount = CachedShare(archive.Path()) >= plan.mostlyCached ? 0 : plan.readers;
-        Readers readers(archive.Path(), readerCount, hooks.keepGoing);
+        Readers readers(archive.Path(), plan.readers, hooks.keepGoing);
         // Without readers, the taker fetches each stretch itself just before taking it.
         const std::size_t wanted = readers.Count() == 0 ? 1 : ahead;
         // Small stretches first, so that the first records are soon taken.

@@ -103,8 +103,8 @@ TEST_F(ArchiveReadAheadTest, EveryRecordInArchiveOrderWhateverTheStretchesAndRea
         {"stretches of three, four readers", WithReaders(3, 4, 3)},
         {"one record a stretch, one ahead", WithReaders(1, 2, 1)},
         {"more readers than stretches", WithReaders(40, 8, 8)},
-        // A file all in the page cache is read by the taker alone.
-        {"readers left out on a cached file", ReadAheadPlan{.stretchRecords = 2, .readers = 4, .stretchesAhead = 2,
+        // A file all in the page cache is walked once.
+        {"a cached file", ReadAheadPlan{.stretchRecords = 2, .readers = 4, .stretchesAhead = 2,
                                                             .mostlyCached = 0}},
     };
     for (const auto& c : cases) {
