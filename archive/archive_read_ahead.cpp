@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -62,6 +63,7 @@ struct Stretch {
     std::vector<std::int64_t> ids;
     std::vector<std::optional<std::uint64_t>> received;
     std::vector<std::uint8_t> frames;  // kBeaconFrameBytes a record, in the order
+    std::vector<std::uint32_t> byId;   // the records' places in the stretch, by increasing id
     bool claimed = false;             // under the readers' lock
     std::atomic<bool> fetched{false};  // set under the readers' lock
     bool interrupted = false;
@@ -80,6 +82,10 @@ std::shared_ptr<Stretch> ReadOrder(SqliteStatement& order, std::uint32_t records
                                         ? std::nullopt
                                         : std::optional(static_cast<std::uint64_t>(order.Int(1))));
     }
+    // Made here, on the taker's thread, whose memory the stretches after reuse.
+    stretch->frames.resize(stretch->ids.size() * kBeaconFrameBytes);
+    stretch->byId.resize(stretch->ids.size());
+    std::iota(stretch->byId.begin(), stretch->byId.end(), 0U);
     return stretch;
 }
 
@@ -87,13 +93,10 @@ std::shared_ptr<Stretch> ReadOrder(SqliteStatement& order, std::uint32_t records
 // order of its ids is read from the front to the back.
 void Fetch(SqliteStatement& frameById, Stretch& stretch, const std::function<bool()>& keepGoing)
 {
-    std::vector<std::uint32_t> byId(stretch.ids.size());
-    std::iota(byId.begin(), byId.end(), 0U);
-    std::ranges::sort(byId, {}, [&stretch](std::uint32_t i) { return stretch.ids[i]; });
+    std::ranges::sort(stretch.byId, {}, [&stretch](std::uint32_t i) { return stretch.ids[i]; });
     std::uint32_t done = 0;
     try {
-        stretch.frames.resize(stretch.ids.size() * kBeaconFrameBytes);
-        for (const std::uint32_t i : byId) {
+        for (const std::uint32_t i : stretch.byId) {
             if ((++done & 0xF) == 0 && keepGoing && !keepGoing()) {
                 stretch.interrupted = true;
                 return;
@@ -112,8 +115,6 @@ void Fetch(SqliteStatement& frameById, Stretch& stretch, const std::function<boo
         }
     } catch (const SqliteError& error) {
         stretch.failure = error.what();
-    } catch (const std::bad_alloc&) {
-        stretch.failure = "out of memory for another record";
     }
 }
 
@@ -295,6 +296,10 @@ ArchiveExportResult ReadArchiveFramesAhead(ArchiveFile& archive, FrameBuffer& bu
         archive.Rollback();
         result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = error.what();
+    } catch (const std::bad_alloc&) {
+        archive.Rollback();
+        result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
+        result.exported.reason = "out of memory for another record";
     }
     return result;
 }
