@@ -22,7 +22,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +29,6 @@ namespace qav1 {
 namespace {
 
 constexpr std::uint32_t kFirstStretchRecords = 256;
-constexpr int kReaderNiceness = 10;
 constexpr const char* kReaderCacheSize = "PRAGMA cache_size = -1024";
 
 // The share of the file's pages that are in the page cache, from 0 to 1; 0 where it cannot
@@ -180,11 +178,6 @@ public:
 private:
     void Run(const std::string& path)
     {
-#ifdef __linux__
-        // Below the window's thread and the taker's: a reader mostly waits for the disk, and
-        // the window must answer meanwhile. Linux gives each thread a priority of its own.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kReaderNiceness);
-#endif
         // The archive's transaction holds its snapshot while these connections begin
         // theirs; frames are only ever added, never changed, so every id of the order
         // names the same frame in any snapshot at least as new.

@@ -16,7 +16,7 @@ struct ReadAheadPlan {
     // scattered reads at once nearly as fast as one.
     unsigned readers = 8;
     // Stretches read ahead of the one being taken, at most (memory: 2 MiB each).
-    unsigned stretchesAhead = 6;
+    unsigned stretchesAhead = 8;
     // Where at least this share of the file is in the page cache, the order is walked
     // once, each frame taken as it goes (ReadArchiveFrames): readers would only contend
     // for the processors with the taker and the window.
