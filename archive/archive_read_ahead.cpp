@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,6 +28,10 @@
 
 namespace qav1 {
 namespace {
+
+// The archive's statements and failures, whatever its connection is.
+using Statement = decltype(std::declval<ArchiveFile&>().Db().Prepare(std::string_view{}));
+using DbFailure = SqliteError;
 
 constexpr std::uint32_t kFirstStretchRecords = 256;
 constexpr const char* kReaderCacheSize = "PRAGMA cache_size = -1024";
@@ -70,7 +75,7 @@ struct Stretch {
 };
 
 // Reads the next stretch of the order; an empty one after the last record.
-std::shared_ptr<Stretch> ReadOrder(SqliteStatement& order, std::uint32_t records)
+std::shared_ptr<Stretch> ReadOrder(Statement& order, std::uint32_t records)
 {
     auto stretch = std::make_shared<Stretch>();
     while (stretch->ids.size() < records && order.Step()) {
@@ -89,7 +94,7 @@ std::shared_ptr<Stretch> ReadOrder(SqliteStatement& order, std::uint32_t records
 
 // Fetches the stretch's frames by id, in increasing ids, so that a table laid out in the
 // order of its ids is read from the front to the back.
-void Fetch(SqliteStatement& frameById, Stretch& stretch, const std::function<bool()>& keepGoing)
+void Fetch(Statement& frameById, Stretch& stretch, const std::function<bool()>& keepGoing)
 {
     std::ranges::sort(stretch.byId, {}, [&stretch](std::uint32_t i) { return stretch.ids[i]; });
     std::uint32_t done = 0;
@@ -111,7 +116,7 @@ void Fetch(SqliteStatement& frameById, Stretch& stretch, const std::function<boo
             std::ranges::copy(frameById.Blob(0), stretch.frames.begin() + std::ptrdiff_t{i} * kBeaconFrameBytes);
             frameById.Reset();
         }
-    } catch (const SqliteError& error) {
+    } catch (const DbFailure& error) {
         stretch.failure = error.what();
     }
 }
@@ -157,7 +162,7 @@ public:
 
     // Waits until the stretch is fetched, fetching it here if no reader has claimed it.
     // False when keepGoing answered false meanwhile.
-    bool Await(Stretch& stretch, SqliteStatement& frameById)
+    bool Await(Stretch& stretch, Statement& frameById)
     {
         std::unique_lock lock(mutex_);
         if (!stretch.claimed) {
@@ -182,7 +187,7 @@ private:
         // theirs; frames are only ever added, never changed, so every id of the order
         // names the same frame in any snapshot at least as new.
         std::unique_ptr<ArchiveFile> archive;
-        std::optional<SqliteStatement> frameById;
+        std::optional<Statement> frameById;
         try {
             auto opened = ArchiveFile::Open(path, ArchiveFile::Use::Read);
             auto* file = std::get_if<std::unique_ptr<ArchiveFile>>(&opened);
@@ -236,8 +241,8 @@ ArchiveExportResult ReadArchiveFramesAhead(ArchiveFile& archive, FrameBuffer& bu
     const std::size_t ahead = std::max<unsigned>(plan.stretchesAhead, 1);
     try {
         archive.BeginRead();
-        SqliteStatement order = archive.Db().Prepare(std::string(sql::kOrderColumns) + kArchiveOrder);
-        SqliteStatement frameById = archive.Db().Prepare(sql::kFrameById);
+        Statement order = archive.Db().Prepare(std::string(sql::kOrderColumns) + kArchiveOrder);
+        Statement frameById = archive.Db().Prepare(sql::kFrameById);
         std::deque<std::shared_ptr<Stretch>> inFlight;
         bool orderRead = false;
         // Declared last: its readers end before anything they use.
@@ -267,10 +272,10 @@ ArchiveExportResult ReadArchiveFramesAhead(ArchiveFile& archive, FrameBuffer& bu
                 return result;
             }
             if (stretch.refusal) throw ArchiveRefused(*stretch.refusal);
-            if (stretch.failure) throw SqliteError(0, *stretch.failure);
+            if (stretch.failure) throw DbFailure(0, *stretch.failure);
             for (std::size_t i = 0; i < stretch.ids.size(); ++i) {
                 PlaceStoredFrame(BeaconFrame(stretch.frames.data() + i * kBeaconFrameBytes, kBeaconFrameBytes), buffer);
-                if (!take(buffer, stretch.received[i])) throw SqliteError(0, "out of memory for another record");
+                if (!take(buffer, stretch.received[i])) throw DbFailure(0, "out of memory for another record");
                 ++result.records;
                 if ((result.records & 0xF) == 0 && hooks.keepGoing && !hooks.keepGoing()) {
                     archive.Rollback();
@@ -285,7 +290,7 @@ ArchiveExportResult ReadArchiveFramesAhead(ArchiveFile& archive, FrameBuffer& bu
         archive.Rollback();
         result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = refused.what();
-    } catch (const SqliteError& error) {
+    } catch (const DbFailure& error) {
         archive.Rollback();
         result.outcome = ArchiveExportResult::Outcome::ArchiveNotRead;
         result.exported.reason = error.what();
