@@ -201,7 +201,9 @@ void ArchiveCommand::Load(const QString& path, bool keepPosition, const QString&
                 archive, buffer,
                 [this, &incoming, &firstPage, &firstPageRead](const FrameBuffer& frame,
                                                               std::optional<std::uint64_t> receivedMs) {
-                    if (firstPage && !firstPageRead.load(std::memory_order_relaxed)) {
+                    // Once handed over, the window owns the first page: this thread
+                    // looks at the flag alone, which only it sets.
+                    if (!firstPageRead.load(std::memory_order_relaxed) && firstPage) {
                         if (firstPage->Count() == firstPageRecords_)
                             firstPageRead.store(true, std::memory_order_release);
                         else if (!firstPage->Add(frame, receivedMs))
