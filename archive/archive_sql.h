@@ -143,6 +143,10 @@ inline constexpr const char* kNoteShare =
 // WHERE are added by the reader.
 inline constexpr const char* kRecordColumns =
     "SELECT id, (SELECT frame FROM frames WHERE frames.id = records.id), first_received";
+// Reading ahead: the order's ids and first receptions, from the order's index alone, and
+// then each frame by its id.
+inline constexpr const char* kOrderColumns = "SELECT id, first_received FROM records ORDER BY ";
+inline constexpr const char* kFrameById = "SELECT frame FROM frames WHERE id = ?1";
 
 // The summary's.
 inline constexpr const char* kReceptionsPerSource =

@@ -2,6 +2,7 @@
 
 #include "archive_export.h"
 #include "archive_import.h"
+#include "archive_read_ahead.h"
 #include "entry_chart.h"
 #include "file_chooser.h"
 #include "main_window.h"
@@ -187,43 +188,79 @@ void ArchiveCommand::Load(const QString& path, const std::optional<Place>& place
     // The frames only, decoded as they are shown: no export (the archive's own export is
     // qav1-archive's), and a fifth of the memory of decoded records. They are read on
     // another thread into records of their own, for a page read from a cold disk can hold
-    // up its reader for a tenth of a second; the window answers, and shows what it showed,
-    // until they replace its records whole.
+    // up its reader for a tenth of a second; the window answers, shows the first page of
+    // records as soon as it is read, and the whole archive once it is.
     const auto keepGoing = [&stop] { return !stop.load(std::memory_order_relaxed); };
     archive.SetKeepWaiting(keepGoing);
     auto incoming = std::make_unique<FrameRecords>();
+    // The first page of records, shown while the rest are read (not when an import asks to
+    // keep the record on display: that one may lie beyond it). The reader hands it over
+    // once the record after it is read, so an archive that fits in it is shown once.
+    auto firstPage = place ? nullptr : std::make_unique<FrameRecords>();
+    std::atomic<bool> firstPageRead{false};
     // Where no thread can be started, the archive is read here, when it is asked for.
-    std::future<ArchiveExportResult> reading =
-        std::async(std::launch::async | std::launch::deferred, [&archive, &incoming, &keepGoing] {
+    std::future<ArchiveExportResult> reading = std::async(
+        std::launch::async | std::launch::deferred,
+        [this, &archive, &incoming, &firstPage, &firstPageRead, &keepGoing] {
             FrameBuffer buffer;
-            return ReadArchiveFrames(
-                archive, ArchiveRange{}, buffer,
-                [&incoming](const FrameBuffer& frame, std::optional<std::uint64_t> receivedMs) {
+            return ReadArchiveFramesAhead(
+                archive, buffer,
+                [this, &incoming, &firstPage, &firstPageRead](const FrameBuffer& frame,
+                                                              std::optional<std::uint64_t> receivedMs) {
+                    // Once handed over, the window owns the first page: this thread
+                    // looks at the flag alone, which only it sets.
+                    if (!firstPageRead.load(std::memory_order_relaxed) && firstPage) {
+                        if (firstPage->Count() == firstPageRecords_)
+                            firstPageRead.store(true, std::memory_order_release);
+                        else if (!firstPage->Add(frame, receivedMs))
+                            return false;
+                    }
                     return incoming->Add(frame, receivedMs);
                 },
                 ArchiveExportHooks{.keepGoing = keepGoing, .progress = {}});
         });
-    while (reading.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout)
+    bool firstPageShown = false;
+    const auto showFirstPage = [&] {
+        if (firstPageShown || !firstPageRead.load(std::memory_order_acquire)) return;
+        firstPageShown = true;
+        ShowArchive(path, std::move(firstPage));
+        window_.SetStatusText(path + statusNote, path);
+        window_.ShowDecodedCapture(static_cast<int>(display_.Records().Count()),
+                                   [this] { return pacer_.Yield() == YieldAnswer::Continue; });
+    };
+    while (reading.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
         if (pacer_.Yield() == YieldAnswer::Abandon) stop = true;
+        if (!stop) showFirstPage();
+    }
     const ArchiveExportResult result = reading.get();
     // Shown while the run goes on: the chart of a large archive is made in steps.
     if (result.outcome == ArchiveExportResult::Outcome::Written) {
+        // Read so fast that the window had no turn: the first page is shown all the same,
+        // so that every large archive opens the same way.
+        if (!pacer_.AbandonRequested()) showFirstPage();
+        // The record and the entry the user went to while the rest was read stay on display:
+        // the first page is the whole archive's first records.
+        const std::optional<Place> shown = firstPageShown ? PlaceShown() : place;
         ShowArchive(path, std::move(incoming));
         window_.SetStatusText(path + statusNote, path);
-        ShowRecords(place);
+        ShowRecords(shown);
     }
     EndRun();
 
-    // An archive not read whole has nothing to show: what the window showed stays.
+    // An archive not read whole has nothing to show: what the window showed stays, unless
+    // the first page already took its place, which then stays and says so.
+    const QString partly = firstPageShown ? QStringLiteral(": only its first %1 records are shown")
+                                                .arg(display_.Records().Count())
+                                          : QString();
     switch (result.outcome) {
     case ArchiveExportResult::Outcome::Interrupted:
         if (!cancelRequested_)
             return;  // the program is closing
-        window_.ShowPassingStatus(path + QStringLiteral("    (reading cancelled)"), path);
+        window_.ShowPassingStatus(path + QStringLiteral("    (reading cancelled") + partly + QStringLiteral(")"), path);
         return;
     case ArchiveExportResult::Outcome::ArchiveNotRead:
         window_.ShowPassingStatus(path + QStringLiteral("    (archive not read: ") +
-                                      FromSystem(result.exported.reason) + QStringLiteral(")"),
+                                      FromSystem(result.exported.reason) + partly + QStringLiteral(")"),
                                   path);
         return;
     case ArchiveExportResult::Outcome::Written:

@@ -20,8 +20,9 @@ class FileChooser;
 class MainWindow;
 
 // "File" > "Open Archive…" and "Import into Archive…". Opening reads the frames of the
-// archive's records in archive order, while the window keeps answering, and has the window
-// show them, decoded as they are shown, as it shows a decoded capture: the navigator, the
+// archive's records in archive order, while the window keeps answering (and shows the first
+// page of them meanwhile), and has the window show them, decoded as they are shown, at the
+// record the user went to, as it shows a decoded capture: the navigator, the
 // chart, "All Entries", "Raw Frame" and the TLM report all work on them. Importing adds
 // captures and SatNOGS files to the open archive (or, with none open, to the archive chosen
 // for it, which is created when missing), one source after the other, each in its own
@@ -65,6 +66,11 @@ public:
 
     EventPacer& Pacer() { return pacer_; }
 
+    // How many records an opened archive shows first, while the rest are read.
+    static constexpr std::uint32_t kFirstPageRecords = 4096;
+    // Tests show a smaller first page.
+    void SetFirstPageRecords(std::uint32_t records) { firstPageRecords_ = records; }
+
 signals:
     // The window's records are the archive's anew: windows that keep figures over them
     // drop them.
@@ -96,6 +102,7 @@ private:
     EventPacer pacer_;
     bool cancelRequested_ = false;
     std::optional<std::string> station_;
+    std::uint32_t firstPageRecords_ = kFirstPageRecords;
 };
 
 }  // namespace qav1

@@ -207,6 +207,54 @@ private slots:
         QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:33:42"));
     }
 
+    void theFirstPageIsShownWhileTheRestIsReadAndTheRecordChosenThenStays()
+    {
+        Import({WriteCapture(QStringLiteral("passA.kss"), PassA()), WriteCapture(QStringLiteral("passB.kss"), PassB())},
+               ArchivePath());
+        struct Case {
+            const char* name;
+            std::uint32_t firstPage;
+            QList<int> shownCounts;  // the window's records at each replacement
+            QString counter;         // after the open, the user having gone to the first page's last record
+        };
+        const Case cases[] = {
+            // Two of the five first, then all five, on the record the user went to.
+            {"a page of two", 2, {2, 5}, QStringLiteral("#2 / 5")},
+            {"a page of one", 1, {1, 5}, QStringLiteral("#1 / 5")},
+            // An archive that fits in the first page is shown once, from record 1.
+            {"the whole archive in the page", 5, {5}, QStringLiteral("#1 / 5")},
+            {"a page larger than the archive", 4096, {5}, QStringLiteral("#1 / 5")},
+        };
+        for (const Case& c : cases) {
+            commands_->Archive().SetFirstPageRecords(c.firstPage);
+            QList<int> counts;
+            int navigatorMaximum = -1;
+            const auto connection = connect(&commands_->Archive(), &ArchiveCommand::RecordsReplaced, this, [&] {
+                counts << static_cast<int>(commands_->Records().Count());
+                // When the whole archive replaces the first page, the window still shows the
+                // page: the user went to its last record meanwhile.
+                if (counts.size() == 2) {
+                    navigatorMaximum = Window().Navigator()->maximum();
+                    Window().Navigator()->setValue(navigatorMaximum);
+                }
+            });
+            OpenArchive(ArchivePath());
+            disconnect(connection);
+            QVERIFY2(counts == c.shownCounts, c.name);
+            if (c.shownCounts.size() == 2) QVERIFY2(navigatorMaximum == static_cast<int>(c.firstPage), c.name);
+            QVERIFY2(Window().Counter()->text() == c.counter, c.name);
+            QVERIFY2(Window().Chart()->RowCount() == 5, c.name);
+            QVERIFY(commands_->Archive().ShowsArchive());
+        }
+        // The last record of the page of two is a1, and it stays shown.
+        commands_->Archive().SetFirstPageRecords(2);
+        connect(&commands_->Archive(), &ArchiveCommand::RecordsReplaced, this, [this] {
+            if (commands_->Records().Count() == 5) Window().Navigator()->setValue(2);
+        });
+        OpenArchive(ArchivePath());
+        QCOMPARE(Window().ValueText(1), QStringLiteral("19.12.2010 14:33:12"));
+    }
+
     void aFileThatIsNoArchiveIsRefusedAndLeftAsItWas()
     {
         const QString text = dir_->filePath(QStringLiteral("notes.txt"));
