@@ -87,7 +87,6 @@ private slots:
         QFETCH(bool, statusNamesExportFailure);
         QFETCH(QString, statusNote);
 
-        QVERIFY(dir_->isValid());
         const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
         const QString exportPath = dir_->filePath(QStringLiteral("pass1.csv"));
         switch (layout) {
@@ -166,7 +165,6 @@ private slots:
     void exitDuringALongRunKeepsTheEarlierExport()
     {
         QFETCH(int, when);
-        QVERIFY(dir_->isValid());
         const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
         const QString exportPath = dir_->filePath(QStringLiteral("pass1.csv"));
         const QByteArray earlier = QByteArray::fromStdString(CsvHeaderLine()) + "an earlier record;\r\n";
@@ -227,7 +225,6 @@ private slots:
     // the status line says what could not be opened and why.
     void windowAfterOpenErrorKeepsTheCapture()
     {
-        QVERIFY(dir_->isValid());
         const QString good = dir_->filePath(QStringLiteral("good.kss"));
         QVERIFY(WriteFile(good, testsupport::SampleCapture(5, 2)));
         const QString missing = dir_->filePath(QStringLiteral("missing.kss"));
@@ -305,7 +302,6 @@ private slots:
     // status line, and its export is written only because none stood there.
     void readErrorShowsOnTheStatusLine()
     {
-        QVERIFY(dir_->isValid());
         const QString capture = dir_->filePath(QStringLiteral("pass1.kss"));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), capture));
         chooser_.answers << capture;
@@ -321,7 +317,6 @@ private slots:
     // report under the capture's own bytes.
     void captureNamedWithBytesThatAreNotUtf8()
     {
-        QVERIFY(dir_->isValid());
         const QByteArray folder = QFile::encodeName(dir_->path()) + "/d\xff";
         QCOMPARE(::mkdir(folder.constData(), 0700), 0);
         const QByteArray capture = folder + "/caf\xe9.kss";
