@@ -120,7 +120,7 @@ private:
         }
         chooser_.archiveAnswers << ArchivePath();
         chooser_.sourceAnswers << QStringList{WriteCapture(QStringLiteral("passA.kss"), capture)};
-        Window().ImportArchiveAction()->trigger();
+        Window().Actions().importArchive->trigger();
         QVERIFY(commands_->Archive().ShowsArchive());
         QCOMPARE(Window().Counter()->text(), QStringLiteral("#1 / 2"));
     }
