@@ -240,8 +240,8 @@ void ArchiveCommand::Load(const QString& path, const std::optional<Place>& place
         if (!pacer_.AbandonRequested()) showFirstPage();
         // The record and the entry the user went to while the rest was read stay on display:
         // the first page is the whole archive's first records.
-        const std::optional<Place> shown = firstPageShown ? PlaceShown() : place;
         ShowArchive(path, std::move(incoming));
+        const std::optional<Place> shown = firstPageShown ? PlaceShown() : place;
         window_.SetStatusText(path + statusNote, path);
         ShowRecords(shown);
     }
